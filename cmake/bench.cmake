@@ -1,0 +1,13 @@
+# One benchmark driver per bench/*.cpp (Google Benchmark). Never run as tests.
+find_package(benchmark QUIET)
+if(NOT benchmark_FOUND)
+  message(STATUS "Google Benchmark not found: bench/ skipped")
+  return()
+endif()
+file(GLOB LX_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+foreach(file IN LISTS LX_BENCH_SOURCES)
+  get_filename_component(name ${file} NAME_WE)
+  add_executable(bench_${name} ${file})
+  target_link_libraries(bench_${name} PRIVATE lumivex_host benchmark::benchmark)
+  target_compile_definitions(bench_${name} PRIVATE LX_BUILD_DIR="${CMAKE_BINARY_DIR}")
+endforeach()

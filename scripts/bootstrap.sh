@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# One command for a fresh Debian 12 machine (run as root):
+#   bash scripts/bootstrap.sh mock   install what is missing, build, run the offline pearl mock run
+#   bash scripts/bootstrap.sh test   install what is missing, build, run the whole test suite
+set -euo pipefail
+mode=${1:-test}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+  librust-blake3-dev b3sum ocl-icd-opencl-dev opencl-headers pocl-opencl-icd clinfo
+  libtbb-dev libboost-dev python3 clang libclang-rt-14-dev)
+# The tuned CPU GEMM is only the benchmarks' yardstick.
+[ "$mode" = test ] && packages+=(libdnnl-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "[setup] installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+build() { # build DIR [cmake args...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+  mock)
+    build build
+    exec ./build/lumivex --mock --m 1 --n 1 --mock-diff 28
+    ;;
+  test)
+    build build
+    ctest --test-dir build --output-on-failure -j "$jobs"
+    # The threaded tests once more under ThreadSanitizer.
+    build build-tsan -DLX_SANITIZE=thread -DLX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --no-tests=ignore
+    for extra in scripts/checks.d/*.sh; do
+      [ -e "$extra" ] || continue
+      echo "[check] $extra"
+      bash "$extra"
+    done
+    ;;
+  *)
+    echo "usage: $0 mock|test" >&2
+    exit 2
+    ;;
+esac
