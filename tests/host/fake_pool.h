@@ -45,11 +45,12 @@ class FakePool {
   int port() const { return port_; }
   int conn() const { return conn_fd_; }
 
-  // Waits for the miner to connect; false on a time-out.
+  // Waits for the miner's next connection and takes it in place of the current
+  // one, which stays open until then; false on a time-out.
   bool accept_conn(int timeout_ms = 3000) {
-    drop();
     pollfd p{listen_fd_, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
+    drop();
     conn_fd_ = accept(listen_fd_, nullptr, nullptr);
     buffered_.clear();
     return conn_fd_ >= 0;
