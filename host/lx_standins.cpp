@@ -166,20 +166,3 @@ int lx_qpow_opencl_worker_init(const int32_t*, int32_t) {
 }
 
 void lx_qpow_opencl_worker_shutdown() {}
-
-void qpow::get_nonce_hash(const uint8_t*, const uint8_t*, uint8_t out[64]) {
-  missing("qpow::get_nonce_hash (Poseidon2 nonce hash)");
-  std::memset(out, 0, 64);
-}
-
-int qpow::cpu_has_avx2() { return 0; }
-
-int qpow::test_avx2_field() {
-  missing("qpow::test_avx2_field");
-  return 1;
-}
-
-int qpow::test_avx2_hash_parity() {
-  missing("qpow::test_avx2_hash_parity");
-  return 1;
-}

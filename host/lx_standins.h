@@ -83,9 +83,3 @@ int lx_qpow_mine_mock(const char* worker);
 void lx_qpow_opencl_worker_set_batch_size(int n);
 int lx_qpow_opencl_worker_init(const int32_t* devices, int32_t count);
 void lx_qpow_opencl_worker_shutdown();
-namespace qpow {
-void get_nonce_hash(const uint8_t mining_hash[32], const uint8_t nonce[64], uint8_t out[64]);
-int cpu_has_avx2();
-int test_avx2_field();
-int test_avx2_hash_parity();
-}  // namespace qpow
