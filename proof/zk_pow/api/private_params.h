@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zk_pow::api {
+namespace zk_pow::api::proof {
 
 using ByteRow = std::vector<uint8_t>;
 using Block64 = std::array<uint8_t, 64>;
@@ -21,4 +21,4 @@ struct PrivateProofParams {
   std::vector<Digest32> external_cvs;
 };
 
-}  // namespace zk_pow::api
+}  // namespace zk_pow::api::proof

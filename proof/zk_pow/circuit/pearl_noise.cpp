@@ -20,16 +20,16 @@ Label make_label(const char* text) {
 }
 
 // Row c of the noise: u[first_c] - u[second_c], wrapping at 8 bits.
-api::ByteRow noise_row(const api::ByteRow& uniform, const std::vector<IndexPair>& pairs) {
-  api::ByteRow row(pairs.size());
+api::proof::ByteRow noise_row(const api::proof::ByteRow& uniform, const std::vector<IndexPair>& pairs) {
+  api::proof::ByteRow row(pairs.size());
   for (size_t c = 0; c < pairs.size(); ++c)
     row[c] = static_cast<uint8_t>(uniform[pairs[c].first] - uniform[pairs[c].second]);
   return row;
 }
 
-std::vector<api::ByteRow> noise_rows(const std::vector<api::ByteRow>& uniform,
+std::vector<api::proof::ByteRow> noise_rows(const std::vector<api::proof::ByteRow>& uniform,
                                      const std::vector<IndexPair>& pairs) {
-  std::vector<api::ByteRow> rows;
+  std::vector<api::proof::ByteRow> rows;
   rows.reserve(uniform.size());
   for (const auto& u : uniform) rows.push_back(noise_row(u, pairs));
   return rows;
@@ -40,7 +40,7 @@ std::vector<api::ByteRow> noise_rows(const std::vector<api::ByteRow>& uniform,
 Label label_a() { return make_label("A_tensor"); }
 Label label_b() { return make_label("B_tensor"); }
 
-api::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position) {
+api::proof::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position) {
   uint8_t block[64] = {0};
   const uint32_t value = counter + 1;  // wraps, as the miner's generator does
   const size_t at = 4 * static_cast<size_t>(word_position & kMaxWordPosition);
@@ -49,20 +49,20 @@ api::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& 
   blake3_hasher h;
   blake3_hasher_init_keyed(&h, seed.data());
   blake3_hasher_update(&h, block, sizeof block);
-  api::Digest32 out{};
+  api::proof::Digest32 out{};
   blake3_hasher_finalize(&h, out.data(), out.size());
   return out;
 }
 
-std::vector<api::ByteRow> generate_uniform_random_matrix(const Label& label, const Seed& seed,
+std::vector<api::proof::ByteRow> generate_uniform_random_matrix(const Label& label, const Seed& seed,
                                                          const std::vector<uint64_t>& indices, uint32_t rank) {
-  std::vector<api::ByteRow> rows;
+  std::vector<api::proof::ByteRow> rows;
   rows.reserve(indices.size());
   for (uint64_t r : indices) {
-    api::ByteRow row(rank);
+    api::proof::ByteRow row(rank);
     const uint64_t first = r * rank, last = first + rank;  // stream positions [first, last)
     for (uint64_t blk = first / kHashBytes; blk * kHashBytes < last; ++blk) {
-      const api::Digest32 hash = get_random_hash(static_cast<uint32_t>(blk), label, seed, kUniformWordPosition);
+      const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(blk), label, seed, kUniformWordPosition);
       for (uint64_t i = 0; i < kHashBytes; ++i) {
         const uint64_t p = blk * kHashBytes + i;
         if (p < first || p >= last) continue;
@@ -78,7 +78,7 @@ std::vector<IndexPair> generate_permutation_matrix(const Label& label, const See
                                                    uint32_t rank) {
   std::vector<IndexPair> pairs(count);
   for (uint64_t group = 0; group * kPairsPerHash < count; ++group) {
-    const api::Digest32 hash = get_random_hash(static_cast<uint32_t>(group), label, seed, kPairWordPosition);
+    const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(group), label, seed, kPairWordPosition);
     for (uint64_t i = 0; i < kPairsPerHash && group * kPairsPerHash + i < count; ++i) {
       const uint32_t x = static_cast<uint32_t>(hash[4 * i]) | (static_cast<uint32_t>(hash[4 * i + 1]) << 8) |
                          (static_cast<uint32_t>(hash[4 * i + 2]) << 16) |

@@ -10,7 +10,7 @@
 
 #include "proof/zk_pow/api/private_params.h"
 
-namespace zk_pow::api {
+namespace zk_pow::api::proof {
 struct CompiledPublicParams;
 }
 
@@ -28,16 +28,16 @@ Label label_b();
 
 // The three strip lists (A, B^T, routing) of opened rows or of their noise.
 struct MMSlice {
-  std::vector<api::ByteRow> a;
-  std::vector<api::ByteRow> b;
-  std::vector<api::ByteRow> routing;
+  std::vector<api::proof::ByteRow> a;
+  std::vector<api::proof::ByteRow> b;
+  std::vector<api::proof::ByteRow> routing;
 };
 
-api::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position);
+api::proof::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position);
 
 // One row of `rank` values in [-32, 31] per index, in list order (bytes hold the
 // two's-complement pattern).
-std::vector<api::ByteRow> generate_uniform_random_matrix(const Label& label, const Seed& seed,
+std::vector<api::proof::ByteRow> generate_uniform_random_matrix(const Label& label, const Seed& seed,
                                                          const std::vector<uint64_t>& indices, uint32_t rank);
 
 // `count` index pairs below `rank`; the two indices of a pair always differ. rank: a power of two >= 2.
@@ -48,6 +48,6 @@ std::vector<IndexPair> generate_permutation_matrix(const Label& label, const See
 MMSlice compute_noise_for_indices(uint32_t k, uint32_t rank, const std::array<uint8_t, 64>& seeds,
                                   const std::vector<uint64_t>& a_indices, const std::vector<uint64_t>& b_indices);
 
-MMSlice compute_noise(const api::CompiledPublicParams& params);
+MMSlice compute_noise(const api::proof::CompiledPublicParams& params);
 
 }  // namespace zk_pow::circuit::pearl_noise

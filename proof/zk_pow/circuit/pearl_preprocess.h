@@ -14,12 +14,12 @@ namespace zk_pow::circuit::pearl_preprocess {
 
 // The 8 bytes at the id's offset of its row, as a little-endian u64: from s_a for
 // matrix id 0, from s_b for any other id.
-platform::Result<uint64_t> read_dword_from_matrix(const std::vector<api::ByteRow>& s_a,
-                                                  const std::vector<api::ByteRow>& s_b,
+platform::Result<uint64_t> read_dword_from_matrix(const std::vector<api::proof::ByteRow>& s_a,
+                                                  const std::vector<api::proof::ByteRow>& s_b,
                                                   const chip::blake3::MatDwordId& id);
 
-platform::Result<api::Block64> read_blake_msg_from_matrix(const std::vector<api::ByteRow>& s_a,
-                                                          const std::vector<api::ByteRow>& s_b,
+platform::Result<api::proof::Block64> read_blake_msg_from_matrix(const std::vector<api::proof::ByteRow>& s_a,
+                                                          const std::vector<api::proof::ByteRow>& s_b,
                                                           const chip::blake3::BlakeMsg& msg);
 
 }  // namespace zk_pow::circuit::pearl_preprocess

@@ -32,7 +32,7 @@ std::string b3sum_keyed_hex(const uint8_t block[64], const pn::Seed& key) {
   return std::string(buf, 64);
 }
 
-std::string hex(const zk_pow::api::Digest32& d) {
+std::string hex(const zk_pow::api::proof::Digest32& d) {
   static const char* digits = "0123456789abcdef";
   std::string s;
   for (uint8_t b : d) s += {digits[b >> 4], digits[b & 15]};

@@ -111,19 +111,19 @@ Result<uint64_t> compile_matrix(uint64_t rows, uint64_t row_len, const std::vect
   return root.index;
 }
 
-void compress(std::array<uint32_t, 8>& cv, const api::Block64& block, const BlakeInstruction& ins) {
+void compress(std::array<uint32_t, 8>& cv, const api::proof::Block64& block, const BlakeInstruction& ins) {
   blake3_compress_in_place(cv.data(), block.data(), static_cast<uint8_t>(ins.block_len), ins.counter(),
                            static_cast<uint8_t>(ins.flags));
 }
 
-api::Digest32 words_to_bytes(const std::array<uint32_t, 8>& words) {
-  api::Digest32 out{};
+api::proof::Digest32 words_to_bytes(const std::array<uint32_t, 8>& words) {
+  api::proof::Digest32 out{};
   for (size_t i = 0; i < 8; ++i)
     for (size_t b = 0; b < 4; ++b) out[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
   return out;
 }
 
-std::string byte_list(const api::Digest32& d) {
+std::string byte_list(const api::proof::Digest32& d) {
   std::string s = "[";
   for (size_t i = 0; i < d.size(); ++i) s += (i ? ", " : "") + std::to_string(d[i]);
   return s + "]";
@@ -137,7 +137,7 @@ BlakeMsg BlakeMsg::contiguous(uint8_t matrix_id, uint64_t row, uint64_t offset) 
   return msg;
 }
 
-std::array<uint32_t, 8> key_words_from_bytes(const api::Digest32& key) {
+std::array<uint32_t, 8> key_words_from_bytes(const api::proof::Digest32& key) {
   std::array<uint32_t, 8> words{};
   for (size_t i = 0; i < 8; ++i)
     for (size_t b = 0; b < 4; ++b) words[i] |= static_cast<uint32_t>(key[4 * i + b]) << (8 * b);
@@ -190,9 +190,9 @@ Result<BlakeProgram> BlakeProgram::compile(const ProgramShape& shape) {
   return program;
 }
 
-Result<std::pair<api::Digest32, api::Digest32>> BlakeProgram::evaluate_blake(
-    const std::array<uint32_t, 8>& key_words, const api::PrivateProofParams& priv,
-    const std::optional<api::Digest32>& expected_routing) const {
+Result<std::pair<api::proof::Digest32, api::proof::Digest32>> BlakeProgram::evaluate_blake(
+    const std::array<uint32_t, 8>& key_words, const api::proof::PrivateProofParams& priv,
+    const std::optional<api::proof::Digest32>& expected_routing) const {
   if (priv.s_a.size() != h)
     return Error("ensure_eq failed: left = " + std::to_string(priv.s_a.size()) +
                  ", right = " + std::to_string(h));
@@ -209,7 +209,7 @@ Result<std::pair<api::Digest32, api::Digest32>> BlakeProgram::evaluate_blake(
       std::copy(priv.external_cvs[ref.index].begin(), priv.external_cvs[ref.index].end(), out);
     } else {
       if (ref.index >= self) return Error("parent refers to a later instruction");
-      const api::Digest32 d = words_to_bytes(outputs[ref.index]);
+      const api::proof::Digest32 d = words_to_bytes(outputs[ref.index]);
       std::copy(d.begin(), d.end(), out);
     }
     return platform::ok_status();
@@ -222,7 +222,7 @@ Result<std::pair<api::Digest32, api::Digest32>> BlakeProgram::evaluate_blake(
       if (i == 0) return Error("first instruction has no chaining value to continue");
       cv = outputs[i - 1];
     }
-    api::Block64 block{};
+    api::proof::Block64 block{};
     if (const auto* msg = std::get_if<BlakeMsg>(&ins.source)) {
       LX_TRY_ASSIGN(block, pearl_preprocess::read_blake_msg_from_matrix(priv.s_a, priv.s_b, *msg));
     } else if (const auto* r = std::get_if<RoutingRowSource>(&ins.source)) {
@@ -248,7 +248,7 @@ Result<std::pair<api::Digest32, api::Digest32>> BlakeProgram::evaluate_blake(
   if (expected_routing) {
     if (!hash_routing)
       return Error("Blake program has no is_hash_routing output but hash_routing was expected");
-    const api::Digest32 got = words_to_bytes(outputs[*hash_routing]);
+    const api::proof::Digest32 got = words_to_bytes(outputs[*hash_routing]);
     if (got != *expected_routing)
       return Error("ensure_eq failed: hash_routing mismatch between Blake evaluation and public "
                    "commitment || left = " + byte_list(got) + ", right = " + byte_list(*expected_routing));

@@ -14,7 +14,7 @@
 #include "proof/platform/error.h"
 #include "proof/zk_pow/api/private_params.h"
 
-namespace zk_pow::api {
+namespace zk_pow::api::proof {
 struct PublicProofParams;
 }
 
@@ -125,13 +125,13 @@ struct BlakeProgram {
   std::vector<AuxiliaryCvLocation> aux_cv_slots;
 
   // Compiles from public parameters (their sanity limits must have passed).
-  static platform::Result<BlakeProgram> create(const api::PublicProofParams& params);
+  static platform::Result<BlakeProgram> create(const api::proof::PublicProofParams& params);
   static platform::Result<BlakeProgram> compile(const ProgramShape& shape);
 
   // Runs the program over the private inputs with the key words; returns (hash_a, hash_b).
-  platform::Result<std::pair<api::Digest32, api::Digest32>> evaluate_blake(
-      const std::array<uint32_t, 8>& key_words, const api::PrivateProofParams& priv,
-      const std::optional<api::Digest32>& expected_routing) const;
+  platform::Result<std::pair<api::proof::Digest32, api::proof::Digest32>> evaluate_blake(
+      const std::array<uint32_t, 8>& key_words, const api::proof::PrivateProofParams& priv,
+      const std::optional<api::proof::Digest32>& expected_routing) const;
 };
 
 // Appends the compression of [start, end) of a matrix of `rows` rows of `row_len`
@@ -144,6 +144,6 @@ platform::Result<NodeRef> recursive_compilation(uint64_t start, uint64_t end, ui
 // The routing rows (16 entries each) that the tile's tokens use: ascending, distinct.
 std::vector<uint32_t> routing_blake_hotspot_rows(uint32_t start, const std::vector<uint32_t>& inner);
 
-std::array<uint32_t, 8> key_words_from_bytes(const api::Digest32& key);
+std::array<uint32_t, 8> key_words_from_bytes(const api::proof::Digest32& key);
 
 }  // namespace zk_pow::circuit::chip::blake3

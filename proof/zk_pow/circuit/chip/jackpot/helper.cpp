@@ -5,8 +5,8 @@
 namespace zk_pow::circuit::chip::jackpot::helper {
 
 JackpotWords compute_jackpot_words(uint32_t k, uint32_t rank, uint64_t h, uint64_t w,
-                                   const std::vector<api::ByteRow>& a_strips,
-                                   const std::vector<api::ByteRow>& b_strips, const pearl_noise::MMSlice& noise) {
+                                   const std::vector<api::proof::ByteRow>& a_strips,
+                                   const std::vector<api::proof::ByteRow>& b_strips, const pearl_noise::MMSlice& noise) {
   JackpotWords words{};
   if (rank == 0) return words;
   // The accumulators run over the whole inner dimension and are never reset.

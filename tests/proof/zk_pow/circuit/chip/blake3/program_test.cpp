@@ -8,7 +8,7 @@
 #include "tests/proof/support/blake3_tree_reference.h"
 
 namespace b3 = zk_pow::circuit::chip::blake3;
-using zk_pow::api::PrivateProofParams;
+using zk_pow::api::proof::PrivateProofParams;
 
 namespace {
 
@@ -41,7 +41,7 @@ PrivateProofParams private_inputs(const b3::BlakeProgram& prog, const Matrix& a,
   const auto key = lx_test::key_words(kKey);
   for (const auto& slot : prog.external_msg_slots) {
     const Matrix& src = slot.matrix_id == b3::kMatrixA ? a : bt;
-    zk_pow::api::Block64 blk{};
+    zk_pow::api::proof::Block64 blk{};
     std::copy_n(src.padded.begin() + slot.offset, 64, blk.begin());
     p.external_msgs.push_back(blk);
   }
@@ -144,8 +144,8 @@ TEST(BlakeProgram, StripCountAndShortStripsAreErrors) {
   auto prog = b3::BlakeProgram::compile(shape);
   ASSERT_TRUE(prog.ok());
   PrivateProofParams p;
-  p.s_a.assign(2, zk_pow::api::ByteRow(1024));
-  p.s_b.assign(1, zk_pow::api::ByteRow(1024));
+  p.s_a.assign(2, zk_pow::api::proof::ByteRow(1024));
+  p.s_b.assign(1, zk_pow::api::proof::ByteRow(1024));
   p.external_cvs.resize(prog->aux_cv_slots.size());
   const auto key = b3::key_words_from_bytes(std::to_array(kKey));
   auto r = prog->evaluate_blake(key, p, std::nullopt);
@@ -159,5 +159,5 @@ TEST(BlakeProgram, StripCountAndShortStripsAreErrors) {
   EXPECT_FALSE(prog->evaluate_blake(key, p, std::nullopt).ok());
   p.external_cvs.resize(prog->aux_cv_slots.size());
   // A routing commitment is expected but the program has none.
-  EXPECT_FALSE(prog->evaluate_blake(key, p, zk_pow::api::Digest32{}).ok());
+  EXPECT_FALSE(prog->evaluate_blake(key, p, zk_pow::api::proof::Digest32{}).ok());
 }

@@ -8,7 +8,7 @@
 
 namespace jp = zk_pow::circuit::chip::jackpot::helper;
 namespace pn = zk_pow::circuit::pearl_noise;
-using zk_pow::api::ByteRow;
+using zk_pow::api::proof::ByteRow;
 
 namespace {
 
