@@ -4,6 +4,7 @@
 #include <bit>
 #include <string>
 
+#include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/pearl_preprocess.h"
 
 extern "C" {
@@ -123,11 +124,7 @@ api::proof::Digest32 words_to_bytes(const std::array<uint32_t, 8>& words) {
   return out;
 }
 
-std::string byte_list(const api::proof::Digest32& d) {
-  std::string s = "[";
-  for (size_t i = 0; i < d.size(); ++i) s += (i ? ", " : "") + std::to_string(d[i]);
-  return s + "]";
-}
+std::vector<uint64_t> widen64(const std::vector<uint32_t>& v) { return {v.begin(), v.end()}; }
 
 }  // namespace
 
@@ -251,9 +248,28 @@ Result<std::pair<api::proof::Digest32, api::proof::Digest32>> BlakeProgram::eval
     const api::proof::Digest32 got = words_to_bytes(outputs[*hash_routing]);
     if (got != *expected_routing)
       return Error("ensure_eq failed: hash_routing mismatch between Blake evaluation and public "
-                   "commitment || left = " + byte_list(got) + ", right = " + byte_list(*expected_routing));
+                   "commitment || left = " + platform::byte_list_text(got) + ", right = " + platform::byte_list_text(*expected_routing));
   }
   return std::make_pair(words_to_bytes(outputs[*hash_a]), words_to_bytes(outputs[*hash_b]));
+}
+
+platform::Result<BlakeProgram> BlakeProgram::create(const api::proof::PublicProofParams& params) {
+  ProgramShape shape;
+  shape.m = params.m;
+  shape.n = params.n;
+  shape.k = params.mining_config.k;
+  shape.dot_product_length = params.dot_product_length();
+  shape.experts = params.mining_config.moe ? params.mining_config.moe->e : 1;
+  shape.a_rows = widen64(params.a_rows_indices());
+  shape.b_cols = widen64(params.b_cols_indices());
+  shape.h = params.h();
+  shape.w = params.w();
+  if (params.moe) {
+    if (!params.mining_config.moe) return platform::Error("MoE params present");
+    shape.padded_routing_entries = params.padded_routing_entries();
+    shape.routing_rows = routing_blake_hotspot_rows(params.moe->expert_start_offset(), params.a_inner_indices());
+  }
+  return compile(shape);
 }
 
 }  // namespace zk_pow::circuit::chip::blake3
