@@ -11,6 +11,9 @@
 
 namespace zk_pow::api::proof_utils {
 
+// Plain BLAKE3 of two 32-byte values one after the other (the seed chain's step).
+proof::Digest32 hash_pair(const proof::Digest32& left, const proof::Digest32& right);
+
 // Keyed BLAKE3 of the 64 bytes of the words, each little-endian, in order.
 proof::Digest32 compute_jackpot_hash(const std::array<uint32_t, 16>& words, const proof::Digest32& key);
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "proof/platform/encoding.h"
-#include "proof/zk_pow/api/digest.h"
+#include "proof/pearl_blake3/hasher.h"
 #include "proof/zk_pow/api/proof_hashes.h"
 #include "proof/zk_pow/api/proof_utils.h"
 #include "proof/zk_pow/api/sanity_checks.h"
@@ -28,7 +28,7 @@ Digest32 bind_root(const Digest32& root, uint32_t dimension, const Digest32& sal
   uint8_t block[kBoundBlockBytes] = {0};
   std::memcpy(block, root.data(), root.size());
   for (size_t b = 0; b < 4; ++b) block[32 + b] = static_cast<uint8_t>(dimension >> (8 * b));
-  return proof_utils::digest32(block, sizeof block, salt.data());
+  return pearl_blake3::hasher::blake3_digest(block, salt);
 }
 
 std::vector<uint64_t> widen(const std::vector<uint32_t>& v) { return {v.begin(), v.end()}; }
@@ -77,15 +77,15 @@ Digest32 PublicProofParams::job_key() const {
   const auto config_bytes = mining_config.to_bytes();
   std::memcpy(bytes, header_bytes.data(), header_bytes.size());
   std::memcpy(bytes + header_bytes.size(), config_bytes.data(), config_bytes.size());
-  return proof_utils::digest32(bytes, sizeof bytes);
+  return pearl_blake3::hasher::blake3_digest(bytes);
 }
 
 CommitmentSeeds PublicProofParams::commitment_hash(const Digest32& job_key) const {
   Digest32 a_side = salted ? bind_root(hash_a, m, proof_utils::pearl_seed_salt_a()) : hash_a;
   const Digest32 b_side = salted ? bind_root(hash_b, n, proof_utils::pearl_seed_salt_b()) : hash_b;
   if (moe) a_side = proof_utils::compute_hash_activations(a_side, moe->hash_routing, moe->routing_offsets, job_key);
-  const Digest32 seed_b = proof_utils::digest_pair(job_key, b_side);
-  const Digest32 seed_a = proof_utils::digest_pair(seed_b, a_side);
+  const Digest32 seed_b = proof_utils::hash_pair(job_key, b_side);
+  const Digest32 seed_a = proof_utils::hash_pair(seed_b, a_side);
   CommitmentSeeds seeds{};
   std::memcpy(seeds.data(), seed_b.data(), 32);
   std::memcpy(seeds.data() + 32, seed_a.data(), 32);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "blake3.h"
+#include "proof/pearl_blake3/hasher.h"
+#include "proof/platform/par.h"
+#include "proof/zk_pow/api/public_params.h"
 
 namespace zk_pow::circuit::pearl_noise {
 
@@ -29,10 +31,23 @@ api::proof::ByteRow noise_row(const api::proof::ByteRow& uniform, const std::vec
 
 std::vector<api::proof::ByteRow> noise_rows(const std::vector<api::proof::ByteRow>& uniform,
                                      const std::vector<IndexPair>& pairs) {
-  std::vector<api::proof::ByteRow> rows;
-  rows.reserve(uniform.size());
-  for (const auto& u : uniform) rows.push_back(noise_row(u, pairs));
+  std::vector<api::proof::ByteRow> rows(uniform.size());
+  platform::par::for_each_index(uniform.size(), [&](size_t i) { rows[i] = noise_row(uniform[i], pairs); });
   return rows;
+}
+
+// Stream positions [r * rank, (r + 1) * rank), each byte x mapped to (x & 63) - 32.
+api::proof::ByteRow uniform_row(const Label& label, const Seed& seed, uint64_t r, uint32_t rank) {
+  api::proof::ByteRow row(rank);
+  const uint64_t first = r * rank, last = first + rank;
+  for (uint64_t blk = first / kHashBytes; blk * kHashBytes < last; ++blk) {
+    const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(blk), label, seed, kUniformWordPosition);
+    for (uint64_t i = 0; i < kHashBytes; ++i) {
+      const uint64_t p = blk * kHashBytes + i;
+      if (p >= first && p < last) row[p - first] = static_cast<uint8_t>(static_cast<int>(hash[i] & 63) - 32);
+    }
+  }
+  return row;
 }
 
 }  // namespace
@@ -46,38 +61,21 @@ api::proof::Digest32 get_random_hash(uint32_t counter, const Label& label, const
   const size_t at = 4 * static_cast<size_t>(word_position & kMaxWordPosition);
   for (size_t b = 0; b < 4; ++b) block[at + b] = static_cast<uint8_t>(value >> (8 * b));
   std::memcpy(block + 32, label.data(), label.size());
-  blake3_hasher h;
-  blake3_hasher_init_keyed(&h, seed.data());
-  blake3_hasher_update(&h, block, sizeof block);
-  api::proof::Digest32 out{};
-  blake3_hasher_finalize(&h, out.data(), out.size());
-  return out;
+  return pearl_blake3::hasher::blake3_digest(block, seed);
 }
 
 std::vector<api::proof::ByteRow> generate_uniform_random_matrix(const Label& label, const Seed& seed,
                                                          const std::vector<uint64_t>& indices, uint32_t rank) {
-  std::vector<api::proof::ByteRow> rows;
-  rows.reserve(indices.size());
-  for (uint64_t r : indices) {
-    api::proof::ByteRow row(rank);
-    const uint64_t first = r * rank, last = first + rank;  // stream positions [first, last)
-    for (uint64_t blk = first / kHashBytes; blk * kHashBytes < last; ++blk) {
-      const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(blk), label, seed, kUniformWordPosition);
-      for (uint64_t i = 0; i < kHashBytes; ++i) {
-        const uint64_t p = blk * kHashBytes + i;
-        if (p < first || p >= last) continue;
-        row[p - first] = static_cast<uint8_t>(static_cast<int>(hash[i] & 63) - 32);
-      }
-    }
-    rows.push_back(std::move(row));
-  }
+  std::vector<api::proof::ByteRow> rows(indices.size());
+  platform::par::for_each_index(indices.size(), [&](size_t n) { rows[n] = uniform_row(label, seed, indices[n], rank); });
   return rows;
 }
 
 std::vector<IndexPair> generate_permutation_matrix(const Label& label, const Seed& seed, uint64_t count,
                                                    uint32_t rank) {
   std::vector<IndexPair> pairs(count);
-  for (uint64_t group = 0; group * kPairsPerHash < count; ++group) {
+  const uint64_t groups = (count + kPairsPerHash - 1) / kPairsPerHash;
+  platform::par::for_each_index(groups, [&](size_t group) {
     const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(group), label, seed, kPairWordPosition);
     for (uint64_t i = 0; i < kPairsPerHash && group * kPairsPerHash + i < count; ++i) {
       const uint32_t x = static_cast<uint32_t>(hash[4 * i]) | (static_cast<uint32_t>(hash[4 * i + 1]) << 8) |
@@ -87,7 +85,7 @@ std::vector<IndexPair> generate_permutation_matrix(const Label& label, const See
       const uint32_t delta = 1 + static_cast<uint32_t>((static_cast<uint64_t>(x) * (rank - 1)) >> 32);
       pairs[group * kPairsPerHash + i] = {first, first ^ delta};
     }
-  }
+  });
   return pairs;
 }
 
@@ -104,6 +102,11 @@ MMSlice compute_noise_for_indices(uint32_t k, uint32_t rank, const std::array<ui
   slice.a = noise_rows(uniform_a, pairs_a);
   slice.b = noise_rows(uniform_b, pairs_b);
   return slice;
+}
+
+MMSlice compute_noise(const api::proof::CompiledPublicParams& params) {
+  return compute_noise_for_indices(params.k, params.rank, params.commitment_hash, params.a_rows_indices,
+                                   params.b_cols_indices);
 }
 
 }  // namespace zk_pow::circuit::pearl_noise

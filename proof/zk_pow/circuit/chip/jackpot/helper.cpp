@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "proof/zk_pow/api/public_params.h"
+
 namespace zk_pow::circuit::chip::jackpot::helper {
 
 JackpotWords compute_jackpot_words(uint32_t k, uint32_t rank, uint64_t h, uint64_t w,
@@ -35,6 +37,12 @@ JackpotWords compute_jackpot_words(uint32_t k, uint32_t rank, uint64_t h, uint64
     words[q] = fold ^ std::rotl(words[q], static_cast<int>(kFoldRotation));
   }
   return words;
+}
+
+JackpotWords compute_jackpot(const api::proof::CompiledPublicParams& params,
+                             const std::vector<api::proof::ByteRow>& a_strips,
+                             const std::vector<api::proof::ByteRow>& b_strips, const pearl_noise::MMSlice& noise) {
+  return compute_jackpot_words(params.k, params.rank, params.h, params.w, a_strips, b_strips, noise);
 }
 
 }  // namespace zk_pow::circuit::chip::jackpot::helper
