@@ -8,10 +8,11 @@
 #include <mutex>
 #include <vector>
 
+#include "lx_algo.h"
 #include "lx_fee.h"
 #include "lx_job_ctrl.h"
 #include "lx_pool.h"
-#include "lx_session_standins.h"
+#include "lx_standins.h"
 #include "lx_state.h"
 #include "lx_stratum.h"
 #include "lx_target.h"
@@ -43,7 +44,7 @@ int call_mine_job(const uint8_t* header, const char* job_id, const char* target_
                   const uint32_t target[kTargetWords], int cert_version, int* req_id) {
   LxMineJobFn fn = g_mine_job.load();
   if (!fn) fn = lx_mine_job;
-  return fn(header, kPoolHeaderBytes, job_id, target_hex, target, cert_version, lx_pool_socket(),
+  return fn(header, static_cast<int>(kPoolHeaderBytes), job_id, target_hex, target, cert_version, lx_pool_socket(),
             req_id);
 }
 
@@ -193,7 +194,7 @@ void lx_session_request_stop(int stop) {
   g_stop_cv.notify_all();
 }
 
-void lx_pearl_loop(const char* host, int port) {
+int lx_pool_run_pearl_loop(const char* host, int port) {
   PearlSession s;
   bool after_loss = false;
   while (!stop_requested()) {
@@ -217,4 +218,5 @@ void lx_pearl_loop(const char* host, int port) {
     after_loss = run_pearl_lines(s) == PassEnd::kLost;
   }
   teardown_connection();
+  return 0;
 }

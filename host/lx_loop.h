@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The pearl mining driver as the loop calls it; tests put a double in its place.
-using LxMineJobFn = int (*)(const uint8_t* header, size_t header_len, const char* job_id,
+using LxMineJobFn = int (*)(const uint8_t* header, int header_len, const char* job_id,
                             const char* target_hex, const uint32_t target[8], int cert_version,
                             int sock, int* req_id);
 
@@ -27,5 +27,6 @@ void lx_loop_set_mine_job(LxMineJobFn fn);
 // itself never stops its loop).
 void lx_session_request_stop(int stop);
 
-// The pearl session: connect, authorize, read, mine; never returns in the miner.
-void lx_pearl_loop(const char* host, int port);
+// The pearl session: connect, authorize, read, mine. Never returns in the miner;
+// returns 0 only after lx_session_request_stop.
+int lx_pool_run_pearl_loop(const char* host, int port);

@@ -8,10 +8,11 @@
 #include <mutex>
 #include <vector>
 
+#include "lx_algo.h"
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
 #include "lx_pool.h"
-#include "lx_session_standins.h"
+#include "lx_standins.h"
 #include "lx_target.h"
 #include "lx_util.h"
 

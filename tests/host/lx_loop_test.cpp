@@ -54,10 +54,10 @@ struct Driver {
 };
 Driver g_driver;
 
-int driver_double(const uint8_t* header, size_t header_len, const char* job_id, const char* target_hex,
+int driver_double(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
                   const uint32_t target[8], int cert_version, int, int*) {
   char hex[2 * kPoolHeaderBytes + 1];
-  lx_bin_to_hex(header, header_len, hex);
+  lx_bin_to_hex(header, static_cast<size_t>(header_len), hex);
   char key[kJobKeyCap];
   lx_job_key_text(job_id, hex, key, sizeof key);
   lx_job_mine_begin(key);
@@ -125,7 +125,7 @@ class Session : public ::testing::Test {
     lx_session_timing() = LxSessionTiming{};
   }
   void start() {
-    loop_ = std::thread([port = pool_.port()] { lx_pearl_loop("127.0.0.1", port); });
+    loop_ = std::thread([port = pool_.port()] { lx_pool_run_pearl_loop("127.0.0.1", port); });
   }
   void stop() {
     if (!loop_.joinable()) return;
