@@ -24,6 +24,8 @@ const uint8_t* zero_block() {
   return zeros.data();
 }
 
+using u128 = unsigned __int128;
+
 bool mul_overflows(uint64_t a, uint64_t b, uint64_t* out) { return __builtin_mul_overflow(a, b, out); }
 
 // The nine layers of one block's subtree: chunk values up to the sub-root.
@@ -51,13 +53,26 @@ Result<Geometry> geometry(uint64_t rows, uint64_t k) {
   return g;
 }
 
-std::vector<uint64_t> needed_blocks(uint64_t rows, uint64_t k, const std::vector<uint64_t>& row_list) {
+std::vector<uint64_t> needed_blocks(uint64_t /*rows*/, uint64_t k, const std::vector<uint64_t>& row_list) {
+  // From each row's byte range directly, so a long row costs no per-chunk work.
   std::vector<uint64_t> blocks;
-  for (uint64_t c : MerkleTree::compute_leaf_indices_from_rows(row_list, rows, k)) {
-    const uint64_t b = c / kChunksPerBlock;
-    if (blocks.empty() || blocks.back() != b) blocks.push_back(b);
+  if (k == 0) return blocks;
+  for (uint64_t r : row_list) {
+    const u128 first = u128{r} * k / kBlockBytes;
+    const u128 last = ((u128{r} + 1) * k - 1) / kBlockBytes;
+    for (u128 b = first; b <= last; ++b) blocks.push_back(static_cast<uint64_t>(b));
   }
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
   return blocks;
+}
+
+uint64_t opened_chunk_bound(uint64_t k, const std::vector<uint64_t>& row_list) {
+  u128 total = 0;
+  for (uint64_t r : row_list) {
+    total += ((u128{r} + 1) * k - 1) / CHUNK_LEN - u128{r} * k / CHUNK_LEN + 1;
+  }
+  return total > ~uint64_t{0} ? ~uint64_t{0} : static_cast<uint64_t>(total);
 }
 
 Result<MatrixWitness> matrix_witness_from_c(const lx_matrix_witness& c) {
@@ -111,8 +126,13 @@ Result<MerkleProof> build_matrix_proof_witness(uint64_t rows, uint64_t k, const 
   for (uint64_t r : row_list) {
     if (r >= rows) return Error("proof row index out of range (rows=" + std::to_string(rows) + ")");
   }
+  if (row_list.empty()) return Error("no leaves to prove");
+  // Bounded before the chunk list and the leaf data are allocated.
+  if (const uint64_t bound = opened_chunk_bound(k, row_list); bound > kMaxProofLeaves) {
+    return Error("proof would open " + std::to_string(bound) + " chunks, more than " +
+                 std::to_string(kMaxProofLeaves));
+  }
   const std::vector<uint64_t> leaves = MerkleTree::compute_leaf_indices_from_rows(row_list, rows, k);
-  if (leaves.empty()) return Error("no leaves to prove");
 
   if (g.blocks == 1) {
     LX_TRY_ASSIGN(const Bytes block, block_slice(w, 0));

@@ -27,6 +27,9 @@ inline constexpr uint64_t kChunksPerBlock = kBlockBytes / pearl_blake3::merkle::
 // Reductions from the chunks of a block up to its sub-root.
 inline constexpr unsigned kBlockLevels = 8;
 static_assert((uint64_t{1} << kBlockLevels) == kChunksPerBlock);
+// Chunks one matrix proof may open: far above any tile (16 rows of 4 chunks),
+// low enough that a hostile row length cannot make the builder allocate gigabytes.
+inline constexpr uint64_t kMaxProofLeaves = 65536;
 
 // W chunks and X blocks of a matrix of `rows` rows of k bytes, zero-padded.
 struct Geometry {
@@ -39,6 +42,8 @@ Result<Geometry> geometry(uint64_t rows, uint64_t k);
 
 // Ascending distinct indices of the blocks that the given rows touch (rows below R, k >= 1).
 std::vector<uint64_t> needed_blocks(uint64_t rows, uint64_t k, const std::vector<uint64_t>& row_list);
+// An upper bound of the chunks the rows touch (their sum over rows), without listing them.
+uint64_t opened_chunk_bound(uint64_t k, const std::vector<uint64_t>& row_list);
 
 // One matrix's witness. The block bytes are borrowed from the caller and must
 // outlive the witness.
