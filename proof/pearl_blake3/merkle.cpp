@@ -157,7 +157,8 @@ std::vector<Cv> MerkleProof::leaf_hashes(const Key& key) const {
 }
 
 std::optional<Cv> MerkleProof::compute_root(const Key& key) const {
-  if (leaf_indices.empty()) return std::nullopt;
+  // Unsorted, repeated or unpaired leaves could stand in for each other: refuse them.
+  if (!sanity_check().ok()) return std::nullopt;
   const Blake3Hasher h = Blake3Hasher::with_key(key);
   uint64_t n = total_leaves;
   // A leaf past the end of the tree would be passed over by the merges below and
