@@ -184,3 +184,47 @@ TEST_F(Parse, SimdWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModeLines, DescribeThePearlRunOnOpenCl) {
+  g_m_active = 131072;
+  g_n_active = 65536;
+  g_cert_version = 2;
+  g_cert_version_forced = 1;
+  g_max_nonce = 5;
+  testing::internal::CaptureStdout();
+  lx_cli_print_pearl_mode_lines(1024);
+  const std::string out = testing::internal::GetCapturedStdout();
+  g_m_active = g_n_active = 131072;
+  g_cert_version = 3;
+  g_cert_version_forced = 0;
+  g_max_nonce = 0;
+  // The worker's hash tile before its first configuration is 8x8.
+  const std::string expected =
+      "[mode] backend=opencl\n"
+      "[mode] plain_proof m=131072 n=65536 k=4096 r=128 (--m 128 --n 64)\n"
+      "[mode] tile layout: contiguous 8x8 blocks\n"
+      "[mode] scan: OpenCL fused GEMM + XOR + device jackpot\n"
+      "[mode] macro batch: 1024 (262144 hash tiles/launch, --batch-size)\n"
+      "[mode] noisy B cached on GPU per job\n"
+      "[mode] hash_tiles=16384x4096 (67108864 total)\n"
+      "[mode] host signal: none (device witness proofs)\n"
+      "[mode] matrix gen: zero-B (B once/job, A per nonce)\n"
+      "[mode] verify=0 dry_run=0 max_nonce=5 mock=0 cert_version=2 (forced)\n";
+  EXPECT_EQ(out.substr(0, expected.size()), expected);
+}
+
+TEST(ModeLines, HostMatricesWithCpuGen) {
+  g_cpu_matrix_gen = 1;
+  testing::internal::CaptureStdout();
+  lx_cli_print_pearl_mode_lines(16);
+  const std::string out = testing::internal::GetCapturedStdout();
+  g_cpu_matrix_gen = 0;
+  EXPECT_NE(out.find("[mode] host~512 MiB (signal A)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[mode] matrix gen: host BLAKE3 + noise\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[mode] macro batch: 16 (4096 hash tiles/launch, --batch-size)\n"),
+            std::string::npos) << out;
+}
+
+}  // namespace
