@@ -27,8 +27,10 @@ int g_issue_mode = 0;
 int g_dot_policy = 0;
 int g_cpm_int = 0;
 int g_use_lds = 0;
-int g_hash_tile_mr = kDefaultHashTileH;
-int g_hash_tile_w = kDefaultHashTileW;
+// In force only until the first tile configuration.
+constexpr int kUnconfiguredHashTile = 8;
+int g_hash_tile_mr = kUnconfiguredHashTile;
+int g_hash_tile_w = kUnconfiguredHashTile;
 int g_device_index = 0;
 int g_context_ready = 0;
 
