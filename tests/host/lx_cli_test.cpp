@@ -202,14 +202,9 @@ TEST(ActAtOnce, HelpStopsParsingButOnlyWhereItStands) {
 
 TEST(ActAtOnce, QpowSelftestRunsWhereItStands) {
   LxRunResult r = lx_run_binary({"--qpow-selftest", "--algo", "bogus"});
-  EXPECT_EQ(r.err.find("unknown --algo"), std::string::npos) << r.err;
-  const bool passed = r.out == "qpow selftest passed\n";
-  EXPECT_EQ(r.status, passed ? 0 : 1) << r.out << r.err;
-  if (!passed) {
-    EXPECT_NE(r.out.find("qpow selftest failure(s)"), std::string::npos) << r.out;
-  }
-  // Its golden Poseidon2 hash never fails (the hash itself is built).
-  EXPECT_EQ(r.err.find("FAIL golden hash"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "qpow selftest passed\n");
+  EXPECT_EQ(r.err, "");
 
   r = lx_run_binary({"--cert-version", "9", "--qpow-selftest"});
   EXPECT_EQ(r.status, 1);
