@@ -247,3 +247,22 @@ TEST(Environment, SimdSettingIsCheckedBeforeTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListDevices, ListsTheOpenClDevicesOrRefusesBackendsNotBuilt) {
+  // This machine has at least one OpenCL device (PoCL on the CPU).
+  LxRunResult r = lx_run_binary({"--list-devices"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[0]"), std::string::npos) << r.out;
+  r = lx_run_binary({"--algo", "quantus", "--backend", "opencl", "--list-devices"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  r = lx_run_binary({"--backend", "cpu", "--list-devices"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("[worker] backend 1 not built into this binary\n"), std::string::npos) << r.err;
+  r = lx_run_binary({"--backend", "wgpu", "--list-devices"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("[worker] backend 5 not built into this binary\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
