@@ -13,44 +13,6 @@ void missing(const char* what) {
 }  // namespace
 
 // ---- pearl OpenCL worker ----
-void lx_opencl_worker_init(const int*, int) { missing("lx_opencl_worker_init (pearl OpenCL worker)"); }
-
-int lx_opencl_worker_is_ready() { return 0; }
-
-int lx_opencl_worker_list_devices() {
-  missing("lx_opencl_worker_list_devices (OpenCL device listing)");
-  return 0;
-}
-
-void lx_opencl_worker_shutdown() {}
-
-void lx_opencl_worker_set_macro_batch(int) { missing("lx_opencl_worker_set_macro_batch"); }
-
-void lx_opencl_worker_set_platform(int) { missing("lx_opencl_worker_set_platform"); }
-
-void lx_opencl_worker_set_tile(int, int) { missing("lx_opencl_worker_set_tile"); }
-
-void lx_opencl_worker_set_macro(int, int) { missing("lx_opencl_worker_set_macro"); }
-
-void lx_opencl_worker_set_issue_mode(int) { missing("lx_opencl_worker_set_issue_mode"); }
-
-void lx_opencl_worker_set_issue_broadcast(int) { missing("lx_opencl_worker_set_issue_broadcast"); }
-
-void lx_opencl_worker_set_dot_policy(int) { missing("lx_opencl_worker_set_dot_policy"); }
-
-void lx_opencl_worker_set_cpm_int(int) { missing("lx_opencl_worker_set_cpm_int"); }
-
-void lx_opencl_worker_set_use_lds(int) { missing("lx_opencl_worker_set_use_lds"); }
-
-// The worker's hash tile before its first configuration.
-int lx_opencl_hash_tile_mr() { return 8; }
-
-int lx_opencl_hash_tile_w() { return 8; }
-
-int lx_opencl_worker_handles_matrix_prep() { return 1; }
-
-void lx_opencl_configure_tile_for_worker(int) { missing("lx_opencl_configure_tile_for_worker"); }
-
 void lx_opencl_worker_begin_job(const uint8_t*, int, int, int) {
   missing("lx_opencl_worker_begin_job");
 }

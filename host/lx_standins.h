@@ -11,23 +11,6 @@
 struct LxShareWitness;  // share-witness record of the share queue
 
 // ---- pearl OpenCL worker ----
-void lx_opencl_worker_init(const int* devices, int count);
-int lx_opencl_worker_is_ready();  // 1 after a successful init (the worker's ready state)
-int lx_opencl_worker_list_devices();
-void lx_opencl_worker_shutdown();
-void lx_opencl_worker_set_macro_batch(int v);
-void lx_opencl_worker_set_platform(int p);
-void lx_opencl_worker_set_tile(int mr, int nr);
-void lx_opencl_worker_set_macro(int m, int n);
-void lx_opencl_worker_set_issue_mode(int v);
-void lx_opencl_worker_set_issue_broadcast(int b);
-void lx_opencl_worker_set_dot_policy(int v);
-void lx_opencl_worker_set_cpm_int(int b);
-void lx_opencl_worker_set_use_lds(int b);
-int lx_opencl_hash_tile_mr();
-int lx_opencl_hash_tile_w();
-int lx_opencl_worker_handles_matrix_prep();
-void lx_opencl_configure_tile_for_worker(int device_index);
 void lx_opencl_worker_begin_job(const uint8_t job_key[32], int m, int n, int cert_version);
 int lx_opencl_worker_mine_attempt(const uint8_t* seed, std::size_t seed_len,
                                   const uint8_t job_key[32], const uint32_t target[8], int m,
