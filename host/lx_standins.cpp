@@ -61,13 +61,6 @@ void pearl_set_cutlass_fused(int) { missing("pearl_set_cutlass_fused"); }
 
 void pearl_set_contiguous_tiles(int) { missing("pearl_set_contiguous_tiles"); }
 
-// ---- developer fee ----
-void lx_fee_init(const char*, int, int) { missing("lx_fee_init (developer fee)"); }
-
-int lx_fee_enabled() { return 0; }
-
-void lx_fee_set_tiles_per_matrix(uint64_t) { missing("lx_fee_set_tiles_per_matrix"); }
-
 // ---- pearl mining driver ----
 void lx_mine_init_host_buffers() { missing("lx_mine_init_host_buffers (pearl mining driver)"); }
 
@@ -81,17 +74,14 @@ int lx_mine_job(const uint8_t*, int, const char*, const char*, const uint32_t*, 
 }
 
 // ---- pool session loops ----
-int lx_pool_run_pearl_loop(const char*, int) {
-  missing("lx_pool_run_pearl_loop (pearl pool session)");
-  return 1;
-}
-
 int lx_pool_run_qpow_loop(const char*, int) {
   missing("lx_pool_run_qpow_loop (quantus pool session)");
   return 1;
 }
 
 // ---- quantus mining ----
+int lx_qpow_pool_on_line(const char*) { return 0; }
+
 int lx_qpow_mine_mock(const char*) {
   missing("lx_qpow_mine_mock (quantus mock run)");
   return 1;
