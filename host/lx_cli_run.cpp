@@ -6,6 +6,7 @@
 #include "host/lx_cli.h"
 #include "host/lx_cli_modes.h"
 #include "host/lx_standins.h"
+#include "host/quantus/lx_qpow_mine.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"
