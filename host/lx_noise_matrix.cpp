@@ -147,11 +147,7 @@ int xof_matrix(const char tag[8], const uint8_t* seed, int seed_len, size_t len,
 
 void pearl_get_random_hash(uint32_t index, const uint8_t label[32], const uint8_t key[32], int w,
                            uint8_t out[32]) {
-  uint8_t block[kPearlHashBlockBytes] = {};
-  const uint32_t counter = index + 1;
-  for (int b = 0; b < 4; ++b) block[4 * w + b] = static_cast<uint8_t>(counter >> (8 * b));
-  std::memcpy(block + 32, label, kPearlLabelBytes);
-  blake3_digest64(block, key, out);
+  hash_blocks(index, 1, label, key, w, out);
 }
 
 void generate_uniform_row(const uint8_t label[32], uint64_t row, int r, const uint8_t seed[32],
