@@ -82,7 +82,7 @@ size_t reduce_level(const uint8_t* in, size_t count, const uint32_t key[8], uint
   const size_t pairs = count / 2;
   const size_t tasks = div_up(pairs, kParentsPerTask);
   if (threads > 1 && tasks > 1) {
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
     for (size_t task = 0; task < tasks; ++task) {
       parent_cvs(in, key, task * kParentsPerTask, std::min(pairs, (task + 1) * kParentsPerTask),
                  out);
@@ -115,7 +115,7 @@ int keyed_chunk_digest(const void* mat_v, size_t len, size_t padded_len, const u
 
   const size_t tasks = div_up(chunks, kChunksPerTask);
   if (threads > 1 && tasks > 1) {
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
     for (size_t task = 0; task < tasks; ++task) {
       chunk_cvs(mat, len, key_words, task * kChunksPerTask,
                 std::min(chunks, (task + 1) * kChunksPerTask), cvs.get());

@@ -2,6 +2,7 @@
 // keyed BLAKE3 hashes, batched through the library's many-input hasher (one
 // compression per block with the root flags, the same bytes as one-at-a-time).
 #include <blake3.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +28,9 @@ constexpr int kColumnsPerPairBlock = 8;
 constexpr uint64_t kGamma = 0x9E3779B97F4A7C15ull;
 constexpr size_t kXofStep = 256 * 1024;
 constexpr uint64_t kProgressBytes = uint64_t{1} << 26;
-constexpr int kProgressRows = 65535;  // progress lines only for larger matrices
+constexpr int kProgressRows = 65535;
+// The builders keep pair indices in 16 bits.
+constexpr int kMaxNarrowRank = 65536;  // progress lines only for larger matrices
 
 // Fills `count` hash blocks for counters index+1 ... index+count into out (32 bytes each).
 void hash_blocks(uint32_t first_index, size_t count, const uint8_t label[32],
@@ -102,21 +105,142 @@ void fuse_row_alloc(const uint8_t label[32], uint64_t row, int k, int r, const u
   fuse_row_buf(label, row, k, r, seed, pairs, signal_row, out_row, u, noise.get());
 }
 
+// The index pairs narrowed to 16 bits (ranks up to 65536), first and second apart.
+struct NarrowPairs {
+  std::unique_ptr<uint16_t[]> first, second;
+};
+
+NarrowPairs narrow_pairs(const uint32_t* pairs, size_t k) {
+  NarrowPairs p{std::unique_ptr<uint16_t[]>(new (std::nothrow) uint16_t[k]),
+                std::unique_ptr<uint16_t[]>(new (std::nothrow) uint16_t[k])};
+  if (!p.first || !p.second) return p;
+  for (size_t c = 0; c < k; ++c) {
+    p.first[c] = static_cast<uint16_t>(pairs[2 * c]);
+    p.second[c] = static_cast<uint16_t>(pairs[2 * c + 1]);
+  }
+  return p;
+}
+
+void fuse_row_narrow(const int8_t* u, const uint16_t* first, const uint16_t* second, size_t k,
+                     const int8_t* signal, int8_t* out) {
+  if (signal != nullptr) {
+    for (size_t c = 0; c < k; ++c) {
+      out[c] = static_cast<int8_t>(static_cast<uint8_t>(signal[c] + u[first[c]] - u[second[c]]));
+    }
+  } else {
+    for (size_t c = 0; c < k; ++c) out[c] = static_cast<int8_t>(u[first[c]] - u[second[c]]);
+  }
+}
+
+// Sixteen rows at a time: U of the 16 rows is held transposed (16 bytes per U
+// index), so the noise of one column for all 16 rows is one 16-byte subtraction;
+// 16 such columns are transposed back to row order and added to the signal.
+constexpr int kBatchRows = 16;
+
+void transpose16(__m128i v[16]) {
+  __m128i a[16], b[16];
+  for (int i = 0; i < 8; ++i) {
+    a[2 * i] = _mm_unpacklo_epi8(v[2 * i], v[2 * i + 1]);
+    a[2 * i + 1] = _mm_unpackhi_epi8(v[2 * i], v[2 * i + 1]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      b[4 * i + j] = _mm_unpacklo_epi16(a[4 * i + j], a[4 * i + j + 2]);
+      b[4 * i + j + 2] = _mm_unpackhi_epi16(a[4 * i + j], a[4 * i + j + 2]);
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      a[8 * i + j] = _mm_unpacklo_epi32(b[8 * i + j], b[8 * i + j + 4]);
+      a[8 * i + j + 4] = _mm_unpackhi_epi32(b[8 * i + j], b[8 * i + j + 4]);
+    }
+  }
+  for (int j = 0; j < 8; ++j) {
+    b[j] = _mm_unpacklo_epi64(a[j], a[j + 8]);
+    b[j + 8] = _mm_unpackhi_epi64(a[j], a[j + 8]);
+  }
+  // After the four interleave stages, row t sits at the bit-reversed position of t.
+  static constexpr int kBitReversed[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  for (int t = 0; t < 16; ++t) v[t] = b[kBitReversed[t]];
+}
+
+// The noise of 16 rows goes to `noise` (16 x k, row order) first; the signal is
+// added row by row afterwards, so the big matrices are streamed contiguously
+// instead of 16 rows 4 KiB apart at once.
+void fuse_batch(const uint8_t label[32], int row0, size_t k, int r, const uint8_t seed[32],
+                const NarrowPairs& pairs, const int8_t* signal, int8_t* out, int8_t* u_row,
+                int8_t* u_t, int8_t* noise) {
+  for (int t = 0; t < kBatchRows; ++t) {
+    generate_uniform_row(label, static_cast<uint64_t>(row0 + t), r, seed, u_row);
+    for (int j = 0; j < r; ++j) u_t[j * kBatchRows + t] = u_row[j];
+  }
+  const size_t vec_cols = k / 16 * 16;
+  __m128i v[16];
+  for (size_t c0 = 0; c0 < vec_cols; c0 += 16) {
+    for (int q = 0; q < 16; ++q) {
+      const auto* hi = reinterpret_cast<const __m128i*>(u_t + pairs.first[c0 + q] * kBatchRows);
+      const auto* lo = reinterpret_cast<const __m128i*>(u_t + pairs.second[c0 + q] * kBatchRows);
+      v[q] = _mm_sub_epi8(_mm_loadu_si128(hi), _mm_loadu_si128(lo));
+    }
+    transpose16(v);
+    for (int t = 0; t < kBatchRows; ++t) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(noise + static_cast<size_t>(t) * k + c0), v[t]);
+    }
+  }
+  for (int t = 0; t < kBatchRows; ++t) {
+    for (size_t c = vec_cols; c < k; ++c) {
+      noise[static_cast<size_t>(t) * k + c] = static_cast<int8_t>(
+          u_t[pairs.first[c] * kBatchRows + t] - u_t[pairs.second[c] * kBatchRows + t]);
+    }
+  }
+  const size_t base = static_cast<size_t>(row0) * k;
+  const size_t batch_bytes = static_cast<size_t>(kBatchRows) * k;
+  if (signal == nullptr) {
+    std::memcpy(out + base, noise, batch_bytes);
+    return;
+  }
+  size_t e = 0;
+  for (; e + 16 <= batch_bytes; e += 16) {
+    const __m128i sig = _mm_loadu_si128(reinterpret_cast<const __m128i*>(signal + base + e));
+    const __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(noise + e));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + base + e), _mm_add_epi8(sig, add));
+  }
+  for (; e < batch_bytes; ++e) {
+    out[base + e] = static_cast<int8_t>(static_cast<uint8_t>(signal[base + e] + noise[e]));
+  }
+}
+
+// Cancellation is asked before every 256th row, so a cancelled build leaves the
+// rows before it written and the rest untouched.
 int build_noisy(const uint8_t label[32], int rows, int k, int r, const uint8_t seed[32],
                 const int8_t* signal, int8_t* out) {
-  if (!pearl_rank_is_valid(r) || rows < 0 || k <= 0 || seed == nullptr || out == nullptr) {
+  if (!pearl_rank_is_valid(r) || r > kMaxNarrowRank || rows < 0 || k <= 0 || seed == nullptr ||
+      out == nullptr) {
     return -1;
   }
   const size_t cols = static_cast<size_t>(k);
+  const size_t rank = static_cast<size_t>(r);
   std::unique_ptr<uint32_t[]> pairs(new (std::nothrow) uint32_t[2 * cols]);
-  std::unique_ptr<int8_t[]> u(new (std::nothrow) int8_t[static_cast<size_t>(r)]);
-  if (!pairs || !u) return -1;
+  std::unique_ptr<int8_t[]> u_row(new (std::nothrow) int8_t[rank]);
+  std::unique_ptr<int8_t[]> u_t(new (std::nothrow) int8_t[rank * kBatchRows]);
+  std::unique_ptr<int8_t[]> noise(new (std::nothrow) int8_t[cols * kBatchRows]);
+  if (!pairs || !u_row || !u_t || !noise) return -1;
   generate_permutation_matrix(label, seed, k, r, pairs.get());
-  for (int i = 0; i < rows; ++i) {
+  const NarrowPairs narrow = narrow_pairs(pairs.get(), cols);
+  if (!narrow.first || !narrow.second) return -1;
+
+  static_assert(kPearlCancelRows % kBatchRows == 0, "batches must not straddle a cancel poll");
+  int i = 0;
+  for (; i + kBatchRows <= rows; i += kBatchRows) {
+    if (i % kPearlCancelRows == 0 && lx_job_should_cancel()) return -1;
+    fuse_batch(label, i, cols, r, seed, narrow, signal, out, u_row.get(), u_t.get(), noise.get());
+  }
+  for (; i < rows; ++i) {
     if (i % kPearlCancelRows == 0 && lx_job_should_cancel()) return -1;
     const size_t offset = static_cast<size_t>(i) * cols;
-    generate_uniform_row(label, static_cast<uint64_t>(i), r, seed, u.get());
-    fuse_row(u.get(), pairs.get(), k, signal != nullptr ? signal + offset : nullptr, out + offset);
+    generate_uniform_row(label, static_cast<uint64_t>(i), r, seed, u_row.get());
+    fuse_row_narrow(u_row.get(), narrow.first.get(), narrow.second.get(), cols,
+                    signal != nullptr ? signal + offset : nullptr, out + offset);
   }
   return 0;
 }

@@ -119,15 +119,24 @@ std::vector<int8_t> noise_from_stream(const uint8_t* seed, const uint8_t* label,
 
 TEST(NoisyMatrices, NoiseIsLowRankDifferenceWhoseOffsetCancels) {
   const auto seed = seed_bytes(77);
+  // Shapes with whole 16-row batches, a partial batch and columns past a multiple of 16.
+  struct Shape {
+    int n, k, r;
+  };
+  for (const Shape sh : {Shape{5, 512, 64}, Shape{37, 520, 32}, Shape{16, 4096, 128}}) {
+    std::vector<int8_t> noisy(static_cast<size_t>(sh.n) * sh.k);
+    ASSERT_EQ(pearl_build_noisy_b(sh.n, sh.k, sh.r, seed.data(), nullptr, noisy.data()), 0);
+    EXPECT_EQ(noisy, noise_from_stream(seed.data(), PEARL_SEED_LABEL_B, sh.n, sh.k, sh.r, -32))
+        << sh.n << "x" << sh.k;
+    EXPECT_EQ(noisy, noise_from_stream(seed.data(), PEARL_SEED_LABEL_B, sh.n, sh.k, sh.r, 0));
+    for (int8_t v : noisy) {
+      ASSERT_GE(v, -63);
+      ASSERT_LE(v, 63);
+    }
+  }
   const int n = 5, k = 512, r = 64;
   std::vector<int8_t> noisy(static_cast<size_t>(n) * k);
   ASSERT_EQ(pearl_build_noisy_b(n, k, r, seed.data(), nullptr, noisy.data()), 0);
-  EXPECT_EQ(noisy, noise_from_stream(seed.data(), PEARL_SEED_LABEL_B, n, k, r, -32));
-  EXPECT_EQ(noisy, noise_from_stream(seed.data(), PEARL_SEED_LABEL_B, n, k, r, 0));
-  for (int8_t v : noisy) {
-    ASSERT_GE(v, -63);
-    ASSERT_LE(v, 63);
-  }
   // A null signal equals an all-zero one.
   std::vector<int8_t> zeros(noisy.size(), 0), with_zero(noisy.size());
   ASSERT_EQ(pearl_build_noisy_b(n, k, r, seed.data(), zeros.data(), with_zero.data()), 0);
