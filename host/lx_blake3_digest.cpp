@@ -178,6 +178,17 @@ int pearl_keyed_matrix_digest_chunks_mt(const void* mat, size_t len, size_t padd
   return keyed_chunk_digest(mat, len, padded_len, key, out, threads);
 }
 
+int pearl_keyed_chunk_cvs(const void* mat, size_t len, size_t padded_len, const uint8_t* key,
+                          uint8_t* cvs) {
+  if (padded_len == 0 || padded_len % raw::kChunkBytes != 0 || key == nullptr || cvs == nullptr) {
+    return -1;
+  }
+  uint32_t key_words[8];
+  raw::load_words(key, key_words);
+  chunk_cvs(static_cast<const uint8_t*>(mat), len, key_words, 0, padded_len / raw::kChunkBytes, cvs);
+  return 0;
+}
+
 int pearl_root_from_chunk_cvs(const uint8_t* cvs, int count, const uint8_t* key,
                               uint8_t out[32]) {
   if (count < 2 || cvs == nullptr || key == nullptr) return -1;

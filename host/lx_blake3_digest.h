@@ -25,6 +25,12 @@ int pearl_keyed_matrix_digest_chunks(const void* mat, size_t len, size_t padded_
 int pearl_keyed_matrix_digest_chunks_mt(const void* mat, size_t len, size_t padded_len,
                                         const uint8_t* key, uint8_t out[32], int threads);
 
+// The keyed chaining value of every chunk of the padded matrix (32 bytes each, chunk
+// order) into cvs, which holds padded_len / 1024 of them: the leaves of the tree.
+// 0, or -1 for a bad padded length or a missing key.
+int pearl_keyed_chunk_cvs(const void* mat, size_t len, size_t padded_len, const uint8_t* key,
+                          uint8_t* cvs);
+
 // The BLAKE3 tree root over `count` chunk chaining values (32 bytes each), keyed.
 // 0, or -1 when count is below 2 or the key is missing.
 int pearl_root_from_chunk_cvs(const uint8_t* cvs, int count, const uint8_t* key,

@@ -10,6 +10,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "proof/pearl_blake3/merkle.h"
 #include "tests/support/b3sum.h"
 
 namespace {
@@ -140,6 +141,34 @@ TEST(RootFromChunkCvs, StackMergeBuildsTheBlake3TreeForEveryCount) {
   EXPECT_EQ(pearl_root_from_chunk_cvs(cvs.data(), 0, kKey, out), -1);
   EXPECT_EQ(pearl_root_from_chunk_cvs(cvs.data(), -5, kKey, out), -1);
   EXPECT_EQ(pearl_root_from_chunk_cvs(cvs.data(), 2, nullptr, out), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyedMatrixDigest, ChunkCvsAreTheLeavesOfTheProofLibrarysTree) {
+  for (size_t chunks : {2u, 7u, 300u}) {
+    const size_t padded = chunks * 1024;
+    auto mat = pattern_bytes(padded - 10);
+    std::vector<uint8_t> cvs(chunks * 32);
+    ASSERT_EQ(pearl_keyed_chunk_cvs(mat.data(), mat.size(), padded, kKey, cvs.data()), 0);
+    auto padded_bytes = mat;
+    padded_bytes.resize(padded, 0);
+    pearl_blake3::hasher::Key key;
+    std::memcpy(key.data(), kKey, 32);
+    const pearl_blake3::merkle::MerkleTree tree(padded_bytes, key);
+    ASSERT_EQ(tree.num_leaves(), chunks);
+    for (size_t t = 0; t < chunks; ++t) {
+      ASSERT_EQ(std::memcmp(tree.leaf_hashes()[t].data(), cvs.data() + 32 * t, 32), 0) << t;
+    }
+    uint8_t root[32];
+    ASSERT_EQ(pearl_keyed_matrix_digest_chunks(mat.data(), mat.size(), padded, kKey, root), 0);
+    EXPECT_EQ(std::memcmp(tree.root().data(), root, 32), 0) << chunks;
+  }
+  uint8_t cv[32];
+  EXPECT_EQ(pearl_keyed_chunk_cvs(nullptr, 0, 1024, nullptr, cv), -1);
+  EXPECT_EQ(pearl_keyed_chunk_cvs(nullptr, 0, 1000, kKey, cv), -1);
 }
 
 }  // namespace
