@@ -58,14 +58,18 @@ int lx_mine_job(const uint8_t*, int, const char*, const char*, const uint32_t*, 
   return -1;
 }
 
-// ---- pool session loops ----
-int lx_pool_run_qpow_loop(const char*, int) {
-  missing("lx_pool_run_qpow_loop (quantus pool session)");
-  return 1;
-}
-
 // ---- quantus mining ----
 int lx_qpow_pool_on_line(const char*) { return 0; }
+
+int lx_qpow_pool_send_login(int, const char*, const char*, const char*) {
+  missing("lx_qpow_pool_send_login (quantus pool client)");
+  return 0;
+}
+
+int handle_qpow_job(const LxQpowJob*, int*, char*) {
+  missing("handle_qpow_job (quantus job driver)");
+  return -1;
+}
 
 int lx_qpow_mine_mock(const char*) {
   missing("lx_qpow_mine_mock (quantus mock run)");
