@@ -17,6 +17,7 @@
 #include "lx_stratum.h"
 #include "lx_target.h"
 #include "lx_util.h"
+#include "lx_worker.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ constexpr size_t kLineCap = 65536;
 
 LxSessionTiming g_timing;
 std::atomic<LxMineJobFn> g_mine_job{nullptr};
+std::atomic<LxQpowLoginFn> g_qpow_login{nullptr};
+std::atomic<LxQpowHandleFn> g_qpow_handle{nullptr};
 
 std::mutex g_stop_mx;
 std::condition_variable g_stop_cv;
@@ -180,11 +183,95 @@ bool connect_with_retry(const char* host, int port) {
   return true;
 }
 
+bool is_qpow_job_line(const char* line) {
+  return std::strstr(line, "\"method\":\"job\"") || std::strstr(line, "\"method\": \"job\"");
+}
+
+int qpow_handle(const LxQpowJob* job, int* req_id, char* last_key) {
+  LxQpowHandleFn fn = g_qpow_handle.load();
+  return (fn ? fn : handle_qpow_job)(job, req_id, last_key);
+}
+
+struct QpowSession {
+  int req_id = 1;
+  char last_key[kQpowLastKeyCap] = {0};
+  std::vector<char> reply = std::vector<char>(kLineCap);
+  std::vector<char> line = std::vector<char>(kLineCap);
+  char session_id[kQpowSessionIdCap] = {0};
+  LxQpowJob login_job{};
+  LxQpowJob job{};
+  Backoff backoff;
+};
+
+enum class QpowLogin { kOk, kLost, kBadReply };
+
+// Steps from the login request to the session id; the reply is read before the
+// reader starts.
+QpowLogin qpow_login(QpowSession& s) {
+  LxQpowLoginFn login = g_qpow_login.load();
+  if (!(login ? login : lx_qpow_pool_send_login)(s.req_id++, lx_fee_wallet(), worker_global, agent_global)) {
+    return QpowLogin::kLost;
+  }
+  if (lx_pool_recv_one(s.reply.data(), s.reply.size(), g_timing.login_reply_ms) < 1) {
+    std::printf("[net] login response missing, reconnecting...\n");
+    std::fflush(stdout);
+    return QpowLogin::kLost;
+  }
+  std::printf("[pool-raw] %s\n", lx_pool_printable(s.reply.data()).c_str());
+  s.session_id[0] = '\0';
+  s.login_job = LxQpowJob{};
+  if (!lx_qpow_pool_parse_login_result(s.reply.data(), s.session_id, sizeof s.session_id, &s.login_job)) {
+    std::printf("[net] login parse failed: %s\n", lx_pool_printable(s.reply.data()).c_str());
+    std::fflush(stdout);
+    return QpowLogin::kBadReply;
+  }
+  lx_qpow_pool_set_session_id(s.session_id);
+  lx_fee_on_authorized();
+  if (lx_fee_enabled()) {
+    char debt[64], threshold[64];
+    std::printf("[fee] logged in as %s (debt=%s / 100*T=%s of hashing time)\n",
+                lx_fee_next_is_dev() ? "DEV FEE wallet" : "your wallet",
+                lx_fee_format(lx_fee_debt(), debt, sizeof debt),
+                lx_fee_format(lx_fee_threshold(), threshold, sizeof threshold));
+  }
+  std::printf("[net] session=%s first_job=%s\n", lx_pool_printable(s.session_id).c_str(),
+              lx_pool_printable(s.login_job.job_id).c_str());
+  std::fflush(stdout);
+  return QpowLogin::kOk;
+}
+
+PassEnd run_qpow_lines(QpowSession& s) {
+  if (qpow_handle(&s.login_job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
+  while (!lx_pool_conn_lost()) {
+    const int r = lx_pool_wait_line(s.line.data(), s.line.size(), -1);
+    if (r < 0) {
+      std::printf("[net] Connection lost, reconnecting...\n");
+      std::fflush(stdout);
+      return PassEnd::kLost;
+    }
+    if (r == 0) continue;
+    const char* line = s.line.data();
+    if (is_qpow_job_line(line) && lx_qpow_pool_parse_job(line, &s.job)) {
+      s.backoff.reset();
+      if (qpow_handle(&s.job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
+    } else {
+      std::printf("[pool] (unhandled) %s\n", lx_pool_printable(line).c_str());
+    }
+    std::fflush(stdout);
+  }
+  return PassEnd::kLost;
+}
+
 }  // namespace
 
 LxSessionTiming& lx_session_timing() { return g_timing; }
 
 void lx_loop_set_mine_job(LxMineJobFn fn) { g_mine_job.store(fn); }
+
+void lx_loop_set_qpow_calls(LxQpowLoginFn login, LxQpowHandleFn handle) {
+  g_qpow_login.store(login);
+  g_qpow_handle.store(handle);
+}
 
 void lx_session_request_stop(int stop) {
   {
@@ -218,5 +305,38 @@ int lx_pool_run_pearl_loop(const char* host, int port) {
     after_loss = run_pearl_lines(s) == PassEnd::kLost;
   }
   teardown_connection();
+  return 0;
+}
+
+int lx_pool_run_qpow_loop(const char* host, int port) {
+  lx_qpow_pool_set_active(1);
+  std::printf("[mode] algo=quantus backend=%s\n", lx_worker_backend_name());
+  if (lx_fee_enabled()) std::printf("[mode] dev fee: 1%%\n");
+  std::fflush(stdout);
+  QpowSession s;
+  bool after_loss = false;
+  while (!stop_requested()) {
+    teardown_connection();
+    lx_qpow_pool_clear();
+    s.last_key[0] = '\0';
+    if (after_loss && !s.backoff.wait()) break;
+    after_loss = true;
+    std::printf("[main] Connecting to %s:%d (quantus)...\n", host, port);
+    std::fflush(stdout);
+    if (!connect_with_retry(host, port)) break;
+    const QpowLogin login = qpow_login(s);
+    if (login == QpowLogin::kBadReply) {
+      // An unusable reply has its own pause; the back-off does not add to it.
+      after_loss = false;
+      if (!pause_ms(g_timing.login_retry_ms)) break;
+      continue;
+    }
+    if (login == QpowLogin::kLost) continue;
+    s.backoff.reset();  // the login reply brought a job
+    lx_pool_reader_start();
+    after_loss = run_qpow_lines(s) == PassEnd::kLost;
+  }
+  teardown_connection();
+  lx_qpow_pool_clear();
   return 0;
 }
