@@ -36,16 +36,6 @@ int lx_opencl_worker_fetch_share_signals(int8_t*) {
 }
 
 // ---- alignment tests and preparation profile ----
-int pearl_run_alignment_tests() {
-  missing("pearl_run_alignment_tests (host alignment tests)");
-  return -1;
-}
-
-int pearl_run_alignment_tests_prod(int, int, int) {
-  missing("pearl_run_alignment_tests_prod");
-  return -1;
-}
-
 int lx_opencl_run_alignment_tests(int, int, int) {
   missing("lx_opencl_run_alignment_tests (OpenCL alignment tests)");
   return -1;
@@ -55,18 +45,6 @@ int lx_opencl_run_prep_profile(int, int, int, int, int) {
   missing("lx_opencl_run_prep_profile (preparation profile)");
   return -1;
 }
-
-// ---- pearl work primitives ----
-void pearl_set_cutlass_fused(int) { missing("pearl_set_cutlass_fused"); }
-
-void pearl_set_contiguous_tiles(int) { missing("pearl_set_contiguous_tiles"); }
-
-// ---- developer fee ----
-void lx_fee_init(const char*, int, int) { missing("lx_fee_init (developer fee)"); }
-
-int lx_fee_enabled() { return 0; }
-
-void lx_fee_set_tiles_per_matrix(uint64_t) { missing("lx_fee_set_tiles_per_matrix"); }
 
 // ---- pearl mining driver ----
 void lx_mine_init_host_buffers() { missing("lx_mine_init_host_buffers (pearl mining driver)"); }
@@ -80,18 +58,19 @@ int lx_mine_job(const uint8_t*, int, const char*, const char*, const uint32_t*, 
   return -1;
 }
 
-// ---- pool session loops ----
-int lx_pool_run_pearl_loop(const char*, int) {
-  missing("lx_pool_run_pearl_loop (pearl pool session)");
-  return 1;
-}
-
-int lx_pool_run_qpow_loop(const char*, int) {
-  missing("lx_pool_run_qpow_loop (quantus pool session)");
-  return 1;
-}
-
 // ---- quantus mining ----
+int lx_qpow_pool_on_line(const char*) { return 0; }
+
+int lx_qpow_pool_send_login(int, const char*, const char*, const char*) {
+  missing("lx_qpow_pool_send_login (quantus pool client)");
+  return 0;
+}
+
+int handle_qpow_job(const LxQpowJob*, int*, char*) {
+  missing("handle_qpow_job (quantus job driver)");
+  return -1;
+}
+
 int lx_qpow_mine_mock(const char*) {
   missing("lx_qpow_mine_mock (quantus mock run)");
   return 1;
