@@ -36,16 +36,6 @@ int lx_opencl_worker_fetch_share_signals(int8_t*) {
 }
 
 // ---- alignment tests and preparation profile ----
-int pearl_run_alignment_tests() {
-  missing("pearl_run_alignment_tests (host alignment tests)");
-  return -1;
-}
-
-int pearl_run_alignment_tests_prod(int, int, int) {
-  missing("pearl_run_alignment_tests_prod");
-  return -1;
-}
-
 int lx_opencl_run_alignment_tests(int, int, int) {
   missing("lx_opencl_run_alignment_tests (OpenCL alignment tests)");
   return -1;
@@ -55,11 +45,6 @@ int lx_opencl_run_prep_profile(int, int, int, int, int) {
   missing("lx_opencl_run_prep_profile (preparation profile)");
   return -1;
 }
-
-// ---- pearl work primitives ----
-void pearl_set_cutlass_fused(int) { missing("pearl_set_cutlass_fused"); }
-
-void pearl_set_contiguous_tiles(int) { missing("pearl_set_contiguous_tiles"); }
 
 // ---- pearl mining driver ----
 void lx_mine_init_host_buffers() { missing("lx_mine_init_host_buffers (pearl mining driver)"); }
