@@ -1,0 +1,61 @@
+// Byte form of the mining configuration.
+#include "proof/zk_pow/api/mining_configuration.h"
+
+#include <algorithm>
+
+#include "proof/platform/encoding.h"
+#include "proof/zk_pow/api/proof_utils.h"
+
+namespace zk_pow::api::proof {
+
+std::array<uint8_t, MiningConfiguration::kBytes> MiningConfiguration::to_bytes() const {
+  platform::encoding::Writer w;
+  w.put<uint32_t>(k);
+  w.put<uint16_t>(rank);
+  w.put<uint16_t>(static_cast<uint16_t>(MMAType::kDefault));
+  const auto rows = rows_pattern.to_bytes();
+  const auto cols = cols_pattern.to_bytes();
+  w.put_bytes(rows.data(), rows.size());
+  w.put_bytes(cols.data(), cols.size());
+  w.put<uint16_t>(moe ? moe->e : 0);
+  w.put<uint16_t>(moe ? moe->top_k : 0);
+  std::array<uint8_t, kBytes> out{};  // the reserved trailer stays zero
+  std::copy(w.bytes().begin(), w.bytes().end(), out.begin());
+  return out;
+}
+
+platform::Result<MiningConfiguration> MiningConfiguration::from_bytes(const uint8_t* data,
+                                                                      size_t len) {
+  using platform::Error;
+  if (len != kBytes) return proof_utils::length_mismatch(kBytes, len);
+  platform::encoding::Reader r(data, len);
+  MiningConfiguration c;
+  // The length was checked above, so none of these reads can run short.
+  c.k = r.get<uint32_t>().value();
+  c.rank = r.get<uint16_t>().value();
+  const uint16_t mma_type = r.get<uint16_t>().value();
+  if (mma_type != static_cast<uint16_t>(MMAType::kDefault)) {
+    return Error("Invalid MMAType: " + std::to_string(mma_type));
+  }
+  LX_TRY_ASSIGN(c.rows_pattern, PeriodicPattern::from_bytes(data + kRowsOffset, PeriodicPattern::kBytes));
+  LX_TRY_ASSIGN(c.cols_pattern, PeriodicPattern::from_bytes(data + kColsOffset, PeriodicPattern::kBytes));
+  if (!std::all_of(data + kReservedOffset, data + kBytes, [](uint8_t b) { return b == 0; })) {
+    return Error("Reserved trailer bytes must be zero");
+  }
+  platform::encoding::Reader moe_fields(data + kMoeOffset, kReservedOffset - kMoeOffset);
+  const uint16_t e = moe_fields.get<uint16_t>().value();
+  const uint16_t top_k = moe_fields.get<uint16_t>().value();
+  if (e == 0 && top_k != 0) return Error("top_k must be 0 when e == 0 (non-MoE)");
+  if (e != 0) c.moe = MoeConfig{e, top_k};
+  if (!std::equal(data, data + len, c.to_bytes().begin())) {
+    return proof_utils::round_trip_mismatch("MiningConfiguration");
+  }
+  return c;
+}
+
+uint32_t MiningConfiguration::dot_product_length() const {
+  if (rank == 0) return 0;
+  return k - k % rank;
+}
+
+}  // namespace zk_pow::api::proof
