@@ -1,8 +1,6 @@
 // Device preparation of the pearl matrices (see vero33_ocl_prep.h).
 #include "opencl/vero33_ocl_prep.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +11,6 @@
 #include "opencl/opencl_context.h"
 
 namespace {
-
-constexpr size_t kExeLinkBytes = 4096;
 
 // Creation order of the kernels; indices match Vero33OclPrep::Kernel.
 constexpr const char* kKernelNames[Vero33OclPrep::kKernelCount] = {
@@ -84,13 +80,8 @@ bool set_args(cl_kernel kernel, const Args&... args) {
 }  // namespace
 
 std::string directory_of_exe() {
-  char path[kExeLinkBytes];
-  const ssize_t len = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (len <= 0) return ".";
-  path[len] = '\0';
-  const char* slash = std::strrchr(path, '/');
-  if (!slash) return ".";
-  return std::string(path, static_cast<size_t>(slash - path));
+  // Any non-empty hint makes the helper read /proc/self/exe.
+  return exe_directory("lumivex");
 }
 
 std::string lx_ocl_kernel_dir() { return directory_of_exe() + "/kernels"; }
@@ -127,7 +118,7 @@ bool Vero33OclPrep::init(OpenClContext* context, const std::string& kernel_dir,
 bool Vero33OclPrep::build_program_(const std::string& kernel_dir) {
   std::string source;
   for (const char* file : kSourceFiles)
-    source += read_text_file(kernel_dir + "/" + file);
+    source += read_text_file((kernel_dir + "/" + file).c_str());
   if (source.empty()) {
     std::fprintf(stderr,
                  "[ocl-prep] failed to read prep kernel sources from %s\n",
