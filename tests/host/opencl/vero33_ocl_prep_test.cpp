@@ -415,6 +415,70 @@ TEST_F(PrepTest, FoldedSeedDecidesTheSignal) {
   }
 }
 
+// ---- Unfused layouts ----
+
+TEST_F(PrepTest, UnfusedLayoutsHoldTheHostNoise) {
+  init_prep(4, 8, 128);
+  const int n = 256, m = 128;
+  const Digest b_seed = test_key(81), job_key = test_key(82);
+  std::vector<int8_t> noisy_b(static_cast<size_t>(n) * kK);
+  ASSERT_EQ(pearl_build_noisy_b(n, kK, kRank, b_seed.data(), nullptr, noisy_b.data()), 0);
+  auto b_at = [&](int row, int col) { return static_cast<uint8_t>(noisy_b[static_cast<size_t>(row) * kK + col]); };
+
+  // B^T row-major, packed rows.
+  const size_t bt_size = static_cast<size_t>(n) * kK;
+  cl_mem bt = guarded_buffer(bt_size);
+  ASSERT_TRUE(prep_->prepare_job_b_rowmajor(bt, b_seed.data(), n, kK));
+  const std::vector<uint8_t> got_bt = read_back(bt, bt_size);
+  EXPECT_EQ(0, std::memcmp(got_bt.data(), noisy_b.data(), bt_size));
+  expect_guard_intact(bt, bt_size);
+
+  // B^T rows at a wider stride: the gaps keep their bytes.
+  const int bt_stride = kK + 64;
+  const size_t wide_size = static_cast<size_t>(n) * bt_stride;
+  cl_mem wide = guarded_buffer(wide_size);
+  ASSERT_TRUE(prep_->prepare_job_b_colmajor(wide, b_seed.data(), n, kK, bt_stride));
+  const std::vector<uint8_t> got_wide = read_back(wide, wide_size);
+  for (int v = 0; v < n; ++v) {
+    ASSERT_EQ(0, std::memcmp(got_wide.data() + static_cast<size_t>(v) * bt_stride,
+                             noisy_b.data() + static_cast<size_t>(v) * kK, kK));
+    ASSERT_EQ(got_wide[static_cast<size_t>(v) * bt_stride + kK], kGuardByte);
+  }
+
+  // B (k x n) row-major with zeroed row tails.
+  const int b_stride = n + 32;
+  const size_t b_size = static_cast<size_t>(kK) * b_stride;
+  cl_mem b = guarded_buffer(b_size);
+  ASSERT_TRUE(prep_->prepare_job_b_gpu(b, b_seed.data(), n, kK, b_stride, true));
+  const std::vector<uint8_t> got_b = read_back(b, b_size);
+  for (int j = 0; j < kK; ++j) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(got_b[static_cast<size_t>(j) * b_stride + i], b_at(i, j));
+    for (int i = n; i < b_stride; ++i) ASSERT_EQ(got_b[static_cast<size_t>(j) * b_stride + i], 0);
+  }
+  expect_guard_intact(b, b_size);
+
+  // A column-major with zeroed column tails.
+  const int a_stride = m + 16;
+  const size_t a_size = static_cast<size_t>(kK) * a_stride;
+  cl_mem a_cols = guarded_buffer(a_size);
+  const std::vector<uint8_t> seed = pattern_bytes(32, 8);
+  Digest a_seed{};
+  ASSERT_TRUE(prep_->prepare_attempt_a_gpu(a_cols, seed.data(), 32, job_key.data(),
+                                           b_seed.data(), m, kK, a_stride, false, 0,
+                                           a_seed.data()));
+  std::vector<int8_t> a(static_cast<size_t>(m) * kK), noisy_a(a.size());
+  ASSERT_TRUE(prep_->read_A_sig(a.data(), a.size()));
+  ASSERT_EQ(pearl_build_noisy_a(m, kK, kRank, a_seed.data(), a.data(), noisy_a.data()), 0);
+  const std::vector<uint8_t> got_a = read_back(a_cols, a_size);
+  for (int c = 0; c < kK; ++c) {
+    for (int r = 0; r < m; ++r)
+      ASSERT_EQ(got_a[static_cast<size_t>(c) * a_stride + r],
+                static_cast<uint8_t>(noisy_a[static_cast<size_t>(r) * kK + c]));
+    for (int r = m; r < a_stride; ++r) ASSERT_EQ(got_a[static_cast<size_t>(c) * a_stride + r], 0);
+  }
+  expect_guard_intact(a_cols, a_size);
+}
+
 // ---- Buffers ----
 
 TEST_F(PrepTest, BuffersOnlyGrow) {
