@@ -1,10 +1,14 @@
-// Entry point of the miner. The command line is parsed in lx_cli; this file
-// only hands over to it.
-#include <cstdio>
+// Entry point of the miner: the environment, the command line (lx_cli) and the
+// chosen run mode.
+#include <csignal>
+
+#include "host/lx_cli.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::fprintf(stderr, "lumivex: command line not built yet\n");
-  return 1;
+  // A pool that closes its end must never end the process through SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  LxCliOptions opts;
+  if (int rc = lx_cli_read_env(&opts); rc != kParseContinue) return rc;
+  if (int rc = lx_cli_parse(argc, argv, &opts); rc != kParseContinue) return rc;
+  return lx_cli_run(&opts);
 }

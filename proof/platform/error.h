@@ -3,6 +3,8 @@
 // Values are plain data: safe to move between threads, not shared.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -53,6 +55,17 @@ std::string show(const T& value) {
   return out.str();
 }
 }  // namespace detail
+
+// Bytes as a bracketed list of decimal values, "[1, 2, 3]": how check messages show digests.
+inline std::string byte_list_text(const uint8_t* data, size_t len) {
+  std::string text = "[";
+  for (size_t i = 0; i < len; ++i) text += (i ? ", " : "") + std::to_string(data[i]);
+  return text + "]";
+}
+template <class Bytes>
+std::string byte_list_text(const Bytes& bytes) {
+  return byte_list_text(bytes.data(), bytes.size());
+}
 
 // "Condition failed: `cond` (left vs right)"
 template <class L, class R>

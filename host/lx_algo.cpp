@@ -1,0 +1,82 @@
+// Algorithm selection; see lx_algo.h.
+#include "host/lx_algo.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/lx_state.h"
+#include "host/lx_worker.h"
+
+namespace {
+
+bool backend_built(int backend) {
+  switch (backend) {
+    case kBackendCpu: return lx_worker_has_cpu() != 0;
+    case kBackendCuda: return lx_worker_has_cuda() != 0;
+    case kBackendOpenCl: return lx_worker_has_opencl() != 0;
+    case kBackendOneDnn: return lx_worker_has_onednn() != 0;
+    case kBackendWgpu: return lx_worker_has_wgpu() != 0;
+    default: return false;
+  }
+}
+
+constexpr int kMinCertVersion = 1;
+constexpr int kMaxCertVersion = 3;
+
+}  // namespace
+
+int lx_algo_parse(const char* name, int* out) {
+  if (!name || !out) return -1;
+  if (std::strcmp(name, "pearl") == 0) {
+    *out = kAlgoPearl;
+    return 0;
+  }
+  if (std::strcmp(name, "quantus") == 0 || std::strcmp(name, "qpow") == 0 ||
+      std::strcmp(name, "qpow-poseidon2") == 0) {
+    *out = kAlgoQuantus;
+    return 0;
+  }
+  return -1;
+}
+
+const char* lx_algo_name(int algo) { return algo == kAlgoQuantus ? "quantus" : "pearl"; }
+
+int lx_algo_supports(int algo, int backend) {
+  if (backend == kBackendNone) return 0;
+  if (backend == kBackendWgpu) return backend_built(backend) && (algo == 0 || algo == 1);
+  if (algo == kAlgoQuantus)
+    return (backend == kBackendCpu || backend == kBackendOpenCl) && backend_built(backend);
+  if (algo == kAlgoPearl)
+    return backend >= kBackendCpu && backend <= kBackendOneDnn && backend_built(backend);
+  return 0;
+}
+
+void lx_algo_format_backends(int algo, char* text, std::size_t size) {
+  if (!text || size < 1) return;
+  static const int kQuantusOrder[] = {kBackendCpu, kBackendOpenCl, kBackendWgpu};
+  static const int kPearlOrder[] = {kBackendCpu, kBackendCuda, kBackendOpenCl, kBackendOneDnn,
+                                    kBackendWgpu};
+  std::string list;
+  auto add = [&](int backend) {
+    if (!lx_algo_supports(algo, backend)) return;
+    if (!list.empty()) list += '|';
+    list += lx_worker_backend_name_of(backend);
+  };
+  if (algo == kAlgoQuantus)
+    for (int b : kQuantusOrder) add(b);
+  else
+    for (int b : kPearlOrder) add(b);
+  if (list.empty()) list = "none";
+  lx_copy_setting(text, size, list.c_str());
+}
+
+int lx_resolve_cert_version(int announced) {
+  if (g_cert_version_forced || announced < kMinCertVersion || announced > kMaxCertVersion)
+    return g_cert_version;
+  return announced;
+}
+
+double lx_resolve_mock_diff(int quantus) {
+  if (g_mock_diff_forced) return g_mock_diff < 1.0 ? 1.0 : g_mock_diff;
+  return quantus ? kQuantusMockDiff : kPearlMockDiff;
+}

@@ -1,0 +1,89 @@
+// Backend dispatch layer: the entry point and the pearl driver reach the mining
+// backend through these functions without knowing which one is built. Only the
+// OpenCL backend is built; an unselected backend becomes OpenCL on first use.
+// Called from the main thread only (set-up before mining, then the driver).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct LxShareWitness;
+
+constexpr int kBackendNone = 0;
+constexpr int kBackendCpu = 1;
+constexpr int kBackendCuda = 2;
+constexpr int kBackendOpenCl = 3;
+constexpr int kBackendOneDnn = 4;
+constexpr int kBackendWgpu = 5;
+
+// Tile layout ids of the share's mining configuration.
+constexpr int kTileLayoutScattered = 0;
+constexpr int kTileLayoutContiguous8x16 = 1;
+constexpr int kTileLayoutCutlass = 2;
+constexpr int kTileLayoutContiguous8x8 = 3;
+constexpr int kTileLayoutContiguous4x8 = 4;
+constexpr int kTileLayoutContiguous16x16 = 5;
+
+extern int32_t g_backend;  // selected backend id, 0 until chosen
+
+// Build flags: 1 when the backend is built into this binary.
+int lx_worker_has_cpu();
+int lx_worker_has_cuda();
+int lx_worker_has_opencl();
+int lx_worker_has_onednn();
+int lx_worker_has_wgpu();
+const char* lx_worker_backend_name_of(int backend);  // "none" for unknown ids
+
+int lx_worker_select(int backend);  // 0 ok, -1 not built (message printed)
+void lx_worker_set_algo(int algo);
+int lx_worker_algo();
+int lx_worker_backend_id();
+const char* lx_worker_backend_name();
+
+void lx_worker_init(const int* devices, int count);
+int lx_worker_is_ready();
+int lx_worker_list_devices();
+void lx_worker_shutdown();
+void lx_worker_set_period_batch(int batch);
+void lx_worker_set_col_period_batch(int batch);
+void lx_worker_apply_backend_defaults();
+int lx_worker_uses_contiguous_tiles();
+int lx_worker_prefers_host_matrices();
+int lx_worker_writes_host_signal_a();
+int lx_worker_worker_handles_matrix_prep();
+int lx_worker_supports_share_witness();
+int lx_worker_needs_host_bt();
+void lx_worker_begin_job(const uint8_t job_key[32], int m, int n, int cert_version);
+int lx_worker_default_tile_layout();
+int lx_worker_proof_tile_layout();
+int lx_worker_mine_attempt(const uint8_t* seed, std::size_t seed_len, const uint8_t job_key[32],
+                           const uint32_t target[8], int m, int n, int host_gen, int8_t* scan_a,
+                           int8_t* scan_bt, const uint8_t* scan_seed, int8_t* h_ap, int8_t* h_bpt,
+                           int* t_rows, int* t_cols, uint64_t* tiles_scanned);
+int lx_worker_fetch_share_signals(int8_t* h_a);
+int lx_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
+
+// OpenCL settings, forwarded whatever backend is selected.
+void lx_worker_set_ocl_platform(int p);
+void lx_worker_set_ocl_tile(int rows, int cols);
+void lx_worker_set_ocl_macro(int rows, int cols);
+void lx_worker_set_ocl_issue_mode(int mode);
+void lx_worker_set_ocl_issue_broadcast(int on);
+void lx_worker_set_ocl_dot_policy(int policy);
+void lx_worker_set_ocl_cpm_int(int on);
+void lx_worker_set_ocl_lds(int on);
+void lx_worker_configure_ocl_tile(int device_index);
+
+// Settings of backends this build lacks: accepted, no effect.
+void lx_worker_set_onednn_platform(int p);
+void lx_worker_set_wgpu_lds(int on);
+void lx_worker_set_wgpu_tile(int rows, int cols);
+void lx_worker_set_wgpu_macro(int rows, int cols);
+void lx_worker_set_period_gemm(int on);
+void lx_worker_set_row_period_batch(int batch);
+void lx_worker_set_step_major_ap(int on);
+void lx_worker_set_cutlass_fused(int on);
+void lx_worker_set_onednn_fused_jackpot(int on);
+void lx_worker_set_prepack_mode(int mode);
+void lx_worker_set_inplace_prepack(int on);
+int lx_worker_set_simd_isa(int mode);  // 0: accepted

@@ -1,0 +1,61 @@
+// The proof library's work-stealing thread pool: a thin layer over oneTBB.
+// Thread-safe: the pool starts on first use (one thread per CPU, or the count in
+// LX_PROOF_THREADS) and may be entered from any thread, also from inside a task.
+#pragma once
+
+#include <cstddef>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/task_arena.h>
+
+namespace platform::par {
+
+// The environment variable that overrides the pool's thread count.
+inline constexpr const char* kThreadsEnv = "LX_PROOF_THREADS";
+
+// The process-wide pool, started on the first call.
+tbb::task_arena& pool();
+
+// The number of threads of the pool.
+size_t thread_count();
+
+// Runs body(lo, hi) over disjoint sub-ranges of [begin, end), each at most `grain`
+// long and starting at a multiple of `grain` from `begin`; returns after all have run.
+template <class Body>
+void for_ranges(size_t begin, size_t end, size_t grain, const Body& body) {
+  if (begin >= end) return;
+  if (grain == 0) grain = 1;
+  const size_t tasks = (end - begin + grain - 1) / grain;
+  if (tasks == 1) {
+    body(begin, end);
+    return;
+  }
+  pool().execute([&] {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, tasks, 1),
+                      [&](const tbb::blocked_range<size_t>& r) {
+                        for (size_t t = r.begin(); t != r.end(); ++t) {
+                          const size_t lo = begin + t * grain;
+                          const size_t hi = lo + grain < end ? lo + grain : end;
+                          body(lo, hi);
+                        }
+                      });
+  });
+}
+
+// Runs body(i) for every i in [0, n), in parallel.
+template <class Body>
+void for_each_index(size_t n, const Body& body) {
+  for_ranges(0, n, 1, [&](size_t lo, size_t hi) {
+    for (size_t i = lo; i < hi; ++i) body(i);
+  });
+}
+
+// Runs a and b, possibly in parallel, and returns when both are done.
+template <class A, class B>
+void join(const A& a, const B& b) {
+  pool().execute([&] { tbb::parallel_invoke(a, b); });
+}
+
+}  // namespace platform::par

@@ -1,0 +1,268 @@
+#include "proof/zk_pow/api/public_params.h"
+
+#include <cstring>
+#include <string>
+
+#include "proof/platform/encoding.h"
+#include "proof/pearl_blake3/hasher.h"
+#include "proof/zk_pow/api/proof_hashes.h"
+#include "proof/zk_pow/api/proof_utils.h"
+#include "proof/zk_pow/api/sanity_checks.h"
+#include "proof/zk_pow/api/seed_salts.h"
+
+namespace zk_pow::api::proof {
+
+using platform::Error;
+using platform::Result;
+using std::to_string;
+
+namespace {
+
+constexpr size_t kRoutingEntryAlignment = 16;
+constexpr size_t kHashAOffset = 52;
+constexpr size_t kJackpotOffset = 116;
+constexpr size_t kBoundBlockBytes = 64;
+
+// root ‖ dimension (u32 LE) ‖ 28 zero bytes, keyed with the salt.
+Digest32 bind_root(const Digest32& root, uint32_t dimension, const Digest32& salt) {
+  uint8_t block[kBoundBlockBytes] = {0};
+  std::memcpy(block, root.data(), root.size());
+  for (size_t b = 0; b < 4; ++b) block[32 + b] = static_cast<uint8_t>(dimension >> (8 * b));
+  return pearl_blake3::hasher::blake3_digest(block, salt);
+}
+
+std::vector<uint64_t> widen(const std::vector<uint32_t>& v) { return {v.begin(), v.end()}; }
+
+Digest32 read_digest(platform::encoding::Reader& r) {
+  Digest32 d{};
+  (void)r.get_bytes(d.data(), d.size());  // lengths are checked before any read
+  return d;
+}
+
+}  // namespace
+
+uint32_t MoEParams::expert_start_offset() const {
+  if (expert_idx == 0 || expert_idx > routing_offsets.size()) return 0;
+  return routing_offsets[expert_idx - 1];
+}
+
+std::vector<uint32_t> PublicProofParams::a_inner_indices() const {
+  return mining_config.rows_pattern.indices_with_offset(t_rows);
+}
+
+std::vector<uint32_t> PublicProofParams::a_rows_indices() const {
+  return moe ? moe->outer_indices : a_inner_indices();
+}
+
+std::vector<uint32_t> PublicProofParams::b_cols_indices() const {
+  std::vector<uint32_t> cols = mining_config.cols_pattern.indices_with_offset(t_cols);
+  if (moe)
+    for (uint32_t& c : cols) c += static_cast<uint32_t>(moe->expert_idx) * n;
+  return cols;
+}
+
+uint32_t PublicProofParams::h() const { return mining_config.rows_pattern.size(); }
+uint32_t PublicProofParams::w() const { return mining_config.cols_pattern.size(); }
+uint32_t PublicProofParams::dot_product_length() const { return mining_config.dot_product_length(); }
+
+std::optional<uint64_t> PublicProofParams::padded_routing_entries() const {
+  if (!mining_config.moe) return std::nullopt;
+  const uint64_t entries = static_cast<uint64_t>(mining_config.moe->top_k) * m;
+  return (entries + kRoutingEntryAlignment - 1) / kRoutingEntryAlignment * kRoutingEntryAlignment;
+}
+
+Digest32 PublicProofParams::job_key() const {
+  uint8_t bytes[IncompleteBlockHeader::kBytes + MiningConfiguration::kBytes];
+  const auto header_bytes = header.to_bytes();
+  const auto config_bytes = mining_config.to_bytes();
+  std::memcpy(bytes, header_bytes.data(), header_bytes.size());
+  std::memcpy(bytes + header_bytes.size(), config_bytes.data(), config_bytes.size());
+  return pearl_blake3::hasher::blake3_digest(bytes);
+}
+
+CommitmentSeeds PublicProofParams::commitment_hash(const Digest32& job_key) const {
+  Digest32 a_side = salted ? bind_root(hash_a, m, proof_utils::pearl_seed_salt_a()) : hash_a;
+  const Digest32 b_side = salted ? bind_root(hash_b, n, proof_utils::pearl_seed_salt_b()) : hash_b;
+  if (moe) a_side = proof_utils::compute_hash_activations(a_side, moe->hash_routing, moe->routing_offsets, job_key);
+  const Digest32 seed_b = proof_utils::hash_pair(job_key, b_side);
+  const Digest32 seed_a = proof_utils::hash_pair(seed_b, a_side);
+  CommitmentSeeds seeds{};
+  std::memcpy(seeds.data(), seed_b.data(), 32);
+  std::memcpy(seeds.data() + 32, seed_a.data(), 32);
+  return seeds;
+}
+
+platform::Status PublicProofParams::sanity_check() const { return sanity_checks::public_params_sanity_check(*this); }
+
+Result<std::vector<uint8_t>> PublicProofParams::to_wire_bytes() const {
+  platform::encoding::Writer w;
+  const auto config_bytes = mining_config.to_bytes();
+  w.put_bytes(config_bytes.data(), config_bytes.size());
+  w.put_bytes(hash_a.data(), hash_a.size());
+  w.put_bytes(hash_b.data(), hash_b.size());
+  w.put_bytes(hash_jackpot.data(), hash_jackpot.size());
+  w.put<uint32_t>(m);
+  w.put<uint32_t>(n);
+  w.put<uint32_t>(t_rows);
+  w.put<uint32_t>(t_cols);
+  if (!moe && !mining_config.moe) return w.take();
+  if (moe.has_value() != mining_config.moe.has_value())
+    return Error("MoEParams presence must match mining_config.moe presence");
+  if (moe->outer_indices.size() > MoEParams::kMaxOuterIndices)
+    return Error("outer_indices length " + to_string(moe->outer_indices.size()) + " exceeds max " +
+                 to_string(MoEParams::kMaxOuterIndices));
+  if (moe->routing_offsets.size() != mining_config.moe->e)
+    return Error("routing_offsets length " + to_string(moe->routing_offsets.size()) +
+                 " must equal the number of experts " + to_string(mining_config.moe->e));
+  if (moe->routing_offsets.size() > kMaxNumExperts)
+    return platform::condition_failed("moe.routing_offsets.len() <= Self::MAX_NUM_EXPERTS",
+                                      moe->routing_offsets.size(), kMaxNumExperts);
+  w.put<uint16_t>(moe->expert_idx);
+  for (uint32_t off : moe->routing_offsets) w.put<uint32_t>(off);
+  w.put_bytes(moe->hash_routing.data(), moe->hash_routing.size());
+  w.put<uint8_t>(static_cast<uint8_t>(moe->outer_indices.size()));
+  for (uint32_t idx : moe->outer_indices) w.put<uint32_t>(idx);
+  return w.take();
+}
+
+bool PublicProofParams::is_valid_wire_size(size_t len) {
+  return len == kCoreWireBytes || (len >= kCoreWireBytes + kMoeFixedTailBytes && len <= kMaxWireBytes);
+}
+
+Result<std::pair<MiningConfiguration, Digest32>> PublicProofParams::mining_config_and_jackpot_from_wire_bytes(
+    const uint8_t* data, size_t len) {
+  if (len < kCoreWireBytes)
+    return Error("public_data too short: need at least " + to_string(kCoreWireBytes) + " bytes");
+  LX_TRY_ASSIGN(MiningConfiguration config, MiningConfiguration::from_bytes(data, MiningConfiguration::kBytes));
+  Digest32 jackpot{};
+  std::memcpy(jackpot.data(), data + kJackpotOffset, jackpot.size());
+  return std::make_pair(config, jackpot);
+}
+
+Result<PublicProofParams> PublicProofParams::from_wire_bytes(const IncompleteBlockHeader& header, bool salted,
+                                                             const uint8_t* data, size_t len) {
+  if (len < kCoreWireBytes)
+    return Error("public_data too short: need at least " + to_string(kCoreWireBytes) + " bytes");
+  PublicProofParams p;
+  p.header = header;
+  p.salted = salted;
+  LX_TRY_ASSIGN(p.mining_config, MiningConfiguration::from_bytes(data, MiningConfiguration::kBytes));
+  platform::encoding::Reader r(data + kHashAOffset, len - kHashAOffset);
+  p.hash_a = read_digest(r);
+  p.hash_b = read_digest(r);
+  p.hash_jackpot = read_digest(r);
+  p.m = r.get<uint32_t>().value();
+  p.n = r.get<uint32_t>().value();
+  p.t_rows = r.get<uint32_t>().value();
+  p.t_cols = r.get<uint32_t>().value();
+  if (len == kCoreWireBytes) {
+    if (p.mining_config.moe) return Error("mining_config selects GROUPED_GEMM but public_data has no MoE tail");
+  } else {
+    if (!p.mining_config.moe) return Error("public_data has a MoE tail but mining_config is not GROUPED_GEMM");
+    const size_t e = p.mining_config.moe->e;
+    if (e > kMaxNumExperts)
+      return Error("number of experts " + to_string(e) + " exceeds maximum " + to_string(kMaxNumExperts));
+    const size_t fixed = kCoreWireBytes + kMoeFixedTailBytes + 4 * e;
+    if (len < fixed) return Error("MoE public_data truncated (need " + to_string(fixed) + " bytes after core)");
+    MoEParams moe;
+    moe.expert_idx = r.get<uint16_t>().value();
+    moe.routing_offsets.reserve(e);
+    for (size_t i = 0; i < e; ++i) moe.routing_offsets.push_back(r.get<uint32_t>().value());
+    moe.hash_routing = read_digest(r);
+    const size_t count = r.get<uint8_t>().value();
+    if (count > MoEParams::kMaxOuterIndices)
+      return Error("outer_indices length " + to_string(count) + " exceeds max " +
+                   to_string(MoEParams::kMaxOuterIndices));
+    if (len != fixed + 4 * count)
+      return Error("MoE public_data length mismatch: expected " + to_string(fixed + 4 * count) + " bytes, got " +
+                   to_string(len));
+    for (size_t i = 0; i < count; ++i) moe.outer_indices.push_back(r.get<uint32_t>().value());
+    p.moe = std::move(moe);
+  }
+  if (!p.mining_config.rows_pattern.offset_is_valid(p.t_rows))
+    return Error("t_rows must be a valid offset for rows_pattern");
+  if (!p.mining_config.cols_pattern.offset_is_valid(p.t_cols))
+    return Error("t_cols must be a valid offset for cols_pattern");
+  if (p.t_rows >= p.m) return Error("t_rows=" + to_string(p.t_rows) + " must be < m=" + to_string(p.m));
+  if (p.t_cols >= p.n) return Error("t_cols=" + to_string(p.t_cols) + " must be < n=" + to_string(p.n));
+  LX_TRY_ASSIGN(std::vector<uint8_t> again, p.to_wire_bytes());
+  if (again.size() != len || std::memcmp(again.data(), data, len) != 0)
+    return proof_utils::round_trip_mismatch("PublicProofParams");
+  return p;
+}
+
+platform::Status PublicProofParams::sanity_check_private_params(const PrivateProofParams& priv) const {
+  LX_TRY_ASSIGN(CompiledPublicParams compiled, compile(*this));
+  const auto& prog = compiled.program;
+  if (priv.external_msgs.size() != prog.num_external_msgs)
+    return platform::ensure_eq_failed("external_msgs length mismatch expected=" + to_string(prog.num_external_msgs) +
+                                          ", found=" + to_string(priv.external_msgs.size()),
+                                      prog.num_external_msgs, priv.external_msgs.size());
+  if (priv.external_cvs.size() != prog.num_external_cvs)
+    return platform::ensure_eq_failed("external_cvs length mismatch expected=" + to_string(prog.num_external_cvs) +
+                                          ", found=" + to_string(priv.external_cvs.size()),
+                                      prog.num_external_cvs, priv.external_cvs.size());
+  std::optional<Digest32> routing;
+  if (moe) routing = moe->hash_routing;
+  LX_TRY_ASSIGN(auto hashes, prog.evaluate_blake(circuit::chip::blake3::key_words_from_bytes(compiled.job_key), priv,
+                                                 routing));
+  if (hashes.first != hash_a)
+    return platform::ensure_eq_failed("hash_a mismatch", platform::byte_list_text(hashes.first), platform::byte_list_text(hash_a));
+  if (hashes.second != hash_b)
+    return platform::ensure_eq_failed("hash_b mismatch", platform::byte_list_text(hashes.second), platform::byte_list_text(hash_b));
+  return platform::ok_status();
+}
+
+Result<PrivateProofParams> PublicProofParams::fill_dummy_merkle_proof(PrivateProofParams priv) {
+  LX_TRY_ASSIGN(CompiledPublicParams compiled, compile(*this));
+  const auto& prog = compiled.program;
+  priv.external_msgs.assign(prog.num_external_msgs, Block64{});
+  priv.external_cvs.assign(prog.num_external_cvs, Digest32{});
+  std::optional<Digest32> routing;
+  if (moe) routing = moe->hash_routing;
+  LX_TRY_ASSIGN(auto hashes, prog.evaluate_blake(circuit::chip::blake3::key_words_from_bytes(compiled.job_key), priv,
+                                                 routing));
+  hash_a = hashes.first;
+  hash_b = hashes.second;
+  return priv;
+}
+
+Digest32 CompiledPublicParams::a_noise_seed() const {
+  Digest32 seed{};
+  std::memcpy(seed.data(), commitment_hash.data() + 32, 32);
+  return seed;
+}
+
+Result<CompiledPublicParams> CompiledPublicParams::from(const PublicProofParams& params) { return compile(params); }
+
+Result<CompiledPublicParams> compile(const PublicProofParams& params) {
+  CompiledPublicParams c;
+  LX_TRY_ASSIGN(c.program, circuit::chip::blake3::BlakeProgram::create(params));
+  c.job_key = params.job_key();
+  if (params.moe) {
+    c.expert_start_offset = params.moe->expert_start_offset();
+    c.a_inner_indices = params.a_inner_indices();
+  }
+  c.a_rows_indices = widen(params.a_rows_indices());
+  c.b_cols_indices = widen(params.b_cols_indices());
+  c.h = params.h();
+  c.w = params.w();
+  c.k = params.mining_config.k;
+  c.rank = params.mining_config.rank;
+  c.commitment_hash = params.commitment_hash(c.job_key);
+  return c;
+}
+
+std::vector<std::vector<uint64_t>> enumerate_tiles(const PeriodicPattern& pattern, const std::vector<uint64_t>& base,
+                                                   uint32_t begin, uint32_t end) {
+  std::vector<std::vector<uint64_t>> tiles;
+  for (uint32_t t = begin; t < end; ++t) {
+    if (!pattern.offset_is_valid(t)) continue;
+    std::vector<uint64_t> tile = base;
+    for (uint64_t& v : tile) v += t;
+    tiles.push_back(std::move(tile));
+  }
+  return tiles;
+}
+
+}  // namespace zk_pow::api::proof

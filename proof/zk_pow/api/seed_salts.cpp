@@ -1,0 +1,41 @@
+#include "proof/zk_pow/api/seed_salts.h"
+
+#include <cstring>
+
+#ifndef LX_SEED_SALT_A_HEX
+#error "LX_SEED_SALT_A_HEX must come from the build settings"
+#endif
+#ifndef LX_SEED_SALT_B_HEX
+#error "LX_SEED_SALT_B_HEX must come from the build settings"
+#endif
+
+namespace zk_pow::api::proof_utils {
+
+namespace {
+
+// The build checks that each setting is exactly 64 hex digits.
+proof::Digest32 from_hex(const char* hex) {
+  auto nibble = [](char c) -> uint8_t {
+    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+    return static_cast<uint8_t>(c - 'A' + 10);
+  };
+  proof::Digest32 out{};
+  for (size_t i = 0; i < out.size() && 2 * i + 1 < std::strlen(hex); ++i)
+    out[i] = static_cast<uint8_t>((nibble(hex[2 * i]) << 4) | nibble(hex[2 * i + 1]));
+  return out;
+}
+
+}  // namespace
+
+const proof::Digest32& pearl_seed_salt_a() {
+  static const proof::Digest32 salt = from_hex(LX_SEED_SALT_A_HEX);
+  return salt;
+}
+
+const proof::Digest32& pearl_seed_salt_b() {
+  static const proof::Digest32 salt = from_hex(LX_SEED_SALT_B_HEX);
+  return salt;
+}
+
+}  // namespace zk_pow::api::proof_utils

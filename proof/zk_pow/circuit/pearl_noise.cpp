@@ -1,0 +1,112 @@
+#include "proof/zk_pow/circuit/pearl_noise.h"
+
+#include <cstring>
+
+#include "proof/pearl_blake3/hasher.h"
+#include "proof/platform/par.h"
+#include "proof/zk_pow/api/public_params.h"
+
+namespace zk_pow::circuit::pearl_noise {
+
+namespace {
+
+constexpr size_t kHashBytes = 32;
+constexpr uint32_t kPairsPerHash = 8;
+constexpr uint32_t kUniformWordPosition = 0;
+constexpr uint32_t kPairWordPosition = 1;
+
+Label make_label(const char* text) {
+  Label l{};
+  std::memcpy(l.data(), text, std::strlen(text));
+  return l;
+}
+
+// Row c of the noise: u[first_c] - u[second_c], wrapping at 8 bits.
+api::proof::ByteRow noise_row(const api::proof::ByteRow& uniform, const std::vector<IndexPair>& pairs) {
+  api::proof::ByteRow row(pairs.size());
+  for (size_t c = 0; c < pairs.size(); ++c)
+    row[c] = static_cast<uint8_t>(uniform[pairs[c].first] - uniform[pairs[c].second]);
+  return row;
+}
+
+std::vector<api::proof::ByteRow> noise_rows(const std::vector<api::proof::ByteRow>& uniform,
+                                     const std::vector<IndexPair>& pairs) {
+  std::vector<api::proof::ByteRow> rows(uniform.size());
+  platform::par::for_each_index(uniform.size(), [&](size_t i) { rows[i] = noise_row(uniform[i], pairs); });
+  return rows;
+}
+
+// Stream positions [r * rank, (r + 1) * rank), each byte x mapped to (x & 63) - 32.
+api::proof::ByteRow uniform_row(const Label& label, const Seed& seed, uint64_t r, uint32_t rank) {
+  api::proof::ByteRow row(rank);
+  const uint64_t first = r * rank, last = first + rank;
+  for (uint64_t blk = first / kHashBytes; blk * kHashBytes < last; ++blk) {
+    const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(blk), label, seed, kUniformWordPosition);
+    for (uint64_t i = 0; i < kHashBytes; ++i) {
+      const uint64_t p = blk * kHashBytes + i;
+      if (p >= first && p < last) row[p - first] = static_cast<uint8_t>(static_cast<int>(hash[i] & 63) - 32);
+    }
+  }
+  return row;
+}
+
+}  // namespace
+
+Label label_a() { return make_label("A_tensor"); }
+Label label_b() { return make_label("B_tensor"); }
+
+api::proof::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position) {
+  uint8_t block[64] = {0};
+  const uint32_t value = counter + 1;  // wraps, as the miner's generator does
+  const size_t at = 4 * static_cast<size_t>(word_position & kMaxWordPosition);
+  for (size_t b = 0; b < 4; ++b) block[at + b] = static_cast<uint8_t>(value >> (8 * b));
+  std::memcpy(block + 32, label.data(), label.size());
+  return pearl_blake3::hasher::blake3_digest(block, seed);
+}
+
+std::vector<api::proof::ByteRow> generate_uniform_random_matrix(const Label& label, const Seed& seed,
+                                                         const std::vector<uint64_t>& indices, uint32_t rank) {
+  std::vector<api::proof::ByteRow> rows(indices.size());
+  platform::par::for_each_index(indices.size(), [&](size_t n) { rows[n] = uniform_row(label, seed, indices[n], rank); });
+  return rows;
+}
+
+std::vector<IndexPair> generate_permutation_matrix(const Label& label, const Seed& seed, uint64_t count,
+                                                   uint32_t rank) {
+  std::vector<IndexPair> pairs(count);
+  const uint64_t groups = (count + kPairsPerHash - 1) / kPairsPerHash;
+  platform::par::for_each_index(groups, [&](size_t group) {
+    const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(group), label, seed, kPairWordPosition);
+    for (uint64_t i = 0; i < kPairsPerHash && group * kPairsPerHash + i < count; ++i) {
+      const uint32_t x = static_cast<uint32_t>(hash[4 * i]) | (static_cast<uint32_t>(hash[4 * i + 1]) << 8) |
+                         (static_cast<uint32_t>(hash[4 * i + 2]) << 16) |
+                         (static_cast<uint32_t>(hash[4 * i + 3]) << 24);
+      const uint32_t first = x & (rank - 1);
+      const uint32_t delta = 1 + static_cast<uint32_t>((static_cast<uint64_t>(x) * (rank - 1)) >> 32);
+      pairs[group * kPairsPerHash + i] = {first, first ^ delta};
+    }
+  });
+  return pairs;
+}
+
+MMSlice compute_noise_for_indices(uint32_t k, uint32_t rank, const std::array<uint8_t, 64>& seeds,
+                                  const std::vector<uint64_t>& a_indices, const std::vector<uint64_t>& b_indices) {
+  Seed seed_b{}, seed_a{};
+  std::memcpy(seed_b.data(), seeds.data(), 32);
+  std::memcpy(seed_a.data(), seeds.data() + 32, 32);
+  const auto uniform_a = generate_uniform_random_matrix(label_a(), seed_a, a_indices, rank);
+  const auto pairs_a = generate_permutation_matrix(label_a(), seed_a, k, rank);
+  const auto pairs_b = generate_permutation_matrix(label_b(), seed_b, k, rank);
+  const auto uniform_b = generate_uniform_random_matrix(label_b(), seed_b, b_indices, rank);
+  MMSlice slice;
+  slice.a = noise_rows(uniform_a, pairs_a);
+  slice.b = noise_rows(uniform_b, pairs_b);
+  return slice;
+}
+
+MMSlice compute_noise(const api::proof::CompiledPublicParams& params) {
+  return compute_noise_for_indices(params.k, params.rank, params.commitment_hash, params.a_rows_indices,
+                                   params.b_cols_indices);
+}
+
+}  // namespace zk_pow::circuit::pearl_noise

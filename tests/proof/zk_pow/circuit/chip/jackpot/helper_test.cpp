@@ -1,0 +1,79 @@
+// Jackpot words against a direct reference of the milestone folds.
+#include "proof/zk_pow/circuit/chip/jackpot/helper.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+
+namespace jp = zk_pow::circuit::chip::jackpot::helper;
+namespace pn = zk_pow::circuit::pearl_noise;
+using zk_pow::api::proof::ByteRow;
+
+namespace {
+
+std::vector<ByteRow> random_rows(size_t count, size_t len, int lo, int hi, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> dist(lo, hi);
+  std::vector<ByteRow> rows(count, ByteRow(len));
+  for (auto& r : rows)
+    for (auto& v : r) v = static_cast<uint8_t>(static_cast<int8_t>(dist(rng)));
+  return rows;
+}
+
+// Fold F_s after each block of `rank` inner positions, from 64-bit sums cut to 32 bits.
+std::vector<uint32_t> reference_folds(uint32_t k, uint32_t rank, const std::vector<ByteRow>& a,
+                                      const std::vector<ByteRow>& b, const pn::MMSlice& noise) {
+  std::vector<uint32_t> folds;
+  std::vector<int64_t> acc(a.size() * b.size(), 0);
+  for (uint32_t p = rank; p <= k; p += rank) {
+    for (size_t i = 0; i < a.size(); ++i)
+      for (size_t j = 0; j < b.size(); ++j)
+        for (uint32_t t = p - rank; t < p; ++t)
+          acc[i * b.size() + j] += int64_t(int8_t(a[i][t]) + int8_t(noise.a[i][t])) *
+                                   int64_t(int8_t(b[j][t]) + int8_t(noise.b[j][t]));
+    uint32_t f = 0;
+    for (int64_t v : acc) f ^= static_cast<uint32_t>(v);
+    folds.push_back(f);
+  }
+  return folds;
+}
+
+}  // namespace
+
+TEST(Jackpot, WordsFoldMilestonesWithRotation) {
+  struct Case { uint32_t k, rank; size_t h, w; };
+  for (const Case c : {Case{4096, 128, 8, 16}, Case{128, 128, 4, 8}, Case{17 * 64, 64, 2, 16}, Case{100, 128, 2, 2}}) {
+    // Extreme values: +-64 strips plus +-63 noise make products that need the 32-bit wrap.
+    const auto a = random_rows(c.h, c.k, -64, 64, 1), b = random_rows(c.w, c.k, -64, 64, 2);
+    pn::MMSlice noise{random_rows(c.h, c.k, -63, 63, 3), random_rows(c.w, c.k, -63, 63, 4), {}};
+    const auto folds = reference_folds(c.k, c.rank, a, b, noise);
+    jp::JackpotWords expect{};
+    for (size_t s = 0; s < folds.size(); ++s) expect[s % 16] = folds[s] ^ std::rotl(expect[s % 16], 13);
+    EXPECT_EQ(jp::compute_jackpot_words(c.k, c.rank, c.h, c.w, a, b, noise), expect) << c.k << "/" << c.rank;
+    if (folds.size() == 1) {
+      EXPECT_EQ(expect[0], folds[0]);
+      EXPECT_EQ(expect[1], 0u);
+    }
+    if (folds.size() == 17) {
+      EXPECT_EQ(expect[0], folds[16] ^ std::rotl(folds[0], 13));
+      EXPECT_EQ(expect[15], folds[15]);
+    }
+  }
+}
+
+TEST(Jackpot, ZeroInputAndUnusedTailGiveTheSameWords) {
+  std::vector<ByteRow> zero_a(4, ByteRow(256)), zero_b(8, ByteRow(256));
+  pn::MMSlice zero_noise{zero_a, zero_b, {}};
+  EXPECT_EQ(jp::compute_jackpot_words(256, 128, 4, 8, zero_a, zero_b, zero_noise), jp::JackpotWords{});
+
+  // k = 300 with rank 128: positions 256..299 lie past the last milestone.
+  auto a = random_rows(4, 300, -64, 64, 5), b = random_rows(8, 300, -64, 64, 6);
+  pn::MMSlice noise{random_rows(4, 300, -63, 63, 7), random_rows(8, 300, -63, 63, 8), {}};
+  const auto words = jp::compute_jackpot_words(300, 128, 4, 8, a, b, noise);
+  a[1][299] ^= 0x11;
+  b[7][256] ^= 0x22;
+  EXPECT_EQ(jp::compute_jackpot_words(300, 128, 4, 8, a, b, noise), words);
+  a[1][255] ^= 0x11;
+  EXPECT_NE(jp::compute_jackpot_words(300, 128, 4, 8, a, b, noise), words);
+}
