@@ -73,7 +73,7 @@ struct Cursor {
 enum class Match { kExact, kExactOrEq, kPrefix, kOclPrefix };
 using Handler = int (*)(LxCliOptions&, Cursor&, const char* word);
 
-struct OptionSpec {
+struct OptionWord {
   const char* word;
   Match match;
   Handler handle;
@@ -463,7 +463,7 @@ int on_threads(LxCliOptions&, Cursor& c, const char*) {
 int on_qpow_selftest(LxCliOptions&, Cursor&, const char*) { return lx_cli_qpow_selftest(); }
 
 // Option words in the order they are tried; the first match wins.
-const OptionSpec kOptions[] = {
+const OptionWord kOptions[] = {
     {"--pool", Match::kExact, on_pool},
     {"--algo", Match::kExact, on_algo},
     {"--wallet", Match::kExact, on_wallet},
@@ -519,25 +519,25 @@ const OptionSpec kOptions[] = {
 };
 
 // Whether arg names the option; fills the cursor's glued value and malformed flag.
-bool matches(const OptionSpec& spec, const char* arg, Cursor& c) {
+bool matches(const OptionWord& option, const char* arg, Cursor& c) {
   c.glued = nullptr;
   c.malformed = false;
-  const std::size_t len = std::strlen(spec.word);
-  switch (spec.match) {
+  const std::size_t len = std::strlen(option.word);
+  switch (option.match) {
     case Match::kExact:
-      return eq(arg, spec.word);
+      return eq(arg, option.word);
     case Match::kExactOrEq:
-      if (eq(arg, spec.word)) return true;
-      if (starts_with(arg, spec.word) && arg[len] == '=') {
+      if (eq(arg, option.word)) return true;
+      if (starts_with(arg, option.word) && arg[len] == '=') {
         c.glued = arg + len + 1;
         return true;
       }
       return false;
     case Match::kPrefix:
     case Match::kOclPrefix:
-      if (!starts_with(arg, spec.word)) return false;
+      if (!starts_with(arg, option.word)) return false;
       if (arg[len] == '=') c.glued = arg + len + 1;
-      else if (arg[len] != '\0' && spec.match == Match::kOclPrefix) c.malformed = true;
+      else if (arg[len] != '\0' && option.match == Match::kOclPrefix) c.malformed = true;
       return true;
   }
   return false;
@@ -570,9 +570,9 @@ int lx_cli_parse(int argc, char** argv, LxCliOptions* opts) {
   Cursor c{argc, argv, 1};
   for (; c.i < argc; ++c.i) {
     const char* arg = argv[c.i];
-    for (const OptionSpec& spec : kOptions) {
-      if (!matches(spec, arg, c)) continue;
-      const int rc = spec.handle(*opts, c, spec.word);
+    for (const OptionWord& option : kOptions) {
+      if (!matches(option, arg, c)) continue;
+      const int rc = option.handle(*opts, c, option.word);
       if (rc != kParseContinue) return rc;
       break;
     }

@@ -66,6 +66,8 @@ int lx_cli_read_env(LxCliOptions* opts);
 // or the exit status when an option ends the process (help, self-test, an error).
 int lx_cli_parse(int argc, char** argv, LxCliOptions* opts);
 void lx_cli_print_help();
+// The "[mode]" lines of pearl mining, flushed.
+void lx_cli_print_pearl_mode_lines(int batch);
 // The checks after parsing and the chosen mode; returns the exit status (pool
 // mining does not return).
 int lx_cli_run(LxCliOptions* opts);

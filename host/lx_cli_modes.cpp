@@ -6,6 +6,8 @@
 
 #include "host/lx_algo.h"
 #include "host/lx_standins.h"
+#include "host/quantus/lx_qpow_mine.h"
+#include "host/quantus/lx_qpow_pool.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"

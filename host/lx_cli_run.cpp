@@ -6,6 +6,7 @@
 #include "host/lx_cli.h"
 #include "host/lx_cli_modes.h"
 #include "host/lx_standins.h"
+#include "host/quantus/lx_qpow_mine.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"
@@ -129,6 +130,7 @@ int start_quantus(LxCliOptions& o) {
   } else if (lx_worker_backend_id() == kBackendCpu) {
     if (lx_qpow_set_simd_isa(o.simd_mode) != 0) return 1;
   }
+  lx_init_workdir();
   if (g_mock) return lx_cli_qpow_mock();
   return lx_pool_run_qpow_loop(o.pool_host, o.pool_port);
 }
@@ -163,7 +165,9 @@ void print_host_memory_line() {
   std::printf("[mode] host~%.0f MiB (signal%s%s)\n", mib, witnesses ? "" : " A", host_bt ? " B^T" : "");
 }
 
-void print_pearl_mode_lines(int batch) {
+}  // namespace
+
+void lx_cli_print_pearl_mode_lines(int batch) {
   const int layout = lx_worker_default_tile_layout();
   const int contiguous = lx_worker_uses_contiguous_tiles();
   const int rows = lx_pp_num_row_parts(g_m_active, contiguous);
@@ -190,6 +194,8 @@ void print_pearl_mode_lines(int batch) {
   if (lx_fee_enabled()) std::printf("[mode] dev fee: 1%%\n");
   std::fflush(stdout);
 }
+
+namespace {
 
 int start_pearl(LxCliOptions& o, int cutlass_fused, int step_major) {
   lx_worker_apply_backend_defaults();
@@ -219,7 +225,7 @@ int start_pearl(LxCliOptions& o, int cutlass_fused, int step_major) {
     }
   }
   lx_init_workdir();
-  print_pearl_mode_lines(batch);
+  lx_cli_print_pearl_mode_lines(batch);
 
   lx_worker_init(o.devices, o.device_count);
   if (!lx_worker_is_ready()) {

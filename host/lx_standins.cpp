@@ -130,29 +130,6 @@ int lx_pool_run_qpow_loop(const char*, int) {
 }
 
 // ---- quantus mining ----
-int lx_qpow_pool_parse_login_result(const char*, char* session, int cap, LxQpowJob* job) {
-  missing("lx_qpow_pool_parse_login_result (quantus pool client)");
-  if (session && cap > 0) session[0] = '\0';
-  if (job) std::memset(job, 0, sizeof *job);
-  return 0;
-}
-
-int lx_qpow_pool_parse_job(const char*, LxQpowJob* job) {
-  missing("lx_qpow_pool_parse_job (quantus pool client)");
-  if (job) std::memset(job, 0, sizeof *job);
-  return 0;
-}
-
-int lx_qpow_nonce_thread_selftest() {
-  missing("lx_qpow_nonce_thread_selftest");
-  return 1;
-}
-
-int lx_qpow_set_simd_isa(int) {
-  missing("lx_qpow_set_simd_isa");
-  return -1;
-}
-
 int lx_qpow_mine_mock(const char*) {
   missing("lx_qpow_mine_mock (quantus mock run)");
   return 1;

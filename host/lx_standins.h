@@ -64,21 +64,6 @@ int lx_pool_run_pearl_loop(const char* host, int port);
 int lx_pool_run_qpow_loop(const char* host, int port);
 
 // ---- quantus mining ----
-struct LxQpowJob {
-  char job_id[128];
-  char key[160];
-  uint8_t mining_hash[32];
-  uint8_t target[64];
-  uint8_t extranonce[32];
-  int32_t extranonce_len;
-  double difficulty;
-  uint64_t seq;
-  int32_t clean_jobs;
-};
-int lx_qpow_pool_parse_login_result(const char* reply, char* session, int cap, LxQpowJob* job);
-int lx_qpow_pool_parse_job(const char* line, LxQpowJob* job);
-int lx_qpow_nonce_thread_selftest();
-int lx_qpow_set_simd_isa(int mode);
 int lx_qpow_mine_mock(const char* worker);
 void lx_qpow_opencl_worker_set_batch_size(int n);
 int lx_qpow_opencl_worker_init(const int32_t* devices, int32_t count);

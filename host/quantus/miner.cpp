@@ -1,11 +1,11 @@
 // Scalar quantus hash and range search. The hot helpers live in an anonymous
 // namespace so that no inline copy is ever shared with the AVX2 unit, which is
 // compiled with other instruction-set flags.
-#include "quantus/miner.h"
+#include "host/quantus/miner.h"
 
 #include <cstring>
 
-#include "quantus/simd_avx2.h"
+#include "host/quantus/simd_avx2.h"
 
 namespace qpow {
 namespace {
@@ -13,14 +13,13 @@ namespace {
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
+// Branch-free: the carries of random field words are unpredictable.
 inline u64 add(u64 a, u64 b) {
-  u64 s = a + b;
-  if (s < a) {
-    u64 t = s + kEpsilon;
-    if (t < s) t += kEpsilon;
-    s = t;
-  }
-  return s;
+  u64 s;
+  const u64 c1 = __builtin_add_overflow(a, b, &s);
+  u64 t;
+  const u64 c2 = __builtin_add_overflow(s, (0 - c1) & kEpsilon, &t);
+  return t + ((0 - c2) & kEpsilon);
 }
 
 inline u64 dbl(u64 x) { return add(x, x); }
@@ -28,10 +27,12 @@ inline u64 dbl(u64 x) { return add(x, x); }
 inline u64 reduce128(u64 hi, u64 lo) {
   const u64 hh = hi >> 32;
   const u64 hl = hi & kEpsilon;
-  u64 t = lo - hh;
-  if (lo < hh) t -= kEpsilon;  // borrowed 2^64 == epsilon
-  const u64 u = t + ((hl << 32) - hl);
-  return u < t ? u + kEpsilon : u;
+  u64 t;
+  const u64 borrow = __builtin_sub_overflow(lo, hh, &t);
+  t -= (0 - borrow) & kEpsilon;  // a borrowed 2^64 is epsilon
+  u64 u;
+  const u64 carry = __builtin_add_overflow(t, (hl << 32) - hl, &u);
+  return u + ((0 - carry) & kEpsilon);
 }
 
 inline u64 mul(u64 a, u64 b) {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "quantus/simd_avx2.h"
+#include "host/quantus/simd_avx2.h"
 
 namespace qpow {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "quantus/miner.h"
+#include "host/quantus/miner.h"
 
 namespace qpow {
 

@@ -1,6 +1,6 @@
 // Run-time choice of the AVX2 routines. This unit is compiled for plain x86-64
 // so that the feature test and every fallback run on any processor.
-#include "quantus/simd_avx2.h"
+#include "host/quantus/simd_avx2.h"
 
 namespace qpow {
 

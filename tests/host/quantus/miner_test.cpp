@@ -1,6 +1,6 @@
 // The scalar quantus hash: golden vector, field residues checked with
 // arbitrary-precision integers, nonce counters and the range search edges.
-#include "quantus/miner.h"
+#include "host/quantus/miner.h"
 
 #include <gtest/gtest.h>
 

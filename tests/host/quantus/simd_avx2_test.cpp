@@ -1,6 +1,6 @@
 // Four-lane AVX2 hash against the scalar hash: the built-in parity tests, the
 // lane outputs, and whole searches on fixed and random inputs.
-#include "quantus/simd_avx2.h"
+#include "host/quantus/simd_avx2.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "quantus/miner.h"
+#include "host/quantus/miner.h"
 
 namespace {
 

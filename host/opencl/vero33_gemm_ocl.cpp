@@ -1,0 +1,400 @@
+#include "host/opencl/vero33_gemm_ocl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "host/opencl/case32_layout.h"
+#include "host/opencl/case32_prepack.h"
+
+namespace {
+
+constexpr int kRank = 128;
+constexpr int kMilestoneLen = 128;
+constexpr size_t kSeedBytes = 32;
+constexpr size_t kTargetBytes = 32;
+constexpr size_t kCellBytes = 4;
+constexpr const char* kKernelRelPath = "/kernels/vero33_gemm_xor.cl";
+
+bool contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+
+const char* backend_define(Case32OclDotBackend b) {
+  switch (b) {
+    case kDotBuiltinSudot4: return " -DCASE32_USE_BUILTIN_SUDOT4=1";
+    case kDotBuiltinSdot4: return " -DCASE32_USE_BUILTIN_SDOT4=1";
+    case kDotAsm: return " -DCASE32_USE_ASM_DOT=1";
+    case kDotKhr: return " -Dcl_khr_integer_dot_product";
+    case kDotForceKhr: return " -DCASE32_FORCE_DPI=1";
+    default: return "";
+  }
+}
+
+std::string lds_define(bool use_lds) {
+  return use_lds ? " -DCASE32_USE_LDS=1" : " -DCASE32_USE_LDS=0";
+}
+
+}  // namespace
+
+bool ocl_vendor_is_amd(const std::string& vendor) {
+  return contains(vendor, "AMD") || contains(vendor, "Advanced Micro");
+}
+bool ocl_vendor_is_intel(const std::string& vendor) { return contains(vendor, "Intel"); }
+
+std::vector<Case32OclDotBackend> case32_dot_candidates(int dot_policy, int issue_mode, bool amd,
+                                                       bool int_dot) {
+  if (issue_mode == kIssueBroadcast) return {kDotNone};
+  switch (dot_policy) {
+    case kDotPolicyForceKhr: return {kDotForceKhr, kDotNone};
+    case kDotPolicyOff: return {kDotNone};
+    case kDotPolicySudot: return {kDotBuiltinSudot4, kDotNone};
+    case kDotPolicySdot4: return {kDotBuiltinSdot4, kDotNone};
+    case kDotPolicyAsm: return {kDotAsm, kDotNone};
+    case kDotPolicyKhr:
+      if (int_dot) return {kDotKhr, kDotNone};
+      return {kDotNone};
+    default: break;
+  }
+  if (amd && int_dot) return {kDotBuiltinSudot4, kDotBuiltinSdot4, kDotKhr, kDotNone};
+  if (amd) return {kDotBuiltinSudot4, kDotBuiltinSdot4, kDotNone};
+  if (int_dot) return {kDotKhr, kDotNone};
+  return {kDotNone};
+}
+
+std::string case32_backend_label(Case32OclDotBackend b, int issue_mode, bool cpm_int) {
+  switch (b) {
+    case kDotBuiltinSudot4: return "builtin __builtin_amdgcn_sudot4 (gfx11)";
+    case kDotBuiltinSdot4: return "builtin __builtin_amdgcn_sdot4";
+    case kDotAsm: return "asm v_dot4c_i32_i8";
+    case kDotKhr: return "cl_khr_integer_dot_product";
+    case kDotForceKhr: return "force cl_khr_integer_dot_product";
+    case kDotNone:
+      if (issue_mode == kIssueBroadcast) return cpm_int ? "broadcast int (cpm)" : "broadcast float (cpm)";
+      if (issue_mode == kIssuePacked) return "packed scalar";
+      return cpm_int ? "cpm int" : "cpm float";
+  }
+  return "unknown";
+}
+
+const char* case32_backend_word(Case32OclDotBackend b, int issue_mode, bool cpm_int) {
+  switch (b) {
+    case kDotBuiltinSudot4: return "builtin sudot4";
+    case kDotBuiltinSdot4: return "builtin sdot4";
+    case kDotAsm: return "asm v_dot4c";
+    case kDotKhr:
+    case kDotForceKhr: return "dot_acc_sat";
+    case kDotNone:
+      if (issue_mode == kIssuePacked) return "packed scalar";
+      return cpm_int ? "clblast cpm int" : "clblast cpm float";
+  }
+  return "unknown";
+}
+
+std::string case32_build_options(Case32OclDotBackend b, int issue_mode, bool cpm_int,
+                                 bool use_lds) {
+  using case32::kKR;
+  std::string s = "-cl-std=CL1.2";
+  s += " -DMR=" + std::to_string(case32::kMR);
+  s += " -DNR=" + std::to_string(case32::kNR);
+  s += " -DHASH_NR=" + std::to_string(case32::hash_tile_nr());
+  s += " -DKR=" + std::to_string(kKR);
+  s += " -DMACRO_M=" + std::to_string(case32::kMacroM);
+  s += " -DMACRO_N=" + std::to_string(case32::kMacroN);
+  s += " -DR_RANK=" + std::to_string(kRank);
+  s += " -DPP_MAX_MILESTONES=" + std::to_string(case32::kNumMilestones);
+  s += " -DCASE32_COALESCE=1";
+  s += " -DCASE32_WI_ROWMAJOR=" + std::to_string(case32::wi_row_major());
+  s += lds_define(use_lds);
+  if (b == kDotNone) {
+    s += " -DCASE32_NO_DPI=1";
+    if (cpm_int) s += " -DCASE32_CPM_INT=1";
+    if (issue_mode == kIssuePacked) s += " -DCASE32_FORCE_PACKED=1";
+  } else {
+    if (issue_mode == kIssuePacked) s += " -DCASE32_FORCE_PACKED=1";
+    s += backend_define(b);
+  }
+  return s;
+}
+
+std::string case32_forced_khr_options(int issue_mode, bool use_lds) {
+  std::string s = "-cl-std=CL1.2 -cl-ext=+cl_khr_integer_dot_product -DCASE32_FORCE_DPI=1";
+  s += " -DMR=" + std::to_string(case32::kMR);
+  s += " -DNR=" + std::to_string(case32::kNR);
+  s += " -DKR=" + std::to_string(case32::kKR);
+  s += " -DMACRO_M=" + std::to_string(case32::kMacroM);
+  s += " -DMACRO_N=" + std::to_string(case32::kMacroN);
+  s += " -DHASH_NR=" + std::to_string(case32::hash_tile_nr());
+  s += " -DCASE32_COALESCE=1 -DCASE32_WI_ROWMAJOR=" + std::to_string(case32::wi_row_major());
+  s += lds_define(use_lds);
+  if (issue_mode == kIssuePacked) s += " -DCASE32_FORCE_PACKED=1";
+  return s;
+}
+
+std::string case32_intel_cl3_options(const std::string& options) {
+  static const std::string kOld = "-cl-std=CL1.2";
+  static const std::string kNew = "-cl-std=CL3.0";
+  std::string s = options;
+  size_t at = s.find(kOld);
+  if (at != std::string::npos)
+    s.replace(at, kOld.size(), kNew);
+  else
+    s = kNew + " " + s;
+  return s + " -DCASE32_FORCE_DPI=1";
+}
+
+std::string lx_ocl_resolve_kernel_path() { return exe_directory("x") + kKernelRelPath; }
+
+Vero33GemmOcl::~Vero33GemmOcl() {
+  if (kernel) clReleaseKernel(kernel);
+  for (cl_mem* b : {&buf_a, &buf_b, &buf_aux, &buf_seed, &buf_target, &buf_found, &buf_t_rows,
+                    &buf_t_cols})
+    release_buffer(*b);
+}
+
+void Vero33GemmOcl::set_macro_batch(int v) { macro_batch = std::clamp(v, 1, kMaxMacroBatch); }
+void Vero33GemmOcl::set_issue_mode(int v) { issue_mode = std::clamp(v, 0, 2); }
+void Vero33GemmOcl::set_issue_broadcast(int v) { issue_mode = v != 0 ? kIssueBroadcast : kIssueAuto; }
+void Vero33GemmOcl::set_cpm_int(int v) { cpm_int = v != 0; }
+void Vero33GemmOcl::set_use_lds(int v) { use_lds = v != 0; }
+
+void Vero33GemmOcl::release_buffer(cl_mem& buf) {
+  if (buf) clReleaseMemObject(buf);
+  buf = nullptr;
+}
+
+bool Vero33GemmOcl::ensure_buffer(cl_mem& buf, size_t bytes, cl_mem_flags flags) {
+  if (buf == nullptr) buf = ctx.alloc_buffer(bytes, flags);
+  return buf != nullptr;
+}
+
+bool Vero33GemmOcl::init_context(const char* kernel_path, int device_index_, int platform_filter,
+                                 bool with_prep) {
+  ctx_ready = false;
+  job_ready = false;
+  if (!ctx.init(device_index_, platform_filter)) return false;
+  if (!build_kernel_(kernel_path)) return false;
+  if (!ensure_jackpot_bufs_()) return false;
+  if (with_prep) {
+    // Device preparation is not part of this host yet: refuse rather than pretend.
+    std::fprintf(stderr, "[ocl] prep kernel init failed\n");
+    return false;
+  }
+  std::printf("[ocl] skipping GPU prep kernels (--cpu-gen)\n");
+  device_name = ctx.device_name;
+  platform_name = ctx.platform_name;
+  device_index = ctx.device_index;
+  discrete = ctx.discrete;
+  ctx_ready = true;
+  std::snprintf(desc, sizeof(desc), "OpenCL context ready");
+  return true;
+}
+
+bool Vero33GemmOcl::create_kernel_for(Case32OclDotBackend b, const std::string& label) {
+  if (kernel) clReleaseKernel(kernel);
+  kernel = ctx.create_kernel(kGemmKernelName);
+  if (kernel == nullptr) {
+    std::snprintf(build_text, sizeof(build_text), "%s: kernel create FAILED", label.c_str());
+    return false;
+  }
+  dot_backend = b;
+  std::snprintf(build_text, sizeof(build_text), "%s: OK", label.c_str());
+  return true;
+}
+
+bool Vero33GemmOcl::try_candidate(Case32OclDotBackend b, const char* kernel_path) {
+  const std::string label = case32_backend_label(b, issue_mode, cpm_int);
+  const std::string options = case32_build_options(b, issue_mode, cpm_int, use_lds);
+  bool built = false;
+  if (b == kDotKhr || b == kDotForceKhr) {
+    built = ctx.build_program_from_file(kernel_path, options.c_str(), true);
+    if (!built && b == kDotForceKhr &&
+        ctx.build_program_from_file(kernel_path, case32_forced_khr_options(issue_mode, use_lds).c_str(),
+                                    true))
+      return create_kernel_for(b, label);
+    if (!built && ctx.int_dot && ocl_vendor_is_intel(ctx.vendor) &&
+        ctx.build_program_from_file(kernel_path, case32_intel_cl3_options(options).c_str(), true))
+      return create_kernel_for(b, "Intel CL3.0 dot_acc_sat");
+  } else {
+    built = ctx.safe_build_program_from_file(kernel_path, options.c_str());
+  }
+  if (!built) {
+    std::snprintf(build_text, sizeof(build_text), "%s: BUILD FAILED", label.c_str());
+    return false;
+  }
+  return create_kernel_for(b, label);
+}
+
+bool Vero33GemmOcl::build_kernel_(const char* kernel_path) {
+  for (Case32OclDotBackend b :
+       case32_dot_candidates(dot_policy, issue_mode, ocl_vendor_is_amd(ctx.vendor), ctx.int_dot)) {
+    if (!try_candidate(b, kernel_path)) continue;
+    cl_ulong local = 0, priv = 0;
+    if (clGetKernelWorkGroupInfo(kernel, ctx.device, CL_KERNEL_LOCAL_MEM_SIZE, sizeof(local), &local,
+                                 nullptr) != CL_SUCCESS)
+      local = 0;
+    if (clGetKernelWorkGroupInfo(kernel, ctx.device, CL_KERNEL_PRIVATE_MEM_SIZE, sizeof(priv), &priv,
+                                 nullptr) != CL_SUCCESS)
+      priv = 0;
+    std::printf("[ocl] kernel mem: local=%llu B/WG private=%llu B/WI\n",
+                static_cast<unsigned long long>(local), static_cast<unsigned long long>(priv));
+    std::fflush(stdout);
+    return true;
+  }
+  return false;
+}
+
+bool Vero33GemmOcl::ensure_jackpot_bufs_() {
+  bool ok = ensure_buffer(buf_seed, kSeedBytes, CL_MEM_READ_ONLY);
+  ok = ensure_buffer(buf_target, kTargetBytes, CL_MEM_READ_ONLY) && ok;
+  ok = ensure_buffer(buf_found, kCellBytes, CL_MEM_READ_WRITE) && ok;
+  ok = ensure_buffer(buf_t_rows, kCellBytes, CL_MEM_WRITE_ONLY) && ok;
+  ok = ensure_buffer(buf_t_cols, kCellBytes, CL_MEM_WRITE_ONLY) && ok;
+  return ok;
+}
+
+bool Vero33GemmOcl::setup_dims_(int m_, int n_, int k_) {
+  using namespace case32;
+  m = m_;
+  n = n_;
+  k = k_;
+  k_blocks = k / kKR;
+  milestone_step = 1;
+  num_milestones = k / kMilestoneLen;
+  macro_rows = m / kMacroM;
+  macro_cols = n / kMacroN;
+  hash_cols = n / hash_tile_nr();
+  total_hash_tiles = static_cast<uint64_t>(m / hash_tile_mr()) * static_cast<uint64_t>(hash_cols);
+  macro_blocks = macro_rows * macro_cols;
+  return m > 0 && n > 0 && k > 0 && m % kMR == 0 && m % kMacroM == 0 && n % kNR == 0 &&
+         n % kMacroN == 0 && k % kKR == 0 && k % kMilestoneLen == 0 && kKR == 128 &&
+         k / kMilestoneLen == kNumMilestones;
+}
+
+bool Vero33GemmOcl::prepare_job(int m_, int n_, int k_, const int8_t* bt) {
+  job_ready = false;
+  if (!ctx_ready || kernel == nullptr || bt == nullptr || !setup_dims_(m_, n_, k_)) return false;
+  case32::prepack_b_coalesced(bt, n, k, k_blocks, macro_cols, packed_b);
+  release_buffer(buf_b);
+  release_buffer(buf_a);
+  buf_b = ctx.alloc_buffer(packed_b.size(), CL_MEM_READ_ONLY);
+  buf_a = ctx.alloc_buffer(static_cast<size_t>(m / case32::kMR) * case32::kPanelA * k_blocks,
+                           CL_MEM_READ_ONLY);
+  if (buf_a == nullptr || buf_b == nullptr || !ensure_buffer(buf_aux, kCellBytes, CL_MEM_READ_WRITE))
+    return false;
+  std::snprintf(desc, sizeof(desc),
+                "OpenCL %dx%d macro batch=%d fused GEMM+XOR+jackpot, hash tile %dx%d KR=%d %s s8s8",
+                case32::kMacroM, case32::kMacroN, macro_batch, case32::kMR, case32::kNR,
+                case32::kKR, case32_backend_word(dot_backend, issue_mode, cpm_int));
+  // Ready only once B is really on the device.
+  if (!ctx.write_buffer(buf_b, packed_b.data(), packed_b.size(), 0)) return false;
+  job_ready = true;
+  return true;
+}
+
+bool Vero33GemmOcl::prepare_attempt_a(const int8_t* a) {
+  if (!job_ready || a == nullptr || buf_a == nullptr) return false;
+  case32::prepack_a_coalesced(a, m, k, k_blocks, macro_rows, false, packed_a);
+  return ctx.write_buffer(buf_a, packed_a.data(), packed_a.size(), 0);
+}
+
+int Vero33GemmOcl::slice_rows_for_device() const {
+  size_t limit = ctx.max_work_group_size;
+  size_t kernel_limit = 0;
+  if (clGetKernelWorkGroupInfo(kernel, ctx.device, CL_KERNEL_WORK_GROUP_SIZE, sizeof(kernel_limit),
+                               &kernel_limit, nullptr) == CL_SUCCESS &&
+      kernel_limit != 0)
+    limit = std::min(limit, kernel_limit);
+  int rows = case32::kHashPerMacroM;
+  if (limit < static_cast<size_t>(case32::kMacroWorkItems) && case32::kHashPerMacroN > 0) {
+    rows = std::max(1, static_cast<int>(limit) / case32::kHashPerMacroN);
+    while (rows > 1 && case32::kHashPerMacroM % rows != 0) --rows;
+  }
+  return rows;
+}
+
+bool Vero33GemmOcl::run_macro_batch_(int first, int count) {
+  if (count <= 0) return false;
+  const int slice = slice_rows_for_device();
+  const cl_int one = 1, zero = 0;
+  const cl_int tiles_low = static_cast<cl_int>(static_cast<uint32_t>(total_hash_tiles));
+  struct Arg {
+    size_t size;
+    const void* value;
+  } args[] = {{sizeof(cl_mem), &buf_a},      {sizeof(cl_mem), &buf_b},
+              {sizeof(cl_mem), &buf_aux},    {4, &n},
+              {4, &k_blocks},                {4, &milestone_step},
+              {4, &num_milestones},          {4, &tiles_low},
+              {4, &macro_rows},              {4, &macro_cols},
+              {4, &one},                     {4, &first},
+              {4, &zero},                    {sizeof(cl_mem), &buf_seed},
+              {sizeof(cl_mem), &buf_target}, {sizeof(cl_mem), &buf_found},
+              {sizeof(cl_mem), &buf_t_rows}, {sizeof(cl_mem), &buf_t_cols},
+              {4, &one}};
+  for (cl_uint i = 0; i < sizeof(args) / sizeof(args[0]); ++i) {
+    if (clSetKernelArg(kernel, i, args[i].size, args[i].value) != CL_SUCCESS) {
+      std::fprintf(stderr, "[ocl] clSetKernelArg failed\n");
+      return false;
+    }
+  }
+  for (int s = 0; s < case32::kHashPerMacroM; s += slice) {
+    cl_int start = s;
+    cl_int rows = std::min(slice, case32::kHashPerMacroM - s);
+    if (clSetKernelArg(kernel, 19, 4, &start) != CL_SUCCESS ||
+        clSetKernelArg(kernel, 20, 4, &rows) != CL_SUCCESS) {
+      std::fprintf(stderr, "[ocl] clSetKernelArg micro_m slice failed\n");
+      return false;
+    }
+    size_t local = static_cast<size_t>(rows) * case32::kHashPerMacroN;
+    size_t global = local * static_cast<size_t>(count);
+    cl_int err = clEnqueueNDRangeKernel(ctx.queue, kernel, 1, nullptr, &global, &local, 0, nullptr,
+                                        nullptr);
+    if (err != CL_SUCCESS) {
+      std::fprintf(stderr, "[ocl] clEnqueueNDRangeKernel failed: %s\n",
+                   OpenClContext::error_string(err).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Vero33GemmOcl::scan_for_share(const uint32_t seed[8], const uint32_t target[8], int* found,
+                                   int* tile_row, int* tile_col, uint64_t* tiles_scanned,
+                                   const CancelCheck& cancel, const ProgressReport& progress) {
+  if (!job_ready || seed == nullptr || target == nullptr || !ensure_jackpot_bufs_()) return false;
+  if (found) *found = 0;
+  if (tile_row) *tile_row = -1;
+  if (tile_col) *tile_col = -1;
+  if (tiles_scanned) *tiles_scanned = 0;
+  const uint32_t zero = 0;
+  if (!ctx.write_buffer(buf_seed, seed, kSeedBytes, 0) ||
+      !ctx.write_buffer(buf_target, target, kTargetBytes, 0) ||
+      !ctx.write_buffer(buf_found, &zero, kCellBytes, 0))
+    return false;
+  if (macro_blocks <= 0) return true;
+
+  uint32_t flag = 0;
+  uint64_t done = 0;
+  for (int next = 0;;) {
+    if (cancel && cancel()) return false;
+    int count = std::min(macro_batch, macro_blocks - next);
+    if (!run_macro_batch_(next, count)) return false;
+    if (!ocl_check(clFinish(ctx.queue), "clFinish")) return false;
+    if (!ctx.read_buffer(buf_found, &flag, kCellBytes, 0)) return false;
+    done += static_cast<uint64_t>(count) * static_cast<uint64_t>(case32::hash_tiles_per_macro());
+    if (tiles_scanned) *tiles_scanned = done;
+    if (progress) progress(done);
+    next += macro_batch;
+    if (next >= macro_blocks || flag != 0) break;
+  }
+  if (flag == 0) {
+    if (found) *found = 0;
+    return true;
+  }
+  int32_t row = -1, col = -1;
+  if (!ctx.read_buffer(buf_t_rows, &row, kCellBytes, 0) ||
+      !ctx.read_buffer(buf_t_cols, &col, kCellBytes, 0))
+    return false;
+  if (found) *found = 1;
+  if (tile_row) *tile_row = row;
+  if (tile_col) *tile_col = col;
+  return true;
+}

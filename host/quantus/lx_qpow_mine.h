@@ -1,0 +1,30 @@
+// Quantus job driver: the start-nonce layout, the batch loop over the OpenCL
+// worker with fee billing and submits, the offline mock run and two settings.
+// Everything runs on the main thread (the CPU search calls the share helpers
+// from its threads, one at a time under its share mutex).
+#pragma once
+
+#include <cstdint>
+
+#include "host/quantus/lx_qpow_pool.h"
+
+constexpr std::uint64_t kQpowFeeUnitMicros = 10000000;  // T: 10 s of hashing time
+constexpr int kQpowThreadSlotBytes = 4;
+constexpr int kQpowWorkerNameBytes = 16;
+constexpr int kQpowRandomBytes = 8;
+inline constexpr char k_mock_job_id[] = "00000000-0000-4000-8000-000000000001";
+
+// SIMD mode for the CPU search (0 auto, 1 avx2, ..., 7 hybrid); -1 refused.
+int lx_qpow_set_simd_isa(int mode);
+int lx_qpow_simd_isa();
+
+// 0 when a thread slot after every extranonce length 0..32 separates threads.
+int lx_qpow_nonce_thread_selftest();
+
+// Shared with the CPU search. The start nonce: extranonce, a 4-byte zero thread
+// slot, 16 bytes of worker name, 8 random bytes, zeros (mock runs: extranonce only).
+void build_start_nonce(const LxQpowJob* job, const char* worker, std::uint8_t out[kQpowNonceBytes]);
+// Writes thread number t big-endian into the slot after the extranonce.
+void lx_qpow_set_thread_slot(const LxQpowJob* job, std::uint32_t t, std::uint8_t nonce[kQpowNonceBytes]);
+// floor((2^512 - 1) / d) as 64 big-endian bytes for a mock difficulty.
+void lx_qpow_mock_target(double difficulty, std::uint8_t out[kQpowTargetBytes]);

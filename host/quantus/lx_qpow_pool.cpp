@@ -1,0 +1,164 @@
+// Quantus pool dialect. Lock order: the transport's receive-buffer mutex (held
+// by the reader thread around lx_qpow_pool_on_line), then g_pending_mx.
+#include "host/quantus/lx_qpow_pool.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "host/lx_util.h"
+
+namespace {
+
+constexpr const char* kDefaultAgentFallback = "lumivexo/1.0";
+constexpr int kMiningHashTextCap = 68;   // 67 characters read
+constexpr int kTargetTextCap = 132;      // 131 characters read
+constexpr int kExtranonceTextCap = 68;   // 67 characters read
+constexpr int kExtranonceTextMax = 2 * kQpowExtranonceMax;
+
+std::atomic<int> g_qpow_active{0};
+char g_session_id[kQpowSessionIdCap];
+std::mutex g_pending_mx;
+LxQpowJob g_pending;       // guarded by g_pending_mx
+int g_pending_valid = 0;   // guarded by g_pending_mx
+
+void copy_cut(char* dst, std::size_t cap, const char* src) {
+  std::snprintf(dst, cap, "%s", src ? src : "");
+}
+
+std::uint64_t seq_from_number(double v) {
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (v >= 2.0 * kTwo63) return ~0ULL;
+  if (v >= kTwo63) return static_cast<std::uint64_t>(v - kTwo63) | (1ULL << 63);
+  if (v < -kTwo63) return 1ULL << 63;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));  // negative values wrap
+}
+
+// A present but unusable extranonce refuses the job: mining without it would
+// search nonces the pool does not credit to this session.
+bool parse_extranonce(const char* text, LxQpowJob* out) {
+  if (!lx_json_value(text, "extranonce")) return true;
+  char hex[kExtranonceTextCap];
+  if (!lx_json_str(text, "extranonce", hex, sizeof(hex))) return false;
+  const int len = static_cast<int>(std::strlen(hex));
+  if (len == 0) return true;
+  if (len % 2 != 0 || len > kExtranonceTextMax) return false;
+  out->extranonce_len = len / 2;
+  return lx_hex_to_bytes(hex, out->extranonce, kQpowExtranonceMax) == out->extranonce_len;
+}
+
+}  // namespace
+
+std::string lx_json_escape(const char* s) {
+  std::string out;
+  if (!s) return out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
+    if (*p == '"' || *p == '\\') {
+      out += '\\';
+      out += static_cast<char>(*p);
+    } else if (*p < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof(esc), "\\u00%02x", *p);
+      out += esc;
+    } else {
+      out += static_cast<char>(*p);
+    }
+  }
+  return out;
+}
+
+std::string lx_qpow_pool_login_text(int request_id, const char* wallet, const char* worker, const char* agent) {
+  const bool has_worker = worker && worker[0];
+  std::string login = wallet ? wallet : "";
+  if (has_worker) {
+    login += '.';
+    login += worker;
+  }
+  const char* pass = has_worker ? worker : "x";
+  if (!agent) agent = kDefaultAgentFallback;
+  std::string text = "{\"id\":" + std::to_string(request_id) + ",\"method\":\"login\",\"params\":{\"login\":\"";
+  text += lx_json_escape(login.c_str());
+  text += "\",\"pass\":\"";
+  text += lx_json_escape(pass);
+  text += "\",\"agent\":\"";
+  text += lx_json_escape(agent);
+  text += "\"}}";
+  return text;
+}
+
+std::string lx_qpow_pool_submit_text(int request_id, const char* session_id, const char* job_id,
+                                     const std::uint8_t nonce[kQpowNonceBytes]) {
+  char nonce_hex[2 * kQpowNonceBytes + 1];
+  lx_bin_to_hex(nonce, kQpowNonceBytes, nonce_hex);
+  std::string text = "{\"id\":" + std::to_string(request_id) + ",\"method\":\"submit\",\"params\":{\"id\":\"";
+  text += lx_json_escape(session_id);
+  text += "\",\"job_id\":\"";
+  text += lx_json_escape(job_id);
+  text += "\",\"nonce\":\"";
+  text += nonce_hex;
+  text += "\"}}";
+  return text;
+}
+
+int lx_qpow_pool_set_active(int active) { return g_qpow_active.exchange(active ? 1 : 0); }
+
+void lx_qpow_pool_clear() {
+  std::lock_guard<std::mutex> lock(g_pending_mx);
+  std::memset(&g_pending, 0, sizeof(g_pending));
+  g_pending_valid = 0;
+  g_session_id[0] = '\0';
+}
+
+void lx_qpow_pool_set_session_id(const char* id) { copy_cut(g_session_id, sizeof(g_session_id), id); }
+
+const char* lx_qpow_pool_session_id() { return g_session_id; }
+
+int lx_qpow_pool_parse_job(const char* text, LxQpowJob* out) {
+  if (!text || !out) return 0;
+  std::memset(out, 0, sizeof(*out));
+  if (!lx_json_str(text, "job_id", out->job_id, sizeof(out->job_id)) || out->job_id[0] == '\0') return 0;
+  char mining_hash_hex[kMiningHashTextCap];
+  char target_hex[kTargetTextCap];
+  if (!lx_json_str(text, "mining_hash", mining_hash_hex, sizeof(mining_hash_hex))) return 0;
+  if (!lx_json_str(text, "target", target_hex, sizeof(target_hex))) return 0;
+  std::uint8_t mining_hash[kQpowMiningHashBytes + 2];
+  std::uint8_t target[kQpowTargetBytes + 2];
+  const int mh_len = lx_hex_to_bytes(mining_hash_hex, mining_hash, sizeof(mining_hash));
+  const int target_len = lx_hex_to_bytes(target_hex, target, sizeof(target));
+  if (mh_len != kQpowMiningHashBytes || target_len != kQpowTargetBytes) return 0;
+  std::memcpy(out->mining_hash, mining_hash, kQpowMiningHashBytes);
+  std::memcpy(out->target, target, kQpowTargetBytes);
+  if (!parse_extranonce(text, out)) return 0;
+  out->difficulty = lx_json_num(text, "difficulty");
+  out->seq = seq_from_number(lx_json_num(text, "seq"));
+  out->clean_jobs = (std::strstr(text, "\"clean_jobs\":true") || std::strstr(text, "\"clean_jobs\": true")) ? 1 : 0;
+  std::snprintf(out->key, sizeof(out->key), "%s:%.16s", out->job_id, mining_hash_hex);
+  return 1;
+}
+
+int lx_qpow_pool_parse_login_result(const char* text, char* session_out, int session_cap, LxQpowJob* out) {
+  if (!text) return 0;
+  const char* result = std::strstr(text, "\"result\"");
+  if (!result) return 0;
+  if (session_out && session_cap > 0) {
+    session_out[0] = '\0';
+    if (!lx_json_str(result, "id", session_out, session_cap) || session_out[0] == '\0') return 0;
+  }
+  if (out) return lx_qpow_pool_parse_job(result, out);
+  return 1;
+}
+
+int lx_qpow_pool_take_pending(LxQpowJob* out) {
+  std::lock_guard<std::mutex> lock(g_pending_mx);
+  if (!g_pending_valid) return 0;
+  if (out) *out = g_pending;
+  g_pending_valid = 0;
+  return 1;
+}
+
+int lx_qpow_pool_has_pending() {
+  std::lock_guard<std::mutex> lock(g_pending_mx);
+  return g_pending_valid;
+}
