@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "lx_noise.h"
-#include "opencl/case32_layout.h"
-#include "opencl/case32_prepack.h"
-#include "opencl/opencl_context.h"
-#include "opencl/vero33_ocl_prep.h"
+#include "host/lx_blake3_digest.h"
+#include "host/lx_noise.h"
+#include "host/opencl/case32_layout.h"
+#include "host/opencl/case32_prepack.h"
+#include "host/opencl/opencl_context.h"
+#include "host/opencl/vero33_ocl_prep.h"
 
 namespace {
 

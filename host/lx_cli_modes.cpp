@@ -6,6 +6,8 @@
 
 #include "host/lx_algo.h"
 #include "host/lx_standins.h"
+#include "host/opencl/lx_ocl_align_test.h"
+#include "host/opencl/lx_ocl_prep_profile.h"
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/quantus/lx_qpow_pool.h"
 #include "host/lx_state.h"

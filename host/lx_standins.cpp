@@ -84,16 +84,6 @@ int pearl_run_alignment_tests_prod(int, int, int) {
   return -1;
 }
 
-int lx_opencl_run_alignment_tests(int, int, int) {
-  missing("lx_opencl_run_alignment_tests (OpenCL alignment tests)");
-  return -1;
-}
-
-int lx_opencl_run_prep_profile(int, int, int, int, int) {
-  missing("lx_opencl_run_prep_profile (preparation profile)");
-  return -1;
-}
-
 // ---- pearl work primitives ----
 void pearl_set_cutlass_fused(int) { missing("pearl_set_cutlass_fused"); }
 

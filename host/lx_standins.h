@@ -40,8 +40,6 @@ int lx_opencl_worker_fetch_share_signals(int8_t* dst);
 // ---- alignment tests and preparation profile ----
 int pearl_run_alignment_tests();
 int pearl_run_alignment_tests_prod(int m, int n, int k);
-int lx_opencl_run_alignment_tests(int device_index, int m, int n);
-int lx_opencl_run_prep_profile(int device_index, int m, int n, int warmup, int iterations);
 
 // ---- pearl work primitives ----
 void pearl_set_cutlass_fused(int flag);

@@ -1,18 +1,19 @@
 // Preparation profile: average phase times over the timed iterations.
-#include "opencl/lx_ocl_prep_profile.h"
+#include "host/opencl/lx_ocl_prep_profile.h"
 
 #include <CL/cl.h>
 
 #include <cstdint>
 #include <cstdio>
 
-#include "lx_noise.h"
-#include "lx_util.h"
-#include "opencl/case32_layout.h"
-#include "opencl/lx_ocl_align_test.h"
-#include "opencl/lx_opencl_worker.h"
-#include "opencl/opencl_context.h"
-#include "opencl/vero33_ocl_prep.h"
+#include "host/lx_blake3_digest.h"
+#include "host/lx_noise.h"
+#include "host/lx_util.h"
+#include "host/opencl/case32_layout.h"
+#include "host/opencl/lx_ocl_align_test.h"
+#include "host/lx_standins.h"
+#include "host/opencl/opencl_context.h"
+#include "host/opencl/vero33_ocl_prep.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // Device preparation of the pearl matrices (see vero33_ocl_prep.h).
-#include "opencl/vero33_ocl_prep.h"
+#include "host/opencl/vero33_ocl_prep.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "lx_noise.h"
-#include "opencl/case32_layout.h"
-#include "opencl/opencl_context.h"
+#include "host/lx_blake3_digest.h"
+#include "host/lx_noise.h"
+#include "host/opencl/case32_layout.h"
+#include "host/opencl/opencl_context.h"
 
 namespace {
 
