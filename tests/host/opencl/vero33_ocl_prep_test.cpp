@@ -24,6 +24,7 @@ extern "C" {
 #include "host/opencl/case32_prepack.h"
 #include "host/opencl/opencl_context.h"
 #include "host/opencl/vero33_ocl_prep.h"
+#include "tests/support/b3sum.h"
 
 namespace {
 
@@ -205,24 +206,7 @@ TEST_F(PrepTest, RootAgreesWithB3sum) {
   Digest root{};
   ASSERT_TRUE(prep_->align_keyed_hash(buf, len, len, key.data(), root.data()));
 
-  const fs::path dir = fs::temp_directory_path() / ("lx_prep_b3sum_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "data", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), len);
-  std::ofstream(dir / "key", std::ios::binary)
-      .write(reinterpret_cast<const char*>(key.data()), 32);
-  const std::string cmd = "b3sum --keyed --no-names '" + (dir / "data").string() +
-                          "' < '" + (dir / "key").string() + "'";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char hex[65] = {};
-  ASSERT_EQ(std::fread(hex, 1, 64, pipe), 64u);
-  pclose(pipe);
-  fs::remove_all(dir);
-
-  char ours[65];
-  for (int i = 0; i < 32; ++i) std::snprintf(ours + 2 * i, 3, "%02x", root[i]);
-  EXPECT_EQ(std::string(ours), std::string(hex));
+  EXPECT_EQ(lx_test::to_hex(root.data(), 32), lx_test::b3sum_hex(bytes, key.data()));
 }
 
 // ---- Pairs and the random-hash block ----
