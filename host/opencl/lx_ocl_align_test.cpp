@@ -15,7 +15,7 @@
 #include "host/lx_util.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/case32_prepack.h"
-#include "host/lx_standins.h"
+#include "host/opencl/lx_opencl_worker.h"
 #include "host/opencl/opencl_context.h"
 #include "host/opencl/vero33_ocl_prep.h"
 

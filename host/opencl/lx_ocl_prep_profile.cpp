@@ -11,7 +11,7 @@
 #include "host/lx_util.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/lx_ocl_align_test.h"
-#include "host/lx_standins.h"
+#include "host/opencl/lx_opencl_worker.h"
 #include "host/opencl/opencl_context.h"
 #include "host/opencl/vero33_ocl_prep.h"
 
