@@ -1,4 +1,3 @@
-// ctest-labels: threaded
 // One pearl attempt on the host road (--cpu-gen) through the worker's flat interface,
 // checked against an independent recomputation of the reported tile's jackpot.
 #include <gtest/gtest.h>
