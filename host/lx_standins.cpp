@@ -24,17 +24,6 @@ int lx_opencl_worker_fetch_share_signals(int8_t*) {
   return -1;
 }
 
-// ---- alignment tests and preparation profile ----
-int lx_opencl_run_alignment_tests(int, int, int) {
-  missing("lx_opencl_run_alignment_tests (OpenCL alignment tests)");
-  return -1;
-}
-
-int lx_opencl_run_prep_profile(int, int, int, int, int) {
-  missing("lx_opencl_run_prep_profile (preparation profile)");
-  return -1;
-}
-
 // ---- pearl mining driver ----
 void lx_mine_init_host_buffers() { missing("lx_mine_init_host_buffers (pearl mining driver)"); }
 

@@ -14,9 +14,6 @@ struct LxShareWitness;  // share-witness record of the share queue
 int lx_opencl_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
 int lx_opencl_worker_fetch_share_signals(int8_t* dst);
 
-// ---- alignment tests and preparation profile ----
-int lx_opencl_run_alignment_tests(int device_index, int m, int n);
-int lx_opencl_run_prep_profile(int device_index, int m, int n, int warmup, int iterations);
 
 // ---- pearl mining driver ----
 void lx_mine_init_host_buffers();
