@@ -5,12 +5,16 @@
 #include <cstring>
 
 #include "host/lx_algo.h"
+#include "host/lx_noise.h"
+#include "host/lx_pearl_selftest.h"
 #include "host/lx_standins.h"
-#include "host/quantus/lx_qpow_mine.h"
-#include "host/quantus/lx_qpow_pool.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"
+#include "host/opencl/lx_ocl_align_test.h"
+#include "host/opencl/lx_ocl_prep_profile.h"
+#include "host/quantus/lx_qpow_mine.h"
+#include "host/quantus/lx_qpow_pool.h"
 #include "host/quantus/miner.h"
 #include "host/quantus/simd_avx2.h"
 

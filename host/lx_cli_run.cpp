@@ -5,6 +5,8 @@
 #include "host/lx_algo.h"
 #include "host/lx_cli.h"
 #include "host/lx_cli_modes.h"
+#include "host/lx_fee.h"
+#include "host/lx_loop.h"
 #include "host/lx_standins.h"
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/lx_state.h"

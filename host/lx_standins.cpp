@@ -13,44 +13,6 @@ void missing(const char* what) {
 }  // namespace
 
 // ---- pearl OpenCL worker ----
-void lx_opencl_worker_init(const int*, int) { missing("lx_opencl_worker_init (pearl OpenCL worker)"); }
-
-int lx_opencl_worker_is_ready() { return 0; }
-
-int lx_opencl_worker_list_devices() {
-  missing("lx_opencl_worker_list_devices (OpenCL device listing)");
-  return 0;
-}
-
-void lx_opencl_worker_shutdown() {}
-
-void lx_opencl_worker_set_macro_batch(int) { missing("lx_opencl_worker_set_macro_batch"); }
-
-void lx_opencl_worker_set_platform(int) { missing("lx_opencl_worker_set_platform"); }
-
-void lx_opencl_worker_set_tile(int, int) { missing("lx_opencl_worker_set_tile"); }
-
-void lx_opencl_worker_set_macro(int, int) { missing("lx_opencl_worker_set_macro"); }
-
-void lx_opencl_worker_set_issue_mode(int) { missing("lx_opencl_worker_set_issue_mode"); }
-
-void lx_opencl_worker_set_issue_broadcast(int) { missing("lx_opencl_worker_set_issue_broadcast"); }
-
-void lx_opencl_worker_set_dot_policy(int) { missing("lx_opencl_worker_set_dot_policy"); }
-
-void lx_opencl_worker_set_cpm_int(int) { missing("lx_opencl_worker_set_cpm_int"); }
-
-void lx_opencl_worker_set_use_lds(int) { missing("lx_opencl_worker_set_use_lds"); }
-
-// The worker's hash tile before its first configuration.
-int lx_opencl_hash_tile_mr() { return 8; }
-
-int lx_opencl_hash_tile_w() { return 8; }
-
-int lx_opencl_worker_handles_matrix_prep() { return 1; }
-
-void lx_opencl_configure_tile_for_worker(int) { missing("lx_opencl_configure_tile_for_worker"); }
-
 void lx_opencl_worker_begin_job(const uint8_t*, int, int, int) {
   missing("lx_opencl_worker_begin_job");
 }
@@ -73,39 +35,6 @@ int lx_opencl_worker_fetch_share_signals(int8_t*) {
   return -1;
 }
 
-// ---- alignment tests and preparation profile ----
-int pearl_run_alignment_tests() {
-  missing("pearl_run_alignment_tests (host alignment tests)");
-  return -1;
-}
-
-int pearl_run_alignment_tests_prod(int, int, int) {
-  missing("pearl_run_alignment_tests_prod");
-  return -1;
-}
-
-int lx_opencl_run_alignment_tests(int, int, int) {
-  missing("lx_opencl_run_alignment_tests (OpenCL alignment tests)");
-  return -1;
-}
-
-int lx_opencl_run_prep_profile(int, int, int, int, int) {
-  missing("lx_opencl_run_prep_profile (preparation profile)");
-  return -1;
-}
-
-// ---- pearl work primitives ----
-void pearl_set_cutlass_fused(int) { missing("pearl_set_cutlass_fused"); }
-
-void pearl_set_contiguous_tiles(int) { missing("pearl_set_contiguous_tiles"); }
-
-// ---- developer fee ----
-void lx_fee_init(const char*, int, int) { missing("lx_fee_init (developer fee)"); }
-
-int lx_fee_enabled() { return 0; }
-
-void lx_fee_set_tiles_per_matrix(uint64_t) { missing("lx_fee_set_tiles_per_matrix"); }
-
 // ---- pearl mining driver ----
 void lx_mine_init_host_buffers() { missing("lx_mine_init_host_buffers (pearl mining driver)"); }
 
@@ -118,18 +47,19 @@ int lx_mine_job(const uint8_t*, int, const char*, const char*, const uint32_t*, 
   return -1;
 }
 
-// ---- pool session loops ----
-int lx_pool_run_pearl_loop(const char*, int) {
-  missing("lx_pool_run_pearl_loop (pearl pool session)");
-  return 1;
-}
-
-int lx_pool_run_qpow_loop(const char*, int) {
-  missing("lx_pool_run_qpow_loop (quantus pool session)");
-  return 1;
-}
-
 // ---- quantus mining ----
+int lx_qpow_pool_on_line(const char*) { return 0; }
+
+int lx_qpow_pool_send_login(int, const char*, const char*, const char*) {
+  missing("lx_qpow_pool_send_login (quantus pool client)");
+  return 0;
+}
+
+int handle_qpow_job(const LxQpowJob*, int*, char*) {
+  missing("handle_qpow_job (quantus job driver)");
+  return -1;
+}
+
 int lx_qpow_mine_mock(const char*) {
   missing("lx_qpow_mine_mock (quantus mock run)");
   return 1;

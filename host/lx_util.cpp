@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -227,6 +228,7 @@ int lx_send_all(int sock, const void* data, std::size_t len) {
   while (len > 0) {
     // MSG_NOSIGNAL: a closed peer gives EPIPE here instead of killing the process.
     ssize_t sent = send(sock, p, len, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;  // a signal is no send failure
     if (sent <= 0) {
       std::perror("send");
       return 0;

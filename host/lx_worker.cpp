@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "host/lx_algo.h"
+#include "host/lx_noise.h"
 #include "host/lx_standins.h"
+#include "host/opencl/lx_opencl_worker.h"
 #include "host/lx_state.h"
 
 int32_t g_backend = kBackendNone;

@@ -58,24 +58,6 @@ bool parse_extranonce(const char* text, LxQpowJob* out) {
 
 }  // namespace
 
-std::string lx_json_escape(const char* s) {
-  std::string out;
-  if (!s) return out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
-    if (*p == '"' || *p == '\\') {
-      out += '\\';
-      out += static_cast<char>(*p);
-    } else if (*p < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof(esc), "\\u00%02x", *p);
-      out += esc;
-    } else {
-      out += static_cast<char>(*p);
-    }
-  }
-  return out;
-}
-
 std::string lx_qpow_pool_login_text(int request_id, const char* wallet, const char* worker, const char* agent) {
   const bool has_worker = worker && worker[0];
   std::string login = wallet ? wallet : "";

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/lx_stratum.h"  // lx_json_escape, shared with the pearl client
+
 constexpr int kQpowJobIdCap = 128;       // 127 characters
 constexpr int kQpowJobKeyCap = 160;      // "%s:%.16s", 159 characters
 constexpr int kQpowExtranonceMax = 32;   // bytes
@@ -28,9 +30,6 @@ struct LxQpowJob {
   std::int32_t clean_jobs;                // kept, not acted on
 };
 
-// Escapes a string value for JSON: quote and backslash get a backslash, bytes
-// below 0x20 become \u00XX, everything else is copied. Null gives "".
-std::string lx_json_escape(const char* s);
 
 // The request texts without the trailing newline (the send appends it).
 std::string lx_qpow_pool_login_text(int request_id, const char* wallet, const char* worker, const char* agent);

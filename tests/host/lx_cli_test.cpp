@@ -202,14 +202,9 @@ TEST(ActAtOnce, HelpStopsParsingButOnlyWhereItStands) {
 
 TEST(ActAtOnce, QpowSelftestRunsWhereItStands) {
   LxRunResult r = lx_run_binary({"--qpow-selftest", "--algo", "bogus"});
-  EXPECT_EQ(r.err.find("unknown --algo"), std::string::npos) << r.err;
-  const bool passed = r.out == "qpow selftest passed\n";
-  EXPECT_EQ(r.status, passed ? 0 : 1) << r.out << r.err;
-  if (!passed) {
-    EXPECT_NE(r.out.find("qpow selftest failure(s)"), std::string::npos) << r.out;
-  }
-  // Its golden Poseidon2 hash never fails (the hash itself is built).
-  EXPECT_EQ(r.err.find("FAIL golden hash"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "qpow selftest passed\n");
+  EXPECT_EQ(r.err, "");
 
   r = lx_run_binary({"--cert-version", "9", "--qpow-selftest"});
   EXPECT_EQ(r.status, 1);
@@ -249,6 +244,25 @@ TEST(Environment, SimdSettingIsCheckedBeforeTheCommandLine) {
   }
   r = lx_run_binary({"--help"}, {"VERO33_ISA=neon"});
   EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListDevices, ListsTheOpenClDevicesOrRefusesBackendsNotBuilt) {
+  // This machine has at least one OpenCL device (PoCL on the CPU).
+  LxRunResult r = lx_run_binary({"--list-devices"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[0]"), std::string::npos) << r.out;
+  r = lx_run_binary({"--algo", "quantus", "--backend", "opencl", "--list-devices"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  r = lx_run_binary({"--backend", "cpu", "--list-devices"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("[worker] backend 1 not built into this binary\n"), std::string::npos) << r.err;
+  r = lx_run_binary({"--backend", "wgpu", "--list-devices"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("[worker] backend 5 not built into this binary\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -108,7 +108,9 @@ TEST(MerkleTree, FourChunksAndRepeatedIndices) {
 // too few gives no root.
 TEST(MerkleTree, AllLeafSetsOfOddTreesVerify) {
   for (size_t chunks : {size_t{5}, size_t{7}}) {
-    const MerkleTree t = tree_of(chunks, chunks);
+    const auto data = test_bytes(chunks * CHUNK_LEN, chunks);
+    const MerkleTree t(data, job_key());
+    const Blake3Hasher h = Blake3Hasher::with_key(job_key());
     for (uint32_t mask = 1; mask < (1u << chunks); ++mask) {
       std::vector<uint64_t> leaves;
       for (size_t i = 0; i < chunks; ++i)
@@ -118,6 +120,16 @@ TEST(MerkleTree, AllLeafSetsOfOddTreesVerify) {
       // compute_cv rebuilds the whole tree's two top subtrees from the ranges.
       const auto ranges = p.compute_sibling_ranges(chunks * CHUNK_LEN);
       EXPECT_EQ(ranges.size(), p.siblings.size());
+      for (const SiblingRange& r : ranges) {
+        EXPECT_EQ(r.cv, h.subtree_cv(std::span(data).subspan(r.start, r.end - r.start), r.start))
+            << chunks << ":" << mask << " [" << r.start << ", " << r.end << ")";
+      }
+      // The two subtrees under the root, rebuilt from leaves and ranges.
+      const uint64_t split = (chunks > 4 ? 4 : 2) * CHUNK_LEN;
+      auto left = p.compute_cv(0, split, ranges, job_key());
+      auto right = p.compute_cv(split, chunks * CHUNK_LEN, ranges, job_key());
+      ASSERT_TRUE(left.ok() && right.ok()) << chunks << ":" << mask;
+      EXPECT_EQ(h.root_cv(left.value(), right.value()), t.root());
       if (!p.siblings.empty()) {
         MerkleProof extra = p;
         extra.siblings.push_back(p.siblings[0]);

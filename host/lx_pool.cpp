@@ -1,0 +1,350 @@
+#include "lx_pool.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "lx_json_frame.h"
+#include "lx_stratum.h"
+
+std::mutex g_net_mx;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> tcp_sock{-1};
+std::atomic<int> g_send_timeout_ms{kPoolSendTimeoutMs};
+
+// Received bytes not yet cut live in net_buf[net_begin, net_end); they are moved
+// to the front only before the next receive, so cutting many small messages out
+// of one segment does not move the rest of the buffer every time.
+char net_buf[kNetBufSize];    // guarded by g_net_mx
+size_t net_begin = 0;         // guarded by g_net_mx
+size_t net_end = 0;           // guarded by g_net_mx
+char json_msg[kNetBufSize];   // guarded by g_net_mx
+
+std::mutex g_inbox_mx;
+std::condition_variable g_inbox_cv;
+std::deque<std::string> g_pool_inbox;  // guarded by g_inbox_mx
+
+std::thread g_net_reader;
+std::atomic<int> g_net_reader_run{0};
+std::atomic<int> g_net_conn_lost{0};
+std::atomic<int> g_submit_inflight{0};
+
+size_t net_held() { return net_end - net_begin; }
+
+// Where the first "{" of the buffered bytes is, or nullptr.
+const char* first_brace() {
+  return static_cast<const char*>(std::memchr(net_buf + net_begin, '{', net_held()));
+}
+
+// Frames the buffered bytes from their first "{": 1 complete, 0 nothing
+// complete yet, -1 invalid.
+int frame_buffered(size_t* len) {
+  const char* brace = first_brace();
+  if (!brace) return 0;
+  const size_t avail = net_buf + net_end - brace;
+  return lx_json_object_length(brace, avail, len);
+}
+
+void compact_buffer() {
+  if (net_begin == 0) return;
+  std::memmove(net_buf, net_buf + net_begin, net_held());
+  net_end -= net_begin;
+  net_begin = 0;
+}
+
+// Waits up to ms for the socket to become readable: 1 readable, 0 not (time-out,
+// an interrupted or failed select).
+int wait_readable(int sock, int ms) {
+  if (sock < 0) return 0;
+  fd_set rd;
+  FD_ZERO(&rd);
+  FD_SET(sock, &rd);
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  return select(sock + 1, &rd, nullptr, nullptr, &tv) > 0 ? 1 : 0;
+}
+
+// Receives into the free end of the buffer (caller holds g_net_mx): the byte
+// count, 0 when the pool closed, -1 on an error. Interrupted calls are retried.
+ssize_t receive_some(int sock) {
+  compact_buffer();
+  for (;;) {
+    const ssize_t n = recv(sock, net_buf + net_end, kNetBufMaxFill - net_end, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) net_end += static_cast<size_t>(n);
+    return n;
+  }
+}
+
+void print_raw(const char* msg) {
+  std::printf("[pool-raw] %s\n", lx_pool_printable(msg).c_str());
+  std::fflush(stdout);
+}
+
+void reader_fail(const char* line) {
+  lx_pool_mark_conn_lost();
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+void ignore_sigpipe_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+}  // namespace
+
+int lx_pool_connect(const char* host, int port) {
+  ignore_sigpipe_once();
+  hostent* he = host ? gethostbyname(host) : nullptr;
+  if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0]) {
+    std::perror("gethostbyname");
+    tcp_sock.store(-1);
+    return 0;
+  }
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  if (sock < 0) {
+    std::perror("socket");
+    tcp_sock.store(-1);
+    return 0;
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  std::memcpy(&addr.sin_addr, he->h_addr_list[0], sizeof addr.sin_addr);
+  int rc;
+  do {
+    rc = connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    std::perror("connect");
+    close(sock);
+    tcp_sock.store(-1);
+    return 0;
+  }
+  const int ms = g_send_timeout_ms.load();
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  tcp_sock.store(sock);
+  return 1;
+}
+
+void lx_pool_disconnect() {
+  const int sock = tcp_sock.exchange(-1);
+  if (sock >= 0) close(sock);
+  std::lock_guard<std::mutex> lk(g_net_mx);
+  net_begin = net_end = 0;
+}
+
+int lx_pool_socket() { return tcp_sock.load(); }
+
+void lx_pool_set_send_timeout_ms(int ms) { g_send_timeout_ms.store(ms > 0 ? ms : kPoolSendTimeoutMs); }
+
+const char* pop_json_message() {
+  const char* brace = first_brace();
+  if (!brace) return nullptr;
+  size_t len = 0;
+  if (lx_json_object_length(brace, net_buf + net_end - brace, &len) != 1) return nullptr;
+  std::memcpy(json_msg, brace, len);
+  json_msg[len] = '\0';
+  net_begin = static_cast<size_t>(brace - net_buf) + len;
+  if (net_begin == net_end) net_begin = net_end = 0;
+  return json_msg;
+}
+
+void pool_net_reader_thread() {
+  for (;;) {
+    if (!g_net_reader_run.load()) return;
+    const int sock = tcp_sock.load();
+    {
+      std::unique_lock<std::mutex> lk(g_net_mx);
+      size_t len = 0;
+      const int framed = frame_buffered(&len);
+      if (framed == 1) {
+        const char* msg = pop_json_message();
+        print_raw(msg);
+        pool_dispatch_line(msg);
+        lk.unlock();
+        // A dispatcher that declared the connection dead (a refused authorize)
+        // ends the reader like any other failure.
+        if (g_net_conn_lost.load()) return;
+        continue;
+      }
+      if (framed < 0) {
+        lk.unlock();
+        reader_fail("[net] invalid or oversized pool message");
+        return;
+      }
+      if (net_held() >= kNetBufMaxFill) {
+        lk.unlock();
+        reader_fail("[net] invalid or oversized pool message");
+        return;
+      }
+    }
+    if (!wait_readable(sock, kReaderSelectMs)) continue;
+    if (!g_net_reader_run.load()) continue;
+    std::unique_lock<std::mutex> lk(g_net_mx);
+    if (receive_some(sock) > 0) continue;
+    lk.unlock();
+    reader_fail("[net] connection lost (reader)");
+    return;
+  }
+}
+
+void lx_pool_reader_start() {
+  if (g_net_reader_run.load()) return;
+  g_net_conn_lost.exchange(0);
+  g_net_reader_run.exchange(1);
+  g_net_reader = std::thread(pool_net_reader_thread);
+  std::printf("[net] pool reader started (always on)\n");
+  std::fflush(stdout);
+}
+
+void lx_pool_reader_stop() {
+  if (!g_net_reader_run.load()) return;
+  g_net_reader_run.exchange(0);
+  {
+    std::lock_guard<std::mutex> lk(g_inbox_mx);
+  }
+  g_inbox_cv.notify_all();
+  if (g_net_reader.joinable()) g_net_reader.join();
+}
+
+void lx_pool_inbox_clear() {
+  std::lock_guard<std::mutex> lk(g_inbox_mx);
+  g_pool_inbox.clear();
+}
+
+int lx_pool_recv_one(char* buf, size_t cap, int timeout_ms) {
+  const int sock = tcp_sock.load();
+  if (!buf || cap == 0 || sock < 0) return -1;
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? kRecvOneDefaultTimeoutMs : timeout_ms);
+  std::lock_guard<std::mutex> lk(g_net_mx);
+  for (;;) {
+    size_t len = 0;
+    const int framed = frame_buffered(&len);
+    if (framed < 0) return -1;
+    if (framed == 1) break;
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (remaining <= 0) return 0;
+    if (net_held() >= kNetBufMaxFill) return -1;
+    if (!wait_readable(sock, static_cast<int>(remaining < kRecvOneSelectMs ? remaining : kRecvOneSelectMs))) {
+      continue;
+    }
+    if (receive_some(sock) <= 0) return -1;
+  }
+  const char* msg = pop_json_message();
+  const size_t len = std::strlen(msg);
+  if (len >= cap) return -1;
+  std::memcpy(buf, msg, len + 1);
+  return 1;
+}
+
+int lx_pool_wait_line(char* buf, size_t cap, int timeout_ms) {
+  if (!buf || cap == 0) return -1;
+  std::unique_lock<std::mutex> lk(g_inbox_mx);
+  while (g_pool_inbox.empty()) {
+    if (g_net_conn_lost.load()) return -1;
+    if (timeout_ms < 0) {
+      g_inbox_cv.wait(lk);
+      continue;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    g_inbox_cv.wait_until(lk, deadline);
+    if (Clock::now() >= deadline) return 0;
+  }
+  std::string msg = std::move(g_pool_inbox.front());
+  g_pool_inbox.pop_front();
+  if (msg.size() >= cap) return -1;
+  std::memcpy(buf, msg.c_str(), msg.size() + 1);
+  return 1;
+}
+
+int lx_pool_conn_lost() { return g_net_conn_lost.load(); }
+
+void lx_pool_set_submit_inflight(int flag) { g_submit_inflight.exchange(flag); }
+
+int lx_pool_submit_inflight() { return g_submit_inflight.load(); }
+
+void lx_pool_mark_conn_lost() {
+  {
+    std::lock_guard<std::mutex> lk(g_inbox_mx);
+    g_net_conn_lost.exchange(1);
+  }
+  g_inbox_cv.notify_all();
+}
+
+std::string lx_pool_printable(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      out.push_back(ch);
+    } else {
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+void pool_inbox_push(const char* text) {
+  {
+    std::lock_guard<std::mutex> lk(g_inbox_mx);
+    pool_inbox_push_locked(text);
+  }
+}
+
+std::mutex& pool_inbox_mutex() { return g_inbox_mx; }
+
+void pool_inbox_push_locked(const char* text) {
+  g_pool_inbox.emplace_back(text ? text : "");
+  g_inbox_cv.notify_one();
+}
+
+bool pool_text_is_job(const char* text) {
+  if (!text) return false;
+  return std::strstr(text, "mining.notify") || std::strstr(text, "\"method\":\"job\"") ||
+         std::strstr(text, "\"method\": \"job\"");
+}
+
+bool pool_inbox_holds_job_locked() {
+  for (const std::string& m : g_pool_inbox) {
+    if (pool_text_is_job(m.c_str())) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> pool_inbox_take_jobs_locked() {
+  std::vector<std::string> jobs;
+  for (auto it = g_pool_inbox.begin(); it != g_pool_inbox.end();) {
+    if (pool_text_is_job(it->c_str())) {
+      jobs.push_back(std::move(*it));
+      it = g_pool_inbox.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return jobs;
+}

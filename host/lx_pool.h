@@ -1,0 +1,70 @@
+// The one TCP connection to the pool: connect/close, the 64 KiB receive buffer,
+// the reader thread that frames and dispatches messages, the inbox through which
+// messages reach the main thread, and the connection-lost and submit-in-flight
+// flags. Connect, disconnect, recv_one and the reader start/stop belong to the
+// main thread; the flags, the inbox and wait_line are safe from any thread.
+// Lock order: g_net_mx, then the inbox mutex or the pending-job mutex.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr size_t kNetBufSize = 65536;
+// Most bytes the receive buffer holds; that many without a complete object is
+// an oversized message.
+constexpr size_t kNetBufMaxFill = kNetBufSize - 1;
+constexpr int kReaderSelectMs = 100;
+constexpr int kRecvOneSelectMs = 200;
+constexpr int kRecvOneDefaultTimeoutMs = 60000;
+// A pool that stops reading must not hang the miner in send.
+constexpr int kPoolSendTimeoutMs = 10000;
+
+// Guards the receive buffer and the last cut message; held by the reader while
+// it frames, prints and dispatches a message.
+extern std::mutex g_net_mx;
+
+int lx_pool_connect(const char* host, int port);
+void lx_pool_disconnect();
+int lx_pool_socket();
+void lx_pool_reader_start();
+void lx_pool_reader_stop();
+void lx_pool_inbox_clear();
+// One message read from the socket by the caller itself (only while no reader
+// runs): 1 copied, 0 time-out (negative: 60 s), -1 failure.
+int lx_pool_recv_one(char* buf, size_t cap, int timeout_ms);
+// One message from the inbox: 1 copied, 0 time-out (negative: none), -1 on a
+// lost connection or a message that does not fit.
+int lx_pool_wait_line(char* buf, size_t cap, int timeout_ms);
+int lx_pool_conn_lost();
+void lx_pool_set_submit_inflight(int flag);
+int lx_pool_submit_inflight();
+// Declares the connection dead (as the reader does on a failure) and wakes every
+// waiter of the inbox; the reader ends after the message it is dispatching.
+void lx_pool_mark_conn_lost();
+// Time-out for sends on the pool socket, applied at connect (tests shorten it).
+void lx_pool_set_send_timeout_ms(int ms);
+
+// Text that came from the pool, made safe for a terminal: control bytes, DEL and
+// bytes above 0x7F are written as \xNN; printable ASCII stays as it is.
+std::string lx_pool_printable(std::string_view text);
+
+// The first complete object of the receive buffer, cut into the message buffer
+// (caller holds g_net_mx), or nullptr.
+const char* pop_json_message();
+// Appends a copy of text to the inbox and wakes one waiter.
+void pool_inbox_push(const char* text);
+void pool_net_reader_thread();
+
+// For the dispatcher and job control: the inbox lock, and the tests made under
+// it. A "job message" is a pearl mining.notify or a quantus job notification.
+std::mutex& pool_inbox_mutex();
+bool pool_inbox_holds_job_locked();
+void pool_inbox_push_locked(const char* text);
+// Removes every job message from the inbox (caller holds the inbox lock) and
+// returns them in arrival order, so that the caller can report what it drops.
+std::vector<std::string> pool_inbox_take_jobs_locked();
+// True for a pearl notify or a quantus job message.
+bool pool_text_is_job(const char* text);

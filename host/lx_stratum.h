@@ -1,0 +1,53 @@
+// The pearl side of the pool protocol: mining.authorize and mining.submit, the
+// parsing of mining.notify (object and array forms), mining.set_difficulty,
+// responses, and the dispatcher the reader thread calls for every message.
+// pool_dispatch_line runs on the reader thread with g_net_mx held; the pending
+// job is guarded by its own mutex and the difficulty is atomic, so the other
+// functions are safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr size_t kJobIdCap = 128;
+constexpr size_t kHeaderHexCap = 320;
+constexpr size_t kTargetHexCap = 80;
+constexpr size_t kPoolHeaderBytes = 76;
+constexpr size_t kPoolHeaderHexDigits = 2 * kPoolHeaderBytes;
+
+// One pearl job as taken from a notify.
+struct LxPearlJob {
+  char job_id[kJobIdCap];
+  char key[320];
+  char target_hex[kTargetHexCap];
+  uint8_t header[kPoolHeaderBytes];
+  uint32_t target[8];
+  int cert_version;
+};
+
+// JSON string escaping for the texts the miner sends: quote and backslash get a
+// backslash, bytes below 0x20 become \u00XX, everything else is copied.
+std::string lx_json_escape(const char* text);
+
+// Sends mining.authorize on the current socket; 1 sent, 0 on a send failure.
+// The reply to this id is checked by the dispatcher: an error or a false result
+// is reported and ends the connection.
+int lx_pool_send_authorize(int req_id, const char* wallet, const char* worker, const char* agent);
+// Sends mining.submit on `sock`; 1 sent, 0 on failure. The submit-in-flight flag
+// is raised before the send (a fast reply must find it set) and lowered again
+// when the send fails, so callers do not set it themselves.
+int lx_pool_send_plain_proof_submit(int sock, int req_id, const char* job_id, const char* proof,
+                                    double hs);
+// 1 when a header text was found. cert_version (optional) gets 1..3 or 0.
+int lx_pool_parse_notify(const char* msg, char* job_id, size_t job_id_cap, char* header_hex,
+                         size_t header_cap, char* target_hex, size_t target_cap, int* cert_version);
+// Routes one message cut by the reader (reader thread, g_net_mx held).
+void pool_dispatch_line(const char* msg);
+// 1 and the job when one was pending (then no longer), else 0.
+int lx_pool_take_pending_job(LxPearlJob* out);
+// Forgets the pending job (a new connection starts without old work).
+void lx_pool_clear_pending_job();
+double lx_pool_difficulty();
+void lx_pool_set_difficulty(double difficulty);
+void lx_pool_log_share_submit_outcome();

@@ -1,0 +1,150 @@
+// ctest-labels: threaded
+// The quantus session loop against a fake pool, with test doubles for the
+// quantus login send and job handler.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/lx_fee.h"
+#include "host/lx_loop.h"
+#include "host/lx_pool.h"
+#include "host/lx_util.h"
+#include "host/quantus/lx_qpow_pool.h"
+#include "tests/host/fake_pool.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::string kHash = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+const std::string kTarget = std::string(8, '0') + std::string(120, 'f');
+
+std::string job_members(const std::string& id) {
+  return "\"job_id\":\"" + id + "\",\"mining_hash\":\"" + kHash + "\",\"target\":\"" + kTarget + "\"";
+}
+std::string login_reply(const std::string& session, const std::string& job_id) {
+  return "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"id\":\"" + session + "\",\"job\":{" +
+         job_members(job_id) + "},\"status\":\"OK\"}}";
+}
+std::string job_line(const std::string& id) {
+  return "{\"jsonrpc\":\"2.0\",\"method\":\"job\",\"params\":{" + job_members(id) + "}}";
+}
+
+struct Handled {
+  std::string job_id;
+  int req_id;
+};
+
+std::mutex g_mx;
+std::condition_variable g_cv;
+std::vector<Handled> g_handled;
+int g_handle_result = -1;
+
+int login_double(int req_id, const char* wallet, const char* worker, const char* agent) {
+  return lx_send_json(lx_pool_socket(), lx_qpow_pool_login_text(req_id, wallet, worker, agent).c_str());
+}
+
+int handle_double(const LxQpowJob* job, int* req_id, char*) {
+  std::lock_guard<std::mutex> lk(g_mx);
+  g_handled.push_back({job->job_id, *req_id});
+  g_cv.notify_all();
+  return g_handle_result;
+}
+
+class QpowSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pool_.ok());
+    {
+      std::lock_guard<std::mutex> lk(g_mx);
+      g_handled.clear();
+      g_handle_result = -1;
+    }
+    lx_fee_init("qwallet", 0, kFeeAlgoQuantus);
+    LxSessionTiming& t = lx_session_timing();
+    t.connect_retry_ms = 50;
+    t.backoff_first_ms = 20;
+    t.backoff_max_ms = 80;
+    t.login_reply_ms = 150;
+    t.login_retry_ms = 200;
+    lx_loop_set_qpow_calls(login_double, handle_double);
+    lx_session_request_stop(0);
+    loop_ = std::thread([port = pool_.port()] { lx_pool_run_qpow_loop("127.0.0.1", port); });
+  }
+  void TearDown() override {
+    lx_session_request_stop(1);
+    pool_.drop();
+    loop_.join();
+    lx_loop_set_qpow_calls(nullptr, nullptr);
+    lx_session_timing() = LxSessionTiming{};
+    lx_qpow_pool_set_active(0);
+  }
+  std::string accept_login() {
+    if (!pool_.accept_conn(5000)) return "accept timed out";
+    return pool_.read_line(5000);
+  }
+  static std::string login(int id) { return lx_qpow_pool_login_text(id, "qwallet", "rig01", "lumivexo/0.5"); }
+  static std::vector<Handled> handled_after(size_t n, int timeout_ms = 5000) {
+    std::unique_lock<std::mutex> lk(g_mx);
+    g_cv.wait_for(lk, milliseconds(timeout_ms), [&] { return g_handled.size() >= n; });
+    return g_handled;
+  }
+  static double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+  FakePool pool_;
+  std::thread loop_;
+};
+
+TEST_F(QpowSession, LoginJobThenJobLinesThenReconnect) {
+  ASSERT_EQ(accept_login(), login(1));
+  ASSERT_TRUE(pool_.send_line(login_reply("sess-1", "first")));
+  ASSERT_EQ(handled_after(1).size(), 1u);
+  EXPECT_STREQ(lx_qpow_pool_session_id(), "sess-1");
+  ASSERT_TRUE(pool_.send_line("{\"id\":7,\"method\":\"keepalived\"}"));
+  ASSERT_TRUE(pool_.send_line(job_line("second")));
+  const std::vector<Handled> h = handled_after(2);
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[0].job_id, "first");
+  EXPECT_EQ(h[1].job_id, "second");
+  EXPECT_EQ(h[1].req_id, 2) << "the login took id 1";
+  pool_.drop();
+  ASSERT_EQ(accept_login(), login(2));
+}
+
+TEST_F(QpowSession, MissingLoginReplyReconnects) {
+  ASSERT_EQ(accept_login(), login(1));
+  const auto t0 = Clock::now();
+  ASSERT_EQ(accept_login(), login(2));
+  EXPECT_GE(ms_since(t0), 150);
+  EXPECT_EQ(handled_after(1, 50).size(), 0u);
+}
+
+TEST_F(QpowSession, UnusableLoginReplyPausesThenReconnects) {
+  ASSERT_EQ(accept_login(), login(1));
+  ASSERT_TRUE(pool_.send_line("{\"id\":1,\"error\":{\"code\":-1,\"message\":\"bad login\"}}"));
+  const auto t0 = Clock::now();
+  ASSERT_EQ(accept_login(), login(2));
+  EXPECT_GE(ms_since(t0), 200);
+}
+
+TEST_F(QpowSession, WalletSwitchReconnectsWithoutBackOff) {
+  lx_session_timing().backoff_first_ms = 3000;
+  {
+    std::lock_guard<std::mutex> lk(g_mx);
+    g_handle_result = 1;
+  }
+  ASSERT_EQ(accept_login(), login(1));
+  ASSERT_TRUE(pool_.send_line(login_reply("s", "j")));
+  const auto t0 = Clock::now();
+  ASSERT_EQ(accept_login(), login(2));
+  EXPECT_LT(ms_since(t0), 1500);
+}
+
+}  // namespace
