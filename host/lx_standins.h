@@ -27,17 +27,3 @@ void lx_mine_free_host_buffers();
 int lx_mine_last_share_outcome();
 int lx_mine_job(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
                 const uint32_t target[8], int cert_version, int sock, int* submit_id);
-
-
-// ---- quantus mining ----
-// Called for every pool message; until the quantus client's hook exists no
-// message is quantus work, so this one stays silent and returns 0 (not consumed).
-int lx_qpow_pool_on_line(const char* line);
-struct LxQpowJob;
-int lx_qpow_pool_send_login(int req_id, const char* wallet, const char* worker, const char* agent);
-// last_key: the loop's last quantus job key, 320 characters.
-int handle_qpow_job(const LxQpowJob* job, int* req_id, char* last_key);
-int lx_qpow_mine_mock(const char* worker);
-void lx_qpow_opencl_worker_set_batch_size(int n);
-int lx_qpow_opencl_worker_init(const int32_t* devices, int32_t count);
-void lx_qpow_opencl_worker_shutdown();

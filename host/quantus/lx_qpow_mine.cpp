@@ -22,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBackendOpenCl = 3;
 constexpr double kRateLineSeconds = 5.0;
 constexpr int kSimdAvx2 = 1;
 constexpr int kSimdAvxVnni = 6;

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
   int status;
   std::string out, err;
 };
@@ -31,13 +31,13 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-Run run(const std::string& binary, const std::string& args) {
+Outcome run(const std::string& binary, const std::string& args) {
   const fs::path dir = fs::temp_directory_path() / ("qpow_mock_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string cmd = "'" + binary + "' " + args + " >'" + (dir / "out").string() + "' 2>'" +
                           (dir / "err").string() + "'";
   const int raw = std::system(cmd.c_str());
-  Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
+  Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
   fs::remove_all(dir);
   return r;
 }
@@ -49,7 +49,7 @@ std::string value_after(const std::string& text, const std::string& tag) {
   return text.substr(at + tag.size(), end - at - tag.size());
 }
 
-void expect_verified_share(const Run& r, const char* target_prefix) {
+void expect_verified_share(const Outcome& r, const char* target_prefix) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[mock] algo=quantus job_id=00000000-0000-4000-8000-000000000001 (offline, no pool)"),
             std::string::npos);
@@ -72,14 +72,14 @@ void expect_verified_share(const Run& r, const char* target_prefix) {
 }
 
 TEST(QpowMockRun, DefaultDifficultyFindsTheSameVerifiedShareEveryRun) {
-  const Run a = run(LX_BINARY_PATH, "--algo quantus --backend opencl --mock");
+  const Outcome a = run(LX_BINARY_PATH, "--algo quantus --backend opencl --mock");
   expect_verified_share(a, "000010c6f7a0b5ed");
-  const Run b = run(LX_BINARY_PATH, "--algo quantus --backend opencl --mock");
+  const Outcome b = run(LX_BINARY_PATH, "--algo quantus --backend opencl --mock");
   EXPECT_EQ(value_after(a.out, "[mock] first share nonce="), value_after(b.out, "[mock] first share nonce="));
 }
 
 TEST(QpowMockRun, DifficultyOneAcceptsTheFirstNonce) {
-  const Run r = run(LX_BINARY_PATH, "--algo quantus --backend opencl --mock --mock-diff 1");
+  const Outcome r = run(LX_BINARY_PATH, "--algo quantus --backend opencl --mock --mock-diff 1");
   expect_verified_share(r, "ffffffffffffffff");
   EXPECT_EQ(value_after(r.out, "[mock] first share nonce="), std::string(128, '0'));
 }
@@ -89,7 +89,7 @@ TEST(QpowMockRun, MissingKernelFailsInit) {
   fs::create_directories(dir);
   const fs::path copy = dir / "lumivex";
   fs::copy_file(LX_BINARY_PATH, copy, fs::copy_options::overwrite_existing);
-  const Run r = run(copy.string(), "--algo quantus --backend opencl --mock");
+  const Outcome r = run(copy.string(), "--algo quantus --backend opencl --mock");
   const std::string path = (fs::canonical(dir) / "kernels" / "qpow_mining.cl").string();
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Failed to read OpenCL source: " + path), std::string::npos) << r.err;

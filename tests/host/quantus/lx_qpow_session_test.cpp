@@ -49,7 +49,7 @@ class Miner {
  public:
   Miner(int port, const std::string& extra) {
     log_ = fs::temp_directory_path() / ("qpow_session_" + std::to_string(::getpid()) + "_" + std::to_string(port));
-    const std::string pool = "127.0.0.1:" + std::to_string(port);
+    const std::string pool = "stratum+tcp://127.0.0.1:" + std::to_string(port);
     pid_ = fork();
     if (pid_ == 0) {
       const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -127,7 +127,7 @@ Submit next_submit(FakePool& pool, int timeout_ms = 20000) {
   return {};
 }
 
-TEST(QpowSession, LoginSubmitsNewJobsAndReconnect) {
+TEST(QpowFakePool, LoginSubmitsNewJobsAndReconnect) {
   FakePool pool;
   ASSERT_TRUE(pool.ok());
   Miner miner(pool.port(), "");
@@ -180,7 +180,7 @@ TEST(QpowSession, LoginSubmitsNewJobsAndReconnect) {
   EXPECT_NE(miner.output().find("[net] login parse failed: "), std::string::npos);
 }
 
-TEST(QpowSession, DryRunSendsNoSubmit) {
+TEST(QpowFakePool, DryRunSendsNoSubmit) {
   FakePool pool;
   ASSERT_TRUE(pool.ok());
   Miner miner(pool.port(), "--dry-run");
