@@ -6,6 +6,7 @@
 #include "host/lx_cli.h"
 #include "host/lx_cli_modes.h"
 #include "host/lx_fee.h"
+#include "host/lx_mine.h"
 #include "host/lx_loop.h"
 #include "host/lx_standins.h"
 #include "host/quantus/lx_qpow_mine.h"

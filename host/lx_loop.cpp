@@ -10,6 +10,7 @@
 
 #include "lx_algo.h"
 #include "lx_fee.h"
+#include "lx_mine.h"
 #include "lx_job_ctrl.h"
 #include "lx_pool.h"
 #include "lx_standins.h"

@@ -35,14 +35,3 @@ int lx_opencl_worker_fetch_share_signals(int8_t*) {
   return -1;
 }
 
-// ---- pearl mining driver ----
-void lx_mine_init_host_buffers() { missing("lx_mine_init_host_buffers (pearl mining driver)"); }
-
-void lx_mine_free_host_buffers() {}
-
-int lx_mine_last_share_outcome() { return 0; }
-
-int lx_mine_job(const uint8_t*, int, const char*, const char*, const uint32_t*, int, int, int*) {
-  missing("lx_mine_job (pearl mining driver)");
-  return -1;
-}

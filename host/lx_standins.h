@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct LxShareWitness;  // share-witness record of the share queue
+#include "host/lx_share_queue.h"  // LxShareWitness
 
 // ---- pearl OpenCL worker ----
 void lx_opencl_worker_begin_job(const uint8_t job_key[32], int m, int n, int cert_version);
@@ -20,10 +20,3 @@ int lx_opencl_worker_mine_attempt(const uint8_t* seed, std::size_t seed_len,
 int lx_opencl_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
 int lx_opencl_worker_fetch_share_signals(int8_t* dst);
 
-
-// ---- pearl mining driver ----
-void lx_mine_init_host_buffers();
-void lx_mine_free_host_buffers();
-int lx_mine_last_share_outcome();
-int lx_mine_job(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
-                const uint32_t target[8], int cert_version, int sock, int* submit_id);
