@@ -13,17 +13,6 @@ void missing(const char* what) {
 }  // namespace
 
 // ---- pearl OpenCL worker ----
-void lx_opencl_worker_begin_job(const uint8_t*, int, int, int) {
-  missing("lx_opencl_worker_begin_job");
-}
-
-int lx_opencl_worker_mine_attempt(const uint8_t*, std::size_t, const uint8_t*, const uint32_t*, int,
-                                  int, int, int8_t*, int8_t*, const uint8_t*, int8_t*, int8_t*,
-                                  int*, int*, uint64_t*) {
-  missing("lx_opencl_worker_mine_attempt");
-  return -1;
-}
-
 int lx_opencl_worker_fetch_share_witness(int, int, int, LxShareWitness** out) {
   missing("lx_opencl_worker_fetch_share_witness");
   if (out) *out = nullptr;

@@ -197,6 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                      text = platform::base64::encode(bytes);
                    },
                    "compact-encoding deserialize: not a valid PlainProof (tried current and legacy V1 formats)"},
+        VerifyCase{"HugeLeafCount",
+                   [](auto&, auto& text, auto&, auto&) {
+                     auto bytes = platform::base64::decode_strict(text).value();
+                     for (int i = 0; i < 8; ++i) bytes[32 + i] = 0xFF;  // leaf_data count of the A proof
+                     text = platform::base64::encode(bytes);
+                   },
+                   "compact-encoding deserialize: not a valid PlainProof (tried current and legacy V1 formats)"},
         VerifyCase{"RankOutOfLimits",
                    [](auto&, auto& text, auto&, auto&) { text = reencode(text, [](pp::PlainProof& p) { p.rank = 0; }); },
                    "Rank must be 2^5..2^10 || r=0"},
