@@ -19,6 +19,7 @@
 #include "lx_target.h"
 #include "lx_util.h"
 #include "lx_worker.h"
+#include "quantus/lx_qpow_mine.h"
 
 namespace {
 
