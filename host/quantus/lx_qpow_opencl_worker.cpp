@@ -121,6 +121,26 @@ void words_to_be(const std::uint32_t* words, std::uint8_t* be) {
   for (std::size_t i = 0; i < kNonceBytes; ++i) be[i] = dev[kNonceBytes - 1 - i];
 }
 
+// Launches always use work groups of 256: a kernel whose limit (or whose
+// compiled-in size) differs is unusable here, better refused at init than at
+// the first launch.
+bool kernel_takes_local_size() {
+  size_t limit = 0;
+  size_t compiled[3] = {0, 0, 0};
+  const cl_int err = clGetKernelWorkGroupInfo(g_kernel, g_ctx.device, CL_KERNEL_WORK_GROUP_SIZE, sizeof(limit),
+                                              &limit, nullptr);
+  clGetKernelWorkGroupInfo(g_kernel, g_ctx.device, CL_KERNEL_COMPILE_WORK_GROUP_SIZE, sizeof(compiled), compiled,
+                           nullptr);
+  if (compiled[0] != 0 && compiled[0] < limit) limit = compiled[0];
+  const bool fits = compiled[0] == 0 || compiled[0] == kQpowLocalSize;
+  if (err != CL_SUCCESS || limit < kQpowLocalSize || !fits) {
+    std::fprintf(stderr, "[qpow-ocl] mining_main takes work groups of %zu, launches need %u\n",
+                 compiled[0] != 0 ? compiled[0] : limit, kQpowLocalSize);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void lx_qpow_opencl_worker_set_batch_size(int n) {
@@ -158,13 +178,7 @@ int lx_qpow_opencl_worker_init(const int* devices, int count) {
     std::fprintf(stderr, "[qpow-ocl] create_kernel mining_main failed\n");
     return -1;
   }
-  // Launches always use work groups of 256: a kernel that cannot take them is unusable here.
-  size_t kernel_wg = 0;
-  const cl_int wg_err = clGetKernelWorkGroupInfo(g_kernel, g_ctx.device, CL_KERNEL_WORK_GROUP_SIZE,
-                                                 sizeof(kernel_wg), &kernel_wg, nullptr);
-  if (wg_err != CL_SUCCESS || kernel_wg < kQpowLocalSize) {
-    std::fprintf(stderr, "[qpow-ocl] mining_main supports work groups of %zu, needs %u\n", kernel_wg,
-                 kQpowLocalSize);
+  if (!kernel_takes_local_size()) {
     release_buffers();
     return -1;
   }

@@ -98,4 +98,23 @@ TEST(QpowMockRun, MissingKernelFailsInit) {
   fs::remove_all(dir);
 }
 
+// A kernel that cannot take work groups of 256 is refused at init.
+TEST(QpowMockRun, KernelWithSmallerWorkGroupsFailsInit) {
+  const fs::path dir = fs::temp_directory_path() / ("qpow_smallwg_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "kernels");
+  const fs::path copy = dir / "lumivex";
+  fs::copy_file(LX_BINARY_PATH, copy, fs::copy_options::overwrite_existing);
+  {
+    std::ofstream k(dir / "kernels" / "qpow_mining.cl");
+    k << "#define QP_LOCAL_SIZE 128\n" << slurp(fs::path(LX_SOURCE_DIR) / "kernels" / "qpow_mining.cl");
+  }
+  const Outcome r = run(copy.string(), "--algo quantus --backend opencl --mock");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("[qpow-ocl] mining_main takes work groups of 128, launches need 256"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("quantus opencl backend init failed"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("[mock] algo=quantus"), std::string::npos);
+  fs::remove_all(dir);
+}
+
 }  // namespace
