@@ -7,6 +7,7 @@
 #include "host/lx_algo.h"
 #include "host/lx_noise.h"
 #include "host/lx_pearl_selftest.h"
+#include "host/lx_mine.h"
 #include "host/lx_standins.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"

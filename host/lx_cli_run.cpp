@@ -7,6 +7,7 @@
 #include "host/lx_cli_modes.h"
 #include "host/lx_fee.h"
 #include "host/lx_loop.h"
+#include "host/lx_mine.h"
 #include "host/lx_standins.h"
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/lx_state.h"
@@ -226,6 +227,8 @@ int start_pearl(LxCliOptions& o, int cutlass_fused, int step_major) {
       return 1;
     }
   }
+  // The hash tile is known now; refuse a mock target that can never verify.
+  if (g_mock && lx_mine_check_mock_difficulty(lx_resolve_mock_diff(0)) != 0) return 1;
   lx_init_workdir();
   lx_cli_print_pearl_mode_lines(batch);
 

@@ -46,18 +46,6 @@ int lx_opencl_run_prep_profile(int, int, int, int, int) {
   return -1;
 }
 
-// ---- pearl mining driver ----
-void lx_mine_init_host_buffers() { missing("lx_mine_init_host_buffers (pearl mining driver)"); }
-
-void lx_mine_free_host_buffers() {}
-
-int lx_mine_last_share_outcome() { return 0; }
-
-int lx_mine_job(const uint8_t*, int, const char*, const char*, const uint32_t*, int, int, int*) {
-  missing("lx_mine_job (pearl mining driver)");
-  return -1;
-}
-
 // ---- quantus mining ----
 int lx_qpow_pool_on_line(const char*) { return 0; }
 

@@ -24,14 +24,6 @@ int lx_opencl_worker_fetch_share_signals(int8_t* dst);
 int lx_opencl_run_alignment_tests(int device_index, int m, int n);
 int lx_opencl_run_prep_profile(int device_index, int m, int n, int warmup, int iterations);
 
-// ---- pearl mining driver ----
-void lx_mine_init_host_buffers();
-void lx_mine_free_host_buffers();
-int lx_mine_last_share_outcome();
-int lx_mine_job(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
-                const uint32_t target[8], int cert_version, int sock, int* submit_id);
-
-
 // ---- quantus mining ----
 // Called for every pool message; until the quantus client's hook exists no
 // message is quantus work, so this one stays silent and returns 0 (not consumed).
