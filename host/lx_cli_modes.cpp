@@ -12,6 +12,8 @@
 #include "host/lx_state.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"
+#include "host/opencl/lx_ocl_align_test.h"
+#include "host/opencl/lx_ocl_prep_profile.h"
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/quantus/lx_qpow_pool.h"
 #include "host/quantus/miner.h"

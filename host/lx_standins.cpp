@@ -35,17 +35,6 @@ int lx_opencl_worker_fetch_share_signals(int8_t*) {
   return -1;
 }
 
-// ---- alignment tests and preparation profile ----
-int lx_opencl_run_alignment_tests(int, int, int) {
-  missing("lx_opencl_run_alignment_tests (OpenCL alignment tests)");
-  return -1;
-}
-
-int lx_opencl_run_prep_profile(int, int, int, int, int) {
-  missing("lx_opencl_run_prep_profile (preparation profile)");
-  return -1;
-}
-
 // ---- quantus mining ----
 int lx_qpow_pool_on_line(const char*) { return 0; }
 

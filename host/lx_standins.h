@@ -20,10 +20,6 @@ int lx_opencl_worker_mine_attempt(const uint8_t* seed, std::size_t seed_len,
 int lx_opencl_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
 int lx_opencl_worker_fetch_share_signals(int8_t* dst);
 
-// ---- alignment tests and preparation profile ----
-int lx_opencl_run_alignment_tests(int device_index, int m, int n);
-int lx_opencl_run_prep_profile(int device_index, int m, int n, int warmup, int iterations);
-
 // ---- quantus mining ----
 // Called for every pool message; until the quantus client's hook exists no
 // message is quantus work, so this one stays silent and returns 0 (not consumed).

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 
 #include "proof/ffi/lx_proof.h"
 #include "proof/ffi/mining_config.h"

@@ -110,3 +110,25 @@ TEST(PearlNoise, NoiseRowsAreBoundedAndIndexwise) {
     }
   EXPECT_GT(seen.size(), 100u);  // the differences spread over the range
 }
+
+// The verifier's noise of a few rows equals the rows of the miner's whole noisy
+// matrices (built by the host from a zero signal, so they hold the noise alone).
+#include "host/lx_noise.h"
+
+TEST(PearlNoise, RowsMatchTheMinersNoisyMatrices) {
+  constexpr int kRows = 80, kK = 4096, kRank = 128;
+  std::array<uint8_t, 64> seeds{};
+  for (size_t i = 0; i < seeds.size(); ++i) seeds[i] = static_cast<uint8_t>(0xA5 ^ (i * 29));
+  std::vector<int8_t> zero(size_t{kRows} * kK, 0), noisy_a(zero.size()), noisy_b(zero.size());
+  ASSERT_EQ(pearl_build_noisy_a(kRows, kK, kRank, seeds.data() + 32, zero.data(), noisy_a.data()), 0);
+  ASSERT_EQ(pearl_build_noisy_b(kRows, kK, kRank, seeds.data(), zero.data(), noisy_b.data()), 0);
+  const std::vector<uint64_t> rows = {0, 1, 17, 64, 79};
+  const auto noise = pn::compute_noise_for_indices(kK, kRank, seeds, rows, rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const size_t at = rows[i] * kK;
+    EXPECT_TRUE(std::equal(noise.a[i].begin(), noise.a[i].end(), reinterpret_cast<const uint8_t*>(noisy_a.data() + at)))
+        << "A row " << rows[i];
+    EXPECT_TRUE(std::equal(noise.b[i].begin(), noise.b[i].end(), reinterpret_cast<const uint8_t*>(noisy_b.data() + at)))
+        << "B^T row " << rows[i];
+  }
+}

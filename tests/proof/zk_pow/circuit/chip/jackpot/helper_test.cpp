@@ -77,3 +77,51 @@ TEST(Jackpot, ZeroInputAndUnusedTailGiveTheSameWords) {
   a[1][255] ^= 0x11;
   EXPECT_NE(jp::compute_jackpot_words(300, 128, 4, 8, a, b, noise), words);
 }
+
+// The verifier's words for one tile equal the miner's reference folds over its
+// whole noisy matrices (the host's noise builders and the kernel's CPU reference).
+#include "host/lx_noise.h"
+#include "host/opencl/case32_reference.h"
+#include "proof/pearl_blake3/hasher.h"
+#include "proof/zk_pow/api/proof_hashes.h"
+
+TEST(Jackpot, WordsAndHashMatchTheMinersReferenceFolds) {
+  constexpr int kM = 16, kN = 32, kK = 4096, kRank = 128, kH = 8, kW = 16, kMilestones = kK / kRank;
+  std::array<uint8_t, 64> seeds{};
+  for (size_t i = 0; i < seeds.size(); ++i) seeds[i] = static_cast<uint8_t>(i * 53 + 7);
+  const auto a = random_rows(kM, kK, -64, 64, 21), bt = random_rows(kN, kK, -64, 64, 22);
+  std::vector<int8_t> a_flat, bt_flat;
+  for (const auto& r : a) a_flat.insert(a_flat.end(), r.begin(), r.end());
+  for (const auto& r : bt) bt_flat.insert(bt_flat.end(), r.begin(), r.end());
+  std::vector<int8_t> noisy_a(a_flat.size()), noisy_bt(bt_flat.size());
+  ASSERT_EQ(pearl_build_noisy_a(kM, kK, kRank, seeds.data() + 32, a_flat.data(), noisy_a.data()), 0);
+  ASSERT_EQ(pearl_build_noisy_b(kN, kK, kRank, seeds.data(), bt_flat.data(), noisy_bt.data()), 0);
+  const uint64_t tiles = (kM / kH) * (kN / kW);
+  std::vector<uint32_t> folds(kMilestones * tiles);
+  case32::reference_milestone_tile_xor(noisy_a.data(), noisy_bt.data(), folds.data(), kM, kN, kK, kMilestones, kRank,
+                                       tiles);
+  for (uint64_t tr = 0; tr < kM / kH; ++tr)
+    for (uint64_t tc = 0; tc < kN / kW; ++tc) {
+      std::vector<uint32_t> tile_folds;
+      for (int s = 0; s < kMilestones; ++s) tile_folds.push_back(folds[s * tiles + tr * (kN / kW) + tc]);
+      uint32_t expect[case32::kJackpotWords];
+      case32::jackpot_words_from_folds(tile_folds.data(), kMilestones, expect);
+
+      std::vector<uint64_t> rows, cols;
+      for (int i = 0; i < kH; ++i) rows.push_back(tr * kH + i);
+      for (int j = 0; j < kW; ++j) cols.push_back(tc * kW + j);
+      std::vector<ByteRow> sa, sb;
+      for (uint64_t r : rows) sa.push_back(a[r]);
+      for (uint64_t c : cols) sb.push_back(bt[c]);
+      const auto noise = pn::compute_noise_for_indices(kK, kRank, seeds, rows, cols);
+      const auto words = jp::compute_jackpot_words(kK, kRank, kH, kW, sa, sb, noise);
+      EXPECT_TRUE(std::equal(words.begin(), words.end(), expect)) << "tile " << tr << "," << tc;
+
+      zk_pow::api::proof::Digest32 a_seed{};
+      std::copy(seeds.begin() + 32, seeds.end(), a_seed.begin());
+      uint8_t host_hash[32];
+      case32::jackpot_hash(expect, a_seed.data(), host_hash);
+      const auto hash = zk_pow::api::proof_utils::compute_jackpot_hash(words, a_seed);
+      EXPECT_TRUE(std::equal(hash.begin(), hash.end(), host_hash));
+    }
+}

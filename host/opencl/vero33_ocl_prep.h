@@ -1,0 +1,163 @@
+// Device preparation of the pearl matrices: the preparation program (three
+// kernel files, 14 kernels), its device buffers, and the launch sequences that
+// generate, commit, noise and prepack B once per job and A once per attempt.
+// Not thread-safe: every call runs on the thread that owns the OpenClContext.
+#pragma once
+
+#include <CL/cl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class OpenClContext;
+
+// Directory of the running executable ("." when it cannot be read; empty for
+// an executable directly under "/").
+std::string directory_of_exe();
+// The kernels folder beside the executable.
+std::string lx_ocl_kernel_dir();
+
+class Vero33OclPrep {
+ public:
+  // Kernel handles in creation order (the order of the table in init).
+  enum Kernel : int {
+    kGenRandomMatrix = 0,
+    kBuildPermPairs,
+    kKeyedChunkRoots,
+    kComputeBlakeMt,
+    kReduceRoots,
+    kFusedPrepackA,
+    kFusedPrepackB,
+    kNoisyMatrixRowmajor,
+    kNoisyMatrixAColmajor,
+    kNoisyMatrixColmajor,
+    kNoisyMatrixBRowmajor,
+    kPadRowmajorRowTails,
+    kPadColmajorColTails,
+    kTestGetRandomHash,
+    kKernelCount
+  };
+  static constexpr int kRank = 128;
+  static constexpr size_t kDigestBytes = 32;
+  static constexpr size_t kPairsBytes = 32768;  // 4096 columns x 2 u32
+  static constexpr size_t kChunkBytes = 1024;
+  static constexpr int kChunksPerBlock = 256;
+  static constexpr size_t kLocalSize = 256;
+
+  Vero33OclPrep() = default;
+  ~Vero33OclPrep();
+  Vero33OclPrep(const Vero33OclPrep&) = delete;
+  Vero33OclPrep& operator=(const Vero33OclPrep&) = delete;
+
+  // Builds the program from the three files in kernel_dir, creates the kernels
+  // (the fused ones only with fused set) and the three small buffers.
+  bool init(OpenClContext* context, const std::string& kernel_dir, bool fused);
+  // Grows a_sig to m x k bytes and the root buffers for the larger matrix.
+  bool ensure_buffers(int m, int n, int k);
+  bool ensure_noisy_scratch(uint64_t size);
+
+  // Per job: noisy B^T (noise alone) of the B-noise seed into the packed B.
+  bool prepare_job_b(cl_mem packed_b, const uint8_t b_noise_seed[32], int n,
+                     int k, int k_blocks, int macro_col_blocks);
+  // Per attempt: random A from the folded seed, its keyed root and block
+  // sub-roots, the A-noise seed (into a_noise_seed_out) and the packed noisy A.
+  bool prepare_attempt_a(cl_mem packed_a, const uint8_t* seed, int seed_len,
+                         const uint8_t job_key[32],
+                         const uint8_t b_noise_seed[32], int m, int k,
+                         int k_blocks, int macro_row_blocks, int salted,
+                         uint8_t a_noise_seed_out[32]);
+  // Noisy A of a_sig and the A-noise seed already in seed_buf, packed.
+  bool fused_prepack_a(cl_mem packed_a, int m, int k, int k_blocks,
+                       int macro_row_blocks);
+  bool write_noise_seed(const uint8_t seed[32]);
+  bool read_A_sig(void* dst, size_t len) const;
+  // Blocks of the signal A (block j of the list into dst slot j), the block
+  // sub-roots and the root of the last hashed A.
+  bool read_A_witness(uint64_t a_len, const uint32_t* indices, int count,
+                      size_t block_size, uint8_t* blocks, uint8_t* sub_roots,
+                      uint8_t root[32]) const;
+
+  // Single-kernel entry points of the alignment tests and the profile.
+  bool align_gen_random(cl_mem buf, uint64_t seed, int stream, int count);
+  bool align_keyed_hash(cl_mem buf, uint64_t data_len, uint64_t padded_len,
+                        const uint8_t key[32], uint8_t root[32]);
+  bool align_build_perm_pairs(int label, const uint8_t seed[32], int columns);
+  bool align_read_perm_pairs(uint32_t* dst, size_t words) const;
+  bool align_run_get_random_hash(int index, const uint8_t key[32], int label,
+                                 int word_pos, uint8_t out[32]);
+
+  // Unfused forms: plain row- or column-major noisy matrices.
+  bool prepare_job_b_rowmajor(cl_mem matrix, const uint8_t seed[32], int n,
+                              int k);
+  bool prepare_job_b_colmajor(cl_mem matrix, const uint8_t seed[32], int n,
+                              int k, int stride);
+  bool prepare_job_b_gpu(cl_mem matrix, const uint8_t seed[32], int n, int k,
+                         int stride, bool row_major);
+  bool prepare_attempt_a_rowmajor(cl_mem matrix, const uint8_t* seed,
+                                  int seed_len, const uint8_t job_key[32],
+                                  const uint8_t b_noise_seed[32], int m, int k,
+                                  int stride, int salted,
+                                  uint8_t a_noise_seed_out[32]);
+  bool prepare_attempt_a_gpu(cl_mem matrix, const uint8_t* seed, int seed_len,
+                             const uint8_t job_key[32],
+                             const uint8_t b_noise_seed[32], int m, int k,
+                             int stride, bool row_major, int salted,
+                             uint8_t a_noise_seed_out[32]);
+
+  OpenClContext* ctx = nullptr;  // not owned
+  cl_program prep_program = nullptr;
+  bool prep_ready = false;
+  bool fused = true;
+  int a_rows_cap = 0;
+  int b_cols = 0;
+  uint64_t roots_cap = 0;
+  cl_kernel kernels[kKernelCount] = {};
+  cl_mem a_sig = nullptr;
+  cl_mem key_buf = nullptr;
+  cl_mem seed_buf = nullptr;
+  cl_mem pairs_buf = nullptr;
+  cl_mem roots_buf = nullptr;
+  cl_mem sub_roots_buf = nullptr;
+  int a_sub_root_count = 0;
+  uint8_t a_root[32] = {};
+  bool a_witness_ready = false;
+  cl_mem noisy_scratch = nullptr;
+  uint64_t noisy_scratch_size = 0;
+
+ private:
+  bool build_program_(const std::string& kernel_dir);
+  bool create_kernels_();
+  void release_kernels_();
+
+  bool matrix_keyed_hash_(cl_mem matrix, uint64_t data_len, uint64_t padded_len,
+                          const uint8_t key[32], uint8_t root[32],
+                          cl_mem sub_root_copy, int* sub_root_count);
+  bool merkle_finish_root_(int block_count);
+  bool hash_signal_a_(uint64_t data_len, uint64_t padded_len,
+                      const uint8_t key[32], uint8_t root[32]);
+  // Steps shared by every per-attempt A: random A, its commitment, the A-noise
+  // seed written to seed_buf.
+  bool generate_and_commit_a_(const uint8_t* seed, int seed_len,
+                              const uint8_t job_key[32],
+                              const uint8_t b_noise_seed[32], int m, int k,
+                              int salted, uint8_t a_noise_seed_out[32]);
+
+  bool build_perm_pairs_(int label, int columns);
+  bool noisy_matrix_rowmajor_(cl_mem matrix, int rows, int columns, int label,
+                              bool add_signal, cl_mem signal, int stride);
+  bool noisy_matrix_a_colmajor_(cl_mem matrix, int rows, int columns,
+                                cl_mem signal, int stride);
+  bool noisy_matrix_colmajor_(cl_mem matrix, int vectors, int length,
+                              int label, int stride);
+  bool noisy_matrix_b_rowmajor_(cl_mem matrix, int rows, int columns,
+                                int stride);
+  bool pad_rowmajor_row_tails_(cl_mem matrix, int rows, int columns,
+                               int stride);
+  bool pad_colmajor_col_tails_(cl_mem matrix, int columns, int rows,
+                               int stride);
+
+  // Enqueues kernel over global items (local 0: the runtime chooses).
+  bool launch_(Kernel kernel, size_t global, size_t local);
+  bool finish_() const;
+};
