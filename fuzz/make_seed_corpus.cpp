@@ -1,6 +1,6 @@
 // Writes real proofs from lx_proof_build over seeded matrices, in the fuzzer's
-// input form, into the directory given: small tiles and short rows keep each
-// run of the verifier fast.
+// input form, into the directory given, and one mixture-of-experts proof: small
+// tiles and short rows keep each run of the verifier fast.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "proof/ffi/lx_proof.h"
 #include "proof/ffi/mining_config.h"
 #include "proof/platform/base64.h"
+#include "tests/proof/support/moe_proof_fixture.h"
 
 namespace {
 
@@ -66,5 +67,10 @@ int main(int argc, char** argv) {
   int index = 0;
   for (const Seed& s : seeds)
     if (!write_seed(argv[1], index++, s)) return 1;
-  return 0;
+  // The builder makes no mixture-of-experts proofs; one from the test fixture covers that road.
+  const auto moe = lx_test::make_moe_proof().proof.serialize();
+  std::ofstream file(std::string(argv[1]) + "/seed_moe", std::ios::binary);
+  file.put(static_cast<char>(0x03));
+  file.write(reinterpret_cast<const char*>(moe.data()), static_cast<std::streamsize>(moe.size()));
+  return file ? 0 : 1;
 }

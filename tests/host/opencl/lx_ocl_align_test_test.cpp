@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/lx_ocl_align_test.h"
+#include "host/opencl/lx_ocl_prep_profile.h"
 #include "tests/host/lx_run_binary.h"
 
 namespace {
@@ -75,9 +77,9 @@ class BrokenKernelsTest : public ::testing::Test {
     std::ofstream(path) << text;
   }
 
-  LxRunResult run() {
+  LxRunResult run(std::vector<std::string> args = {"--align-test-prod", "--m", "1", "--n", "1"}) {
     const std::string binary = (dir_ / "lumivex").string();
-    return lx_run_binary({"--align-test-prod", "--m", "1", "--n", "1"}, {}, binary.c_str());
+    return lx_run_binary(args, {}, binary.c_str());
   }
 
   fs::path dir_;
@@ -106,6 +108,35 @@ TEST_F(BrokenKernelsTest, CorruptedNoiseReportsThePrepackMismatch) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.out, "[align-test-prod] fused prepack B samples OK")) << r.out;
   EXPECT_TRUE(has(r.err, "[align-test-prod] A prepack mismatch at macro=0 kb=0 byte +0")) << r.err;
+}
+
+TEST_F(BrokenKernelsTest, ProfileNamesTheFailingIteration) {
+  // A work-group size the launch cannot meet makes every fused B launch fail.
+  edit_prep_source("__kernel void ocl_fused_prepack_b",
+                   "__kernel __attribute__((reqd_work_group_size(1024, 1, 1))) void ocl_fused_prepack_b");
+  const LxRunResult r = run({"--profile-prep", "3", "--m", "1", "--n", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.err, "[ocl-prep] fused_prepack_b launch failed")) << r.err;
+  EXPECT_TRUE(has(r.err, "[ocl-prep] full pipeline failed on iter 0")) << r.err;
+  EXPECT_FALSE(has(r.out, "[ocl-prep]   total"));
+}
+
+TEST(PrepProfileTest, BadSizesPrintNothing) {
+  for (const auto& [m, n, timed] : {std::tuple{0, 1024, 1}, {1024, 0, 1}, {1024, 1024, 0}}) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(lx_opencl_run_prep_profile(0, m, n, 1, timed), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+TEST(PrepProfileTest, NegativeWarmupCountsAsZero) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(lx_opencl_run_prep_profile(0, 1024, 1024, -5, 1), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(has(out, "[ocl-prep] warmup=0 timed=1")) << out;
+  EXPECT_TRUE(has(out, "[ocl-prep] matrices A 4.0 MiB  B 4.0 MiB  prepack 8.0 MiB")) << out;
 }
 
 TEST(PrepProfileBinaryTest, PrintsBothReports) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "proof/zk_pow/ffi/certificate_version.h"
+#include "tests/proof/support/moe_proof_fixture.h"
 #include "tests/proof/support/plain_proof_fixture.h"
 
 namespace pp = zk_pow::ffi::plain_proof;
@@ -156,4 +157,57 @@ TEST(ParseProof, ListToPattern) {
   EXPECT_EQ(nested.error().message(), "pattern parsing error");
   ASSERT_NE(nested.error().cause(), nullptr);
   EXPECT_EQ(nested.error().cause()->message(), "Pattern is not periodic");
+}
+
+namespace {
+
+using lx_test::MoeFixture;
+using lx_test::make_moe_proof;
+
+std::string moe_parse_error(const MoeFixture& f) {
+  auto r = pp::parse_proof(f.proof, zk_pow::api::proof::IncompleteBlockHeader::from_bytes(f.header).value(), true);
+  return r.ok() ? "ok" : r.error().message();
+}
+
+}  // namespace
+
+TEST(ParseProof, MixtureOfExpertsRoutingIsChecked) {
+  const MoeFixture good = make_moe_proof();
+  auto parsed = pp::parse_proof(good.proof, zk_pow::api::proof::IncompleteBlockHeader::from_bytes(good.header).value(),
+                                true);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  ASSERT_TRUE(parsed->public_params.moe.has_value());
+  EXPECT_EQ(parsed->public_params.moe->outer_indices, (std::vector<uint32_t>{1, 3, 5, 7, 9, 11, 13, 15}));
+  EXPECT_EQ(parsed->public_params.b_cols_indices().front(), 64u);
+  EXPECT_EQ(parsed->private_params.s_routing.size(), 1u);
+
+  // The routing entry of the tile's first token names another token.
+  auto swapped = make_moe_proof([](std::vector<uint32_t>& r) { r[32] = 0; });
+  EXPECT_EQ(moe_parse_error(swapped),
+            "ensure_eq failed: routing mismatch: routing[1][0] = 0 but outer_indices[0] = 1 || left = 0, right = 1");
+
+  struct Case { const char* name; std::function<void(pp::PlainProof&)> change; std::string message; };
+  const Case cases[] = {
+      {"ExpertIdx", [](auto& p) { p.moe->expert_idx = 4; }, "Condition failed: `(moe.expert_idx as usize) < moe.e` (4 vs 4)"},
+      {"OffsetCount", [](auto& p) { p.moe->routing_end_offsets.pop_back(); },
+       "Condition failed: `moe.e == moe.routing_end_offsets.len()` (4 vs 3)"},
+      {"ColumnOutsideExpert", [](auto& p) { p.bt.row_indices[0] = 10; },
+       "B column index 10 out of range for expert 1 (expected [64, 128))"},
+      {"ExpertsAbove16Bits", [](auto& p) { p.moe->e = 70000; }, "plain proof field e=70000 does not fit in 16 bits"},
+      {"RoutingLeafFlipped", [](auto& p) { p.moe->routing_proof.leaf_data[0][130] ^= 1; },
+       "ensure_eq failed: hash_routing mismatch between Blake evaluation and public commitment || left = ["},
+      {"RoutingLeafMissing",
+       [](auto& p) {
+         p.moe->routing_proof.leaf_indices.clear();
+         p.moe->routing_proof.leaf_data.clear();
+       },
+       "routing Merkle proof: leaf_indices must be non-empty"},
+  };
+  for (const Case& c : cases) {
+    auto f = make_moe_proof();
+    c.change(f.proof);
+    const std::string got = moe_parse_error(f);
+    ASSERT_NE(got, "ok") << c.name;
+    EXPECT_EQ(got.substr(0, c.message.size()), c.message) << c.name << ": " << got;
+  }
 }
