@@ -10,9 +10,9 @@
 
 #include "lx_algo.h"
 #include "lx_fee.h"
+#include "lx_mine.h"
 #include "lx_job_ctrl.h"
 #include "lx_pool.h"
-#include "lx_mine.h"
 #include "lx_standins.h"
 #include "lx_state.h"
 #include "lx_stratum.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct LxShareWitness;  // share-witness record of the share queue
+#include "host/lx_share_queue.h"  // LxShareWitness
 
 // ---- pearl OpenCL worker ----
 void lx_opencl_worker_begin_job(const uint8_t job_key[32], int m, int n, int cert_version);
@@ -19,6 +19,9 @@ int lx_opencl_worker_mine_attempt(const uint8_t* seed, std::size_t seed_len,
                                   int* t_rows, int* t_cols, uint64_t* tiles_scanned);
 int lx_opencl_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
 int lx_opencl_worker_fetch_share_signals(int8_t* dst);
+
+
+
 
 // ---- quantus mining ----
 // Called for every pool message; until the quantus client's hook exists no

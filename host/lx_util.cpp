@@ -204,6 +204,24 @@ int lx_write_file_bin(const char* path, const void* data, std::size_t len) {
   return put == len && closed ? 1 : 0;
 }
 
+int lx_write_file_atomic(const char* path, const void* data, std::size_t len) {
+  if (!path || !*path) return 0;
+  char tmp[kWorkdirCap + 32];
+  if (std::snprintf(tmp, sizeof tmp, "%s.tmp%ld", path, static_cast<long>(getpid())) >=
+      static_cast<int>(sizeof tmp)) {
+    return 0;
+  }
+  if (!lx_write_file_bin(tmp, data, len)) {
+    std::remove(tmp);
+    return 0;
+  }
+  if (std::rename(tmp, path) != 0) {
+    std::remove(tmp);
+    return 0;
+  }
+  return 1;
+}
+
 int lx_random_bytes(void* buf, std::size_t len) {
   if (!buf || len == 0) return -1;
   return read_urandom(buf, len) ? 0 : -1;

@@ -30,6 +30,9 @@ int lx_file_exists(const char* path);                // 1 when readable
 int lx_read_file_bin(const char* path, void* buf, std::size_t len);
 int lx_read_file_text(const char* path, char* buf, int cap);
 int lx_write_file_bin(const char* path, const void* data, std::size_t len);
+// Writes a temporary file beside path and renames it over path, so a reader never
+// sees a half-written file; 1 ok, 0 failure (the old file is then left as it was).
+int lx_write_file_atomic(const char* path, const void* data, std::size_t len);
 
 // Randomness from /dev/urandom and the wall clock.
 int lx_random_bytes(void* buf, std::size_t len);     // 0 ok, -1 failure

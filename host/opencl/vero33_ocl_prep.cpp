@@ -186,12 +186,16 @@ bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
   const uint64_t roots_size = roots_bytes_for(static_cast<uint64_t>(m),
                                               static_cast<uint64_t>(n),
                                               static_cast<uint64_t>(k));
-  if (m > a_rows_cap || !a_sig) {
+  const uint64_t a_bytes = static_cast<uint64_t>(m) * static_cast<uint64_t>(k);
+  if (m > a_rows_cap || a_bytes > a_sig_bytes_ || !a_sig) {
     release_mem(a_sig);
     a_rows_cap = 0;
-    a_sig = ctx->alloc_buffer(static_cast<size_t>(m) * static_cast<size_t>(k),
-                              CL_MEM_READ_WRITE);
-    if (a_sig) a_rows_cap = m;
+    a_sig_bytes_ = 0;
+    a_sig = ctx->alloc_buffer(a_bytes, CL_MEM_READ_WRITE);
+    if (a_sig) {
+      a_rows_cap = m;
+      a_sig_bytes_ = a_bytes;
+    }
     // The signal the witness describes is gone with the old buffer.
     a_witness_ready = false;
   }
@@ -412,6 +416,8 @@ bool Vero33OclPrep::read_A_witness(uint64_t a_len, const uint32_t* indices,
                                    int count, size_t block_size, uint8_t* blocks,
                                    uint8_t* sub_roots, uint8_t root[32]) const {
   if (!a_witness_ready || !a_sig || !root) return false;
+  // Never read past the signal buffer, whatever length the caller names.
+  if (a_len > a_sig_bytes_) return false;
   if (count > 0) {
     if (!blocks || !indices || block_size == 0) return false;
     for (int j = 0; j < count; ++j) {

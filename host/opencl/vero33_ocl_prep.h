@@ -126,6 +126,8 @@ class Vero33OclPrep {
   uint64_t noisy_scratch_size = 0;
 
  private:
+  uint64_t a_sig_bytes_ = 0;  // allocated size of a_sig
+
   bool build_program_(const std::string& kernel_dir);
   bool create_kernels_();
   void release_kernels_();

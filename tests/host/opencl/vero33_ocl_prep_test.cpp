@@ -338,6 +338,9 @@ TEST_F(PrepTest, WitnessHoldsBlocksSubRootsAndRoot) {
   for (size_t i = 2 * kBlockBytes; i < blocks.size(); ++i) ASSERT_EQ(blocks[i], 0xEE);
 
   EXPECT_EQ(root, library_keyed_hash(job_key, a.data(), size));
+  // A length past the signal buffer is refused rather than read.
+  EXPECT_FALSE(prep_->read_A_witness(size + 1, indices, 3, kBlockBytes, blocks.data(),
+                                     sub_roots.data(), root.data()));
   const std::vector<Digest> expect = reference_sub_roots(job_key, a);
   ASSERT_EQ(expect.size(), 2u);
   EXPECT_EQ(0, std::memcmp(sub_roots.data(), expect[0].data(), 32));
