@@ -13,17 +13,6 @@ void missing(const char* what) {
 }  // namespace
 
 // ---- pearl OpenCL worker ----
-void lx_opencl_worker_begin_job(const uint8_t*, int, int, int) {
-  missing("lx_opencl_worker_begin_job");
-}
-
-int lx_opencl_worker_mine_attempt(const uint8_t*, std::size_t, const uint8_t*, const uint32_t*, int,
-                                  int, int, int8_t*, int8_t*, const uint8_t*, int8_t*, int8_t*,
-                                  int*, int*, uint64_t*) {
-  missing("lx_opencl_worker_mine_attempt");
-  return -1;
-}
-
 int lx_opencl_worker_fetch_share_witness(int, int, int, LxShareWitness** out) {
   missing("lx_opencl_worker_fetch_share_witness");
   if (out) *out = nullptr;
@@ -35,29 +24,3 @@ int lx_opencl_worker_fetch_share_signals(int8_t*) {
   return -1;
 }
 
-// ---- quantus mining ----
-int lx_qpow_pool_on_line(const char*) { return 0; }
-
-int lx_qpow_pool_send_login(int, const char*, const char*, const char*) {
-  missing("lx_qpow_pool_send_login (quantus pool client)");
-  return 0;
-}
-
-int handle_qpow_job(const LxQpowJob*, int*, char*) {
-  missing("handle_qpow_job (quantus job driver)");
-  return -1;
-}
-
-int lx_qpow_mine_mock(const char*) {
-  missing("lx_qpow_mine_mock (quantus mock run)");
-  return 1;
-}
-
-void lx_qpow_opencl_worker_set_batch_size(int) { missing("lx_qpow_opencl_worker_set_batch_size"); }
-
-int lx_qpow_opencl_worker_init(const int32_t*, int32_t) {
-  missing("lx_qpow_opencl_worker_init (quantus OpenCL worker)");
-  return -1;
-}
-
-void lx_qpow_opencl_worker_shutdown() {}

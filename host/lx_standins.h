@@ -11,27 +11,6 @@
 #include "host/lx_share_queue.h"  // LxShareWitness
 
 // ---- pearl OpenCL worker ----
-void lx_opencl_worker_begin_job(const uint8_t job_key[32], int m, int n, int cert_version);
-int lx_opencl_worker_mine_attempt(const uint8_t* seed, std::size_t seed_len,
-                                  const uint8_t job_key[32], const uint32_t target[8], int m,
-                                  int n, int host_gen, int8_t* scan_a, int8_t* scan_bt,
-                                  const uint8_t* scan_seed, int8_t* h_ap, int8_t* h_bpt,
-                                  int* t_rows, int* t_cols, uint64_t* tiles_scanned);
 int lx_opencl_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
 int lx_opencl_worker_fetch_share_signals(int8_t* dst);
 
-
-
-
-// ---- quantus mining ----
-// Called for every pool message; until the quantus client's hook exists no
-// message is quantus work, so this one stays silent and returns 0 (not consumed).
-int lx_qpow_pool_on_line(const char* line);
-struct LxQpowJob;
-int lx_qpow_pool_send_login(int req_id, const char* wallet, const char* worker, const char* agent);
-// last_key: the loop's last quantus job key, 320 characters.
-int handle_qpow_job(const LxQpowJob* job, int* req_id, char* last_key);
-int lx_qpow_mine_mock(const char* worker);
-void lx_qpow_opencl_worker_set_batch_size(int n);
-int lx_qpow_opencl_worker_init(const int32_t* devices, int32_t count);
-void lx_qpow_opencl_worker_shutdown();

@@ -8,8 +8,10 @@
 #include "host/lx_algo.h"
 #include "host/lx_noise.h"
 #include "host/lx_standins.h"
+#include "host/opencl/lx_opencl_attempt.h"
 #include "host/opencl/lx_opencl_worker.h"
 #include "host/lx_state.h"
+#include "host/quantus/lx_qpow_opencl_worker.h"
 
 int32_t g_backend = kBackendNone;
 

@@ -8,7 +8,9 @@
 
 #include "host/lx_state.h"
 #include "host/lx_target.h"
+#include "host/lx_noise.h"
 #include "host/opencl/case32_layout.h"
+#include "host/opencl/lx_opencl_attempt.h"
 
 Vero33GemmOcl g_gemm;
 
@@ -143,6 +145,7 @@ void lx_opencl_configure_tile(int device_index, int platform_filter) {
   g_hash_tile_mr = case32::hash_tile_mr();
   g_hash_tile_w = case32::hash_tile_nr();
   lx_pp_set_hash_tile(g_hash_tile_mr, g_hash_tile_w);
+  pearl_set_contiguous_tile_shape(g_hash_tile_mr, g_hash_tile_w);
   std::printf("[ocl] OpenCL register tile: %dx%d, hash tile: %dx%d, macro %dx%d, %s-major WI (%s, %d WI/macro)\n",
               case32::kMR, case32::kNR, g_hash_tile_mr, g_hash_tile_w, case32::kMacroM,
               case32::kMacroN, case32::wi_row_major() ? "row" : "column", label,
@@ -180,4 +183,8 @@ void lx_opencl_worker_init(const int* devices, int count) {
 
 int lx_opencl_worker_is_ready() { return g_context_ready; }
 
-void lx_opencl_worker_shutdown() { g_context_ready = 0; }
+void lx_opencl_worker_shutdown() {
+  g_zero_b.valid = 0;
+  g_zero_b.host_b.clear();  // keeps its capacity for the next job
+  g_context_ready = 0;
+}

@@ -143,11 +143,15 @@ std::string case32_intel_cl3_options(const std::string& options) {
 
 std::string lx_ocl_resolve_kernel_path() { return exe_directory("x") + kKernelRelPath; }
 
-Vero33GemmOcl::~Vero33GemmOcl() {
+Vero33GemmOcl::~Vero33GemmOcl() { release_device_objects(); }
+
+void Vero33GemmOcl::release_device_objects() {
   if (kernel) clReleaseKernel(kernel);
+  kernel = nullptr;
   for (cl_mem* b : {&buf_a, &buf_b, &buf_aux, &buf_seed, &buf_target, &buf_found, &buf_t_rows,
                     &buf_t_cols})
     release_buffer(*b);
+  ctx.release();
 }
 
 void Vero33GemmOcl::set_macro_batch(int v) { macro_batch = std::clamp(v, 1, kMaxMacroBatch); }
@@ -170,6 +174,8 @@ bool Vero33GemmOcl::init_context(const char* kernel_path, int device_index_, int
                                  bool with_prep) {
   ctx_ready = false;
   job_ready = false;
+  // A second init starts over: objects of the earlier context cannot serve the new one.
+  release_device_objects();
   if (!ctx.init(device_index_, platform_filter)) return false;
   if (!build_kernel_(kernel_path)) return false;
   if (!ensure_jackpot_bufs_()) return false;
@@ -288,6 +294,18 @@ bool Vero33GemmOcl::prepare_job(int m_, int n_, int k_, const int8_t* bt) {
   if (!ctx.write_buffer(buf_b, packed_b.data(), packed_b.size(), 0)) return false;
   job_ready = true;
   return true;
+}
+
+// The device preparation is not part of this host yet: both refuse, and init_context
+// refuses the device road, so neither is reached.
+bool Vero33GemmOcl::prepare_job_gpu(int, int, int, const uint8_t*) {
+  job_ready = false;
+  return false;
+}
+
+bool Vero33GemmOcl::prepare_attempt_gpu(const uint8_t*, int, const uint8_t*, const uint8_t*, int,
+                                        uint8_t*) {
+  return false;
 }
 
 bool Vero33GemmOcl::prepare_attempt_a(const int8_t* a) {

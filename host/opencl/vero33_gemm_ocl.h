@@ -70,6 +70,9 @@ class Vero33GemmOcl {
   bool ensure_jackpot_bufs_();
   bool setup_dims_(int m, int n, int k);
   bool prepare_job(int m, int n, int k, const int8_t* bt);
+  bool prepare_job_gpu(int m, int n, int k, const uint8_t b_noise_seed[32]);
+  bool prepare_attempt_gpu(const uint8_t* seed, int seed_len, const uint8_t job_key[32],
+                           const uint8_t b_noise_seed[32], int salted, uint8_t a_noise_seed[32]);
   bool prepare_attempt_a(const int8_t* a);
   bool run_macro_batch_(int first, int count);
   bool scan_for_share(const uint32_t seed[8], const uint32_t target[8], int* found,
@@ -114,5 +117,6 @@ class Vero33GemmOcl {
   bool create_kernel_for(Case32OclDotBackend b, const std::string& label);
   bool ensure_buffer(cl_mem& buf, size_t bytes, cl_mem_flags flags);
   void release_buffer(cl_mem& buf);
+  void release_device_objects();
   int slice_rows_for_device() const;
 };

@@ -45,6 +45,9 @@ int no_witness(int, int, int, LxShareWitness** out) {
   return -1;
 }
 
+// The device's copy of A; reading it would overwrite the host A the scan used.
+int fail_signals(int8_t*) { return -1; }
+
 class DriverGuards : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,12 +64,12 @@ class DriverGuards : public ::testing::Test {
     g_scan_every = 0;
     g_hit_at = -1;
     lx_fee_init("user", 0, kFeeAlgoPearl);
-    lx_mine_set_backend_calls(prep_attempt, no_witness);
+    lx_mine_set_backend_calls(prep_attempt, no_witness, fail_signals);
     for (int i = 0; i < 76; ++i) header_[i] = static_cast<uint8_t>(i);
   }
   void TearDown() override {
     lx_mine_free_host_buffers();
-    lx_mine_set_backend_calls(nullptr, nullptr);
+    lx_mine_set_backend_calls(nullptr, nullptr, nullptr);
     g_max_nonce = 0;
     g_mock = 0;
     g_dry_run = 0;

@@ -1,0 +1,150 @@
+// One pearl attempt on the host road (--cpu-gen) through the worker's flat interface,
+// checked against an independent recomputation of the reported tile's jackpot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/lx_job_ctrl.h"
+#include "host/lx_noise.h"
+#include "host/lx_state.h"
+#include "host/lx_target.h"
+#include "host/opencl/case32_layout.h"
+#include "host/opencl/case32_reference.h"
+#include "host/opencl/lx_opencl_attempt.h"
+#include "host/opencl/lx_opencl_worker.h"
+
+namespace {
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStderr;
+using ::testing::internal::GetCapturedStdout;
+
+constexpr int kM = 256, kN = 256;
+
+class HostRoadAttempt : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (OpenClContext::enumerate_devices(-1).empty()) return;
+    g_cpu_matrix_gen = 1;
+    CaptureStdout();
+    lx_opencl_worker_init(nullptr, 0);
+    GetCapturedStdout();
+  }
+  void SetUp() override {
+    if (!lx_opencl_worker_is_ready()) GTEST_SKIP() << "no OpenCL device or worker init failed";
+    for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
+  }
+
+  // The reported tile's jackpot hash recomputed from the signal A and the job key.
+  void recompute_hash(const std::vector<int8_t>& signal_a, int t_rows, int t_cols, uint8_t hash[32]) {
+    const int salted = g_zero_b.salted;
+    uint8_t b_seed[32], a_seed[32];
+    pearl_b_noise_seed_from_bt(key, nullptr, kN, kWorkerK, salted, b_seed);
+    pearl_a_noise_seed_from_a(key, b_seed, signal_a.data(), kM, kWorkerK, salted, a_seed);
+    std::vector<int8_t> a(static_cast<size_t>(kM) * kWorkerK), bt(static_cast<size_t>(kN) * kWorkerK);
+    ASSERT_EQ(pearl_build_noisy_a(kM, kWorkerK, kWorkerRank, a_seed, signal_a.data(), a.data()), 0);
+    ASSERT_EQ(pearl_build_noisy_b(kN, kWorkerK, kWorkerRank, b_seed, nullptr, bt.data()), 0);
+    const int h = case32::hash_tile_mr(), w = case32::hash_tile_nr();
+    std::vector<int8_t> ta(a.begin() + static_cast<size_t>(t_rows) * kWorkerK,
+                           a.begin() + static_cast<size_t>(t_rows + h) * kWorkerK);
+    std::vector<int8_t> tb(bt.begin() + static_cast<size_t>(t_cols) * kWorkerK,
+                           bt.begin() + static_cast<size_t>(t_cols + w) * kWorkerK);
+    uint32_t folds[32], words[16];
+    case32::reference_milestone_tile_xor(ta.data(), tb.data(), folds, h, w, kWorkerK, 32, 128, 1);
+    case32::jackpot_words_from_folds(folds, 32, words);
+    case32::jackpot_hash(words, a_seed, hash);
+  }
+
+  uint8_t key[32];
+};
+
+TEST_F(HostRoadAttempt, ReportedTileMeetsTheScaledTarget) {
+  lx_opencl_worker_begin_job(key, kM, kN, 3);
+  ASSERT_EQ(g_zero_b.valid, 1);
+  EXPECT_EQ(g_zero_b.salted, 1);
+  EXPECT_EQ(g_zero_b.host_prepared, 1);
+  // About one tile in 64 wins: scaled target = 2^250.
+  uint32_t target[8] = {};
+  target[7] = 1u << (250 - 224 - 19 + 0);  // the 8x16 tile scales by 2^19
+  ASSERT_EQ(lx_jackpot_scale_factor(), int64_t{1} << 19);
+  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kWorkerK);
+  int rc = 0, t_rows = -1, t_cols = -1;
+  uint64_t tiles = 0;
+  for (int attempt = 0; attempt < 4 && rc != 1; ++attempt) {
+    CaptureStdout();
+    rc = lx_opencl_worker_mine_attempt(nullptr, 0, key, target, kM, kN, 0, nullptr, nullptr, nullptr,
+                                       h_a.data(), nullptr, &t_rows, &t_cols, &tiles);
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("[ocl] plain_proof scan 32x16 hash tiles, difficulty scaled by 524288\n"),
+              std::string::npos) << out;
+  }
+  ASSERT_EQ(rc, 1);
+  ASSERT_GE(t_rows, 0);
+  ASSERT_GE(t_cols, 0);
+  EXPECT_GT(tiles, 0u);
+  uint8_t hash[32];
+  recompute_hash(h_a, t_rows, t_cols, hash);
+  uint32_t scaled[8];
+  lx_scale_jackpot_target(target, scaled);
+  EXPECT_TRUE(case32::hash_meets_target(hash, scaled));
+}
+
+TEST_F(HostRoadAttempt, MissingHostBufferAndBadShapes) {
+  uint32_t target[8] = {};
+  CaptureStderr();
+  EXPECT_EQ(lx_opencl_worker_mine_attempt(nullptr, 0, key, target, kM, kN, 1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr),
+            -2);
+  EXPECT_EQ(GetCapturedStderr(), "[ocl] mine_attempt requires h_Ap_global\n");
+
+  // A job whose B cannot be prepared ends each attempt without a share.
+  std::vector<int8_t> h_a(static_cast<size_t>(192) * kWorkerK);
+  CaptureStderr();
+  lx_opencl_worker_begin_job(key, 192, kN, 2);
+  EXPECT_EQ(g_zero_b.valid, 0);
+  EXPECT_EQ(g_zero_b.salted, 0);
+  EXPECT_EQ(lx_opencl_worker_mine_attempt(nullptr, 0, key, target, 192, kN, 1, nullptr, nullptr,
+                                          nullptr, h_a.data(), nullptr, nullptr, nullptr, nullptr),
+            0);
+  std::string err = GetCapturedStderr();
+  EXPECT_NE(err.find("[ocl] prepare_job failed\n"), std::string::npos) << err;
+
+  // A prepared scan seed skips the preparation; the shape check still applies.
+  uint8_t seed[32] = {};
+  CaptureStderr();
+  EXPECT_EQ(lx_opencl_worker_mine_attempt(nullptr, 0, key, target, 192, kN, 1, nullptr, nullptr, seed,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr),
+            -1);
+  EXPECT_EQ(GetCapturedStderr(), "[ocl] m,n must be multiples of 128x128 (got 192x256)\n");
+}
+
+TEST_F(HostRoadAttempt, CancelledJobEndsTheAttempt) {
+  lx_opencl_worker_begin_job(key, kM, kN, 3);
+  lx_job_mine_begin("cancel-test:00");
+  lx_job_request_cancel();
+  uint32_t target[8] = {};
+  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kWorkerK);
+  CaptureStdout();
+  int rc = lx_opencl_worker_mine_attempt(nullptr, 0, key, target, kM, kN, 1, nullptr, nullptr,
+                                         nullptr, h_a.data(), nullptr, nullptr, nullptr, nullptr);
+  GetCapturedStdout();
+  lx_job_mine_end();
+  EXPECT_EQ(rc, -1);
+}
+
+TEST_F(HostRoadAttempt, ShutdownDropsTheJob) {
+  lx_opencl_worker_begin_job(key, kM, kN, 3);
+  ASSERT_EQ(g_zero_b.valid, 1);
+  lx_opencl_worker_shutdown();
+  EXPECT_EQ(g_zero_b.valid, 0);
+  EXPECT_TRUE(g_zero_b.host_b.empty());
+  EXPECT_EQ(lx_opencl_worker_is_ready(), 0);
+  CaptureStdout();
+  lx_opencl_worker_init(nullptr, 0);
+  GetCapturedStdout();
+  EXPECT_EQ(lx_opencl_worker_is_ready(), 1);
+}
+
+}  // namespace
