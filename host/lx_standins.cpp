@@ -12,18 +12,6 @@ void missing(const char* what) {
 }
 }  // namespace
 
-// ---- pearl OpenCL worker ----
-int lx_opencl_worker_fetch_share_witness(int, int, int, LxShareWitness** out) {
-  missing("lx_opencl_worker_fetch_share_witness");
-  if (out) *out = nullptr;
-  return -1;
-}
-
-int lx_opencl_worker_fetch_share_signals(int8_t*) {
-  missing("lx_opencl_worker_fetch_share_signals");
-  return -1;
-}
-
 // ---- quantus mining ----
 int lx_qpow_pool_on_line(const char*) { return 0; }
 

@@ -10,13 +10,6 @@
 
 #include "host/lx_share_queue.h"  // LxShareWitness
 
-// ---- pearl OpenCL worker ----
-int lx_opencl_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
-int lx_opencl_worker_fetch_share_signals(int8_t* dst);
-
-
-
-
 // ---- quantus mining ----
 // Called for every pool message; until the quantus client's hook exists no
 // message is quantus work, so this one stays silent and returns 0 (not consumed).
