@@ -16,6 +16,7 @@
 #include "host/opencl/lx_ocl_prep_profile.h"
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/quantus/lx_qpow_pool.h"
+#include "host/quantus/lx_qpow_opencl_worker.h"
 #include "host/quantus/miner.h"
 #include "host/quantus/simd_avx2.h"
 

@@ -10,6 +10,7 @@
 #include "host/lx_loop.h"
 #include "host/lx_standins.h"
 #include "host/quantus/lx_qpow_mine.h"
+#include "host/quantus/lx_qpow_opencl_worker.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"

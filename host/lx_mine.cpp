@@ -22,6 +22,7 @@ namespace {
 
 LxMineAttemptFn g_attempt_fn = nullptr;
 LxMineFetchWitnessFn g_fetch_witness_fn = nullptr;
+LxMineFetchSignalsFn g_fetch_signals_fn = nullptr;
 
 constexpr size_t kRowBytes = 4096;
 constexpr size_t kPathCap = 512;
@@ -113,7 +114,8 @@ bool hand_over(JobRun& run, LxShareHit& hit) {
     std::printf("[plain] host matrix buffers missing before proof handoff\n");
     return false;
   }
-  if (!lx_worker_writes_host_signal_a() && lx_worker_fetch_share_signals(h_Ap_global) != 0) {
+  LxMineFetchSignalsFn fetch_signals = g_fetch_signals_fn ? g_fetch_signals_fn : lx_worker_fetch_share_signals;
+  if (!lx_worker_writes_host_signal_a() && fetch_signals(h_Ap_global) != 0) {
     std::printf("[plain] failed to fetch signal matrices nonce=%llu\n", nonce);
     return false;
   }
@@ -323,9 +325,11 @@ void lx_mine_free_host_buffers() {
   h_BpT_global = nullptr;
 }
 
-void lx_mine_set_backend_calls(LxMineAttemptFn attempt, LxMineFetchWitnessFn fetch_witness) {
+void lx_mine_set_backend_calls(LxMineAttemptFn attempt, LxMineFetchWitnessFn fetch_witness,
+                               LxMineFetchSignalsFn fetch_signals) {
   g_attempt_fn = attempt;
   g_fetch_witness_fn = fetch_witness;
+  g_fetch_signals_fn = fetch_signals;
 }
 
 int lx_mine_last_share_outcome() { return g_share_queue ? lx_share_queue_last_outcome(g_share_queue) : 0; }

@@ -26,11 +26,13 @@ void lx_mine_init_host_buffers();
 void lx_mine_free_host_buffers();
 int lx_mine_last_share_outcome();
 
-// The two backend calls of the attempt loop, replaceable by tests (nullptr puts
+// The backend calls of the attempt loop, replaceable by tests (nullptr puts
 // the dispatch layer back). Set before a job starts.
 using LxMineAttemptFn = int (*)(const uint8_t* seed, size_t seed_len, const uint8_t job_key[32],
                                 const uint32_t target[8], int m, int n, int host_gen, int8_t* scan_a,
                                 int8_t* scan_bt, const uint8_t* scan_seed, int8_t* h_ap, int8_t* h_bpt,
                                 int* t_rows, int* t_cols, uint64_t* tiles_scanned);
 using LxMineFetchWitnessFn = int (*)(int t_rows, int t_cols, int layout, LxShareWitness** out);
-void lx_mine_set_backend_calls(LxMineAttemptFn attempt, LxMineFetchWitnessFn fetch_witness);
+using LxMineFetchSignalsFn = int (*)(int8_t* h_a);
+void lx_mine_set_backend_calls(LxMineAttemptFn attempt, LxMineFetchWitnessFn fetch_witness,
+                               LxMineFetchSignalsFn fetch_signals);

@@ -15,6 +15,7 @@
 #include "lx_standins.h"
 #include "lx_target.h"
 #include "lx_util.h"
+#include "quantus/lx_qpow_pool.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "host/opencl/lx_opencl_attempt.h"
 #include "host/opencl/lx_opencl_worker.h"
 #include "host/lx_state.h"
+#include "host/quantus/lx_qpow_opencl_worker.h"
 
 int32_t g_backend = kBackendNone;
 

@@ -8,13 +8,26 @@
 //   2 start    first nonce of the launch
 //   3 target   share target
 //   4 dispatch global size, 1, nonce count, 0
-// Work item g < count hashes start + g. The found flag is 0xffffffff - g of the
-// lowest share of the launch (atomic max, so no share below it is skipped);
-// the nonce and hash words are written only by single-nonce launches, which
-// have exactly one writer, so the record is never torn.
+// Work item g hashes the QP_LANES nonces start + QP_LANES*g + k (k < QP_LANES)
+// that lie below count, one per vector lane: on CPU devices the field
+// arithmetic then maps onto the vector units (QP_LANES 4 or 8). The found flag
+// is 0xffffffff - i of the lowest share i of the launch (atomic max, so that
+// continuing after it skips no share); the nonce and hash words are written
+// only by single-nonce launches, which have exactly one writer, so the record
+// is never torn.
 //
 // The round constants must stay equal to the host's (host/quantus/miner.h);
 // the host-side tests compare every device hash with the host hash.
+
+// Wide lanes pass vectors wider than the native ones between the (inlined)
+// helpers; the ABI note the compiler makes about that does not apply.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+
+#ifndef QP_LANES
+#define QP_LANES 8
+#endif
 
 #ifndef QP_LOCAL_SIZE
 #define QP_LOCAL_SIZE 256
@@ -65,109 +78,122 @@ __constant ulong QP_MDS_DIAG[12] = {
     0xa2077d7dfbb606b5UL, 0xf3faac6faee378aeUL, 0x0c6388b51545e883UL, 0xd27dbb6944917b60UL,
 };
 
-inline ulong qp_add(ulong a, ulong b) {
-  ulong s = a + b;
-  ulong c = (s < a) ? QP_EPS : 0UL;
-  ulong s1 = s + c;
-  return s1 + ((s1 < s) ? QP_EPS : 0UL);
+#if QP_LANES == 8
+#define VU ulong8
+#define AS_VU as_ulong8
+#define QP_VLOAD vload8
+#define QP_VSTORE vstore8
+#elif QP_LANES == 4
+#define VU ulong4
+#define AS_VU as_ulong4
+#define QP_VLOAD vload4
+#define QP_VSTORE vstore4
+#else
+#error "QP_LANES must be 4 or 8"
+#endif
+
+// A vector comparison gives all ones where true: AND selects epsilon per lane.
+#define QP_EPS_IF(cond) (AS_VU(cond) & (VU)(QP_EPS))
+
+inline VU qp_add(VU a, VU b) {
+  VU s = a + b;
+  VU s1 = s + QP_EPS_IF(s < a);
+  return s1 + QP_EPS_IF(s1 < s);
 }
 
-inline ulong qp_reduce(ulong hi, ulong lo) {
-  ulong hh = hi >> 32;
-  ulong hl = hi & QP_EPS;
-  ulong t = lo - hh;
-  t -= (lo < hh) ? QP_EPS : 0UL;
-  ulong u = t + ((hl << 32) - hl);
-  return u + ((u < t) ? QP_EPS : 0UL);
+inline VU qp_reduce(VU hi, VU lo) {
+  VU hh = hi >> 32;
+  VU hl = hi & (VU)(QP_EPS);
+  VU t = lo - hh;
+  t -= QP_EPS_IF(lo < hh);
+  VU u = t + ((hl << 32) - hl);
+  return u + QP_EPS_IF(u < t);
 }
 
-// 64 x 64 -> 128 bits from 32 x 32 products, which vectorise across work items.
-inline ulong qp_mul(ulong a, ulong b) {
-  ulong al = a & QP_EPS, ah = a >> 32, bl = b & QP_EPS, bh = b >> 32;
-  ulong ll = al * bl, lh = al * bh, hl = ah * bl, hh = ah * bh;
-  ulong mid = (lh & QP_EPS) + (hl & QP_EPS) + (ll >> 32);
-  ulong lo = (ll & QP_EPS) | (mid << 32);
-  ulong hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+// 64 x 64 -> 128 bits from 32 x 32 products (vector units have no wider multiply).
+inline VU qp_mul(VU a, VU b) {
+  VU m = (VU)(QP_EPS);
+  VU al = a & m, ah = a >> 32, bl = b & m, bh = b >> 32;
+  VU ll = al * bl, lh = al * bh, hl = ah * bl, hh = ah * bh;
+  VU mid = (lh & m) + (hl & m) + (ll >> 32);
+  VU lo = (ll & m) | (mid << 32);
+  VU hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
   return qp_reduce(hi, lo);
 }
 
-inline ulong qp_square(ulong a) {
-  ulong al = a & QP_EPS, ah = a >> 32;
-  ulong ll = al * al, lh = al * ah, hh = ah * ah;
-  ulong mid = ((lh & QP_EPS) << 1) + (ll >> 32);
-  ulong lo = (ll & QP_EPS) | (mid << 32);
-  ulong hi = hh + ((lh >> 32) << 1) + (mid >> 32);
+inline VU qp_square(VU a) {
+  VU m = (VU)(QP_EPS);
+  VU al = a & m, ah = a >> 32;
+  VU ll = al * al, lh = al * ah, hh = ah * ah;
+  VU mid = ((lh & m) << 1) + (ll >> 32);
+  VU lo = (ll & m) | (mid << 32);
+  VU hi = hh + ((lh >> 32) << 1) + (mid >> 32);
   return qp_reduce(hi, lo);
 }
 
-inline ulong qp_sbox(ulong x) {
-  ulong x2 = qp_square(x);
-  ulong x4 = qp_square(x2);
+inline VU qp_sbox(VU x) {
+  VU x2 = qp_square(x);
+  VU x4 = qp_square(x2);
   return qp_mul(qp_mul(x4, x2), x);
 }
 
-inline ulong qp_canon(ulong x) { return (x > QP_P - 1UL) ? x + QP_EPS : x; }
+inline VU qp_canon(VU x) { return x + QP_EPS_IF(x > (VU)(QP_P - 1UL)); }
 
-inline void qp_m4(ulong* x) {
-  ulong t01 = qp_add(x[0], x[1]);
-  ulong t23 = qp_add(x[2], x[3]);
-  ulong t0123 = qp_add(t01, t23);
-  ulong t01123 = qp_add(t0123, x[1]);
-  ulong t01233 = qp_add(t0123, x[3]);
-  ulong y3 = qp_add(t01233, qp_add(x[0], x[0]));
-  ulong y1 = qp_add(t01123, qp_add(x[2], x[2]));
+inline void qp_m4(VU* x) {
+  VU t01 = qp_add(x[0], x[1]);
+  VU t23 = qp_add(x[2], x[3]);
+  VU t0123 = qp_add(t01, t23);
+  VU t01123 = qp_add(t0123, x[1]);
+  VU t01233 = qp_add(t0123, x[3]);
+  VU y3 = qp_add(t01233, qp_add(x[0], x[0]));
+  VU y1 = qp_add(t01123, qp_add(x[2], x[2]));
   x[0] = qp_add(t01123, t01);
   x[2] = qp_add(t01233, t23);
   x[1] = y1;
   x[3] = y3;
 }
 
-inline void qp_external(ulong* s) {
+inline void qp_external(VU* s) {
   qp_m4(s);
   qp_m4(s + 4);
   qp_m4(s + 8);
   for (int i = 0; i < 4; ++i) {
-    ulong c = qp_add(qp_add(s[i], s[4 + i]), s[8 + i]);
+    VU c = qp_add(qp_add(s[i], s[4 + i]), s[8 + i]);
     s[i] = qp_add(s[i], c);
     s[4 + i] = qp_add(s[4 + i], c);
     s[8 + i] = qp_add(s[8 + i], c);
   }
 }
 
-inline void qp_internal(ulong* s) {
-  ulong sum = 0;
-  ulong carries = 0;
-  for (int i = 0; i < 12; ++i) {
-    sum += s[i];
-    carries += (sum < s[i]) ? 1UL : 0UL;
-  }
-  ulong folded = sum + carries * QP_EPS;
-  folded += (folded < sum) ? QP_EPS : 0UL;
-  for (int i = 0; i < 12; ++i) s[i] = qp_add(qp_mul(QP_MDS_DIAG[i], s[i]), folded);
+inline void qp_internal(VU* s) {
+  VU sum = s[0];
+  for (int i = 1; i < 12; ++i) sum = qp_add(sum, s[i]);
+  for (int i = 0; i < 12; ++i) s[i] = qp_add(qp_mul((VU)(QP_MDS_DIAG[i]), s[i]), sum);
 }
 
-inline void qp_permute(ulong* s) {
+inline void qp_permute(VU* s) {
   qp_external(s);
   for (int r = 0; r < 4; ++r) {
-    for (int i = 0; i < 12; ++i) s[i] = qp_sbox(qp_add(s[i], QP_RC_INITIAL[12 * r + i]));
+    for (int i = 0; i < 12; ++i) s[i] = qp_sbox(qp_add(s[i], (VU)(QP_RC_INITIAL[12 * r + i])));
     qp_external(s);
   }
   for (int r = 0; r < 22; ++r) {
-    s[0] = qp_sbox(qp_add(s[0], QP_RC_INTERNAL[r]));
+    s[0] = qp_sbox(qp_add(s[0], (VU)(QP_RC_INTERNAL[r])));
     qp_internal(s);
   }
   for (int r = 0; r < 4; ++r) {
-    for (int i = 0; i < 12; ++i) s[i] = qp_sbox(qp_add(s[i], QP_RC_TERMINAL[12 * r + i]));
+    for (int i = 0; i < 12; ++i) s[i] = qp_sbox(qp_add(s[i], (VU)(QP_RC_TERMINAL[12 * r + i])));
     qp_external(s);
   }
 }
 
-// Big-endian view of one output element: hash bytes 8e..8e+7.
-inline ulong qp_be_elem(ulong v) {
-  v = qp_canon(v);
+// Big-endian view of one canonical output element: hash bytes 8e..8e+7.
+inline ulong qp_bswap64(ulong v) {
   return ((v & 0xffUL) << 56) | ((v & 0xff00UL) << 40) | ((v & 0xff0000UL) << 24) | ((v & 0xff000000UL) << 8) |
          ((v >> 8) & 0xff000000UL) | ((v >> 24) & 0xff0000UL) | ((v >> 40) & 0xff00UL) | (v >> 56);
 }
+
+inline uint qp_bswap32(uint w) { return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24); }
 
 inline ulong qp_target_elem(__global const uint* target, int e) {
   return ((ulong)target[15 - 2 * e] << 32) | (ulong)target[14 - 2 * e];
@@ -182,50 +208,76 @@ inline int qp_cmp4(const ulong* h, __global const uint* target, int e0) {
   return 0;
 }
 
+
+// Big-endian views of elements 0..3 of every lane (hash bytes 8e..8e+7).
+inline void qp_squeeze(const VU* s, ulong out[QP_LANES][4]) {
+  for (int e = 0; e < 4; ++e) {
+    ulong lanes[QP_LANES];
+    QP_VSTORE(qp_canon(s[e]), 0, lanes);
+    for (int k = 0; k < QP_LANES; ++k) out[k][e] = qp_bswap64(lanes[k]);
+  }
+}
+
 __kernel __attribute__((reqd_work_group_size(QP_LOCAL_SIZE, 1, 1)))
 void mining_main(__global uint* results, __global const ulong* midstate, __global const uint* start,
                  __global const uint* target, __global const uint* dispatch) {
-  uint g = (uint)get_global_id(0);
-  uint count = dispatch[2];
-  if (g >= count) return;
+  const uint count = dispatch[2];
+  const ulong first_wide = (ulong)get_global_id(0) * QP_LANES;  // no wrap for huge launches
+  if (first_wide >= (ulong)count) return;
+  const uint first = (uint)first_wide;
 
-  // start + g over the low 256 bits; the host keeps the launch inside them.
-  uint nonce[8];
-  ulong carry = g;
-  for (int w = 0; w < 8; ++w) {
-    ulong v = (ulong)start[w] + carry;
-    nonce[w] = (uint)v;
-    carry = v >> 32;
+  // start + first + k over the low 256 bits; the host keeps the launch inside them.
+  uint nonce[QP_LANES][8];
+  for (int k = 0; k < QP_LANES; ++k) {
+    ulong carry = (ulong)first + (ulong)k;
+    for (int w = 0; w < 8; ++w) {
+      ulong v = (ulong)start[w] + carry;
+      nonce[k][w] = (uint)v;
+      carry = v >> 32;
+    }
   }
 
-  ulong s[12];
-  for (int i = 0; i < 12; ++i) s[i] = midstate[i];
   // Element i absorbs nonce bytes 32+4i..35+4i little-endian: device word 7-i byte-swapped.
+  VU s[12];
   for (int i = 0; i < 8; ++i) {
-    uint w = nonce[7 - i];
-    uint le = (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
-    s[i] = qp_add(s[i], (ulong)le);
+    ulong words[QP_LANES];
+    for (int k = 0; k < QP_LANES; ++k) words[k] = (ulong)qp_bswap32(nonce[k][7 - i]);
+    s[i] = qp_add((VU)(midstate[i]), QP_VLOAD(0, words));
   }
+  for (int i = 8; i < 12; ++i) s[i] = (VU)(midstate[i]);
   qp_permute(s);
-  s[0] = qp_add(s[0], 1UL);
-  s[1] = qp_add(s[1], 1UL);
+  s[0] = qp_add(s[0], (VU)(1UL));
+  s[1] = qp_add(s[1], (VU)(1UL));
   qp_permute(s);
 
-  ulong h[8];
-  for (int e = 0; e < 4; ++e) h[e] = qp_be_elem(s[e]);
-  int c = qp_cmp4(h, target, 0);
-  if (c > 0) return;
+  ulong lo[QP_LANES][4];
+  qp_squeeze(s, lo);
+  int verdict[QP_LANES];
+  int pending = 0;
+  for (int k = 0; k < QP_LANES; ++k) {
+    verdict[k] = (first + (uint)k < count) ? qp_cmp4(lo[k], target, 0) : 1;
+    pending |= verdict[k] <= 0;
+  }
+  if (!pending) return;  // the usual case: every lane rejected on its first 32 bytes
   qp_permute(s);
-  for (int e = 0; e < 4; ++e) h[4 + e] = qp_be_elem(s[e]);
-  if (c == 0 && qp_cmp4(h + 4, target, 4) >= 0) return;
+  ulong hi[QP_LANES][4];
+  qp_squeeze(s, hi);
 
-  uint flag = 0xffffffffu - g;
-  if (((volatile __global uint*)results)[0] >= flag) return;  // a lower share already holds it
-  atomic_max((volatile __global uint*)&results[0], flag);
-  if (count != 1u) return;
-  for (int w = 0; w < 16; ++w) results[1 + w] = (w < 8) ? nonce[w] : start[w];
-  for (int e = 0; e < 8; ++e) {
-    results[17 + 15 - 2 * e] = (uint)(h[e] >> 32);
-    results[17 + 14 - 2 * e] = (uint)h[e];
+  // Lanes run in nonce order: the first share is this work item's lowest.
+  for (int k = 0; k < QP_LANES; ++k) {
+    if (verdict[k] > 0) continue;
+    if (verdict[k] == 0 && qp_cmp4(hi[k], target, 4) >= 0) continue;
+    const uint flag = 0xffffffffu - (first + (uint)k);
+    if (((volatile __global uint*)results)[0] < flag) atomic_max((volatile __global uint*)&results[0], flag);
+    if (count == 1u) {
+      for (int w = 0; w < 16; ++w) results[1 + w] = (w < 8) ? nonce[k][w] : start[w];
+      for (int e = 0; e < 4; ++e) {
+        results[17 + 15 - 2 * e] = (uint)(lo[k][e] >> 32);
+        results[17 + 14 - 2 * e] = (uint)lo[k][e];
+        results[17 + 7 - 2 * e] = (uint)(hi[k][e] >> 32);
+        results[17 + 6 - 2 * e] = (uint)hi[k][e];
+      }
+    }
+    return;
   }
 }

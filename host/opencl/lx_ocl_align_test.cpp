@@ -264,8 +264,8 @@ int lx_opencl_run_alignment_tests(int device_index, int m, int n) {
   std::printf("[align-test-prod] OpenCL vs CPU m=%d n=%d k=%d (device %d)\n", m, n, kK,
               device_index);
   std::fflush(stdout);
-  if (m <= 0 || n <= 0 || static_cast<uint64_t>(m) * kK > 0x7fffffffu ||
-      static_cast<uint64_t>(n) * kK > 0x7fffffffu)
+  if (m <= 0 || n <= 0 || static_cast<uint64_t>(m) * kK > Vero33OclPrep::kMaxRandomCount ||
+      static_cast<uint64_t>(n) * kK > Vero33OclPrep::kMaxRandomCount)
     return fail("[align-test-prod] m and n must be positive and at most 524287 rows\n");
   OpenClContext ctx;
   if (!ctx.init(device_index, -1)) return fail("[align-test-prod] OpenCL init failed\n");

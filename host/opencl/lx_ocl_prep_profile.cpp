@@ -185,8 +185,8 @@ int run_profile(OpenClContext& ctx, Vero33OclPrep& prep, const Geometry& g, int 
 int lx_opencl_run_prep_profile(int device_index, int m, int n, int warmup, int timed) {
   if (n <= 0 || timed <= 0 || m <= 0) return -1;
   // The device generator takes its element count as an int.
-  if (static_cast<uint64_t>(m) * kK > 0x7fffffffu ||
-      static_cast<uint64_t>(n) * kK > 0x7fffffffu)
+  if (static_cast<uint64_t>(m) * kK > Vero33OclPrep::kMaxRandomCount ||
+      static_cast<uint64_t>(n) * kK > Vero33OclPrep::kMaxRandomCount)
     return fail("[ocl-prep] m and n must be at most 524287 rows\n");
   lx_opencl_configure_tile_for_worker(device_index);
   OpenClContext ctx;

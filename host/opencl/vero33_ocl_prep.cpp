@@ -313,7 +313,7 @@ bool Vero33OclPrep::generate_and_commit_a_(const uint8_t* seed, int seed_len,
       !a_noise_seed_out || m <= 0 || k <= 0)
     return false;
   const uint64_t a_len = static_cast<uint64_t>(m) * static_cast<uint64_t>(k);
-  if (a_len > static_cast<uint64_t>(INT_MAX)) return false;
+  if (a_len > kMaxRandomCount) return false;
   if (!ensure_buffers(m, 1, k)) return false;
   const uint64_t folded = fold_seed(seed, seed_len);
   if (!align_gen_random(a_sig, folded, 0, static_cast<int>(a_len))) return false;

@@ -44,6 +44,8 @@ class Vero33OclPrep {
   static constexpr size_t kChunkBytes = 1024;
   static constexpr int kChunksPerBlock = 256;
   static constexpr size_t kLocalSize = 256;
+  // The random-matrix kernel takes its element count as an int.
+  static constexpr uint64_t kMaxRandomCount = 0x7fffffff;
 
   Vero33OclPrep() = default;
   ~Vero33OclPrep();

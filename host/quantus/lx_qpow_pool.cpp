@@ -1,5 +1,6 @@
 // Quantus pool dialect. Lock order: the transport's receive-buffer mutex (held
-// by the reader thread around lx_qpow_pool_on_line), then g_pending_mx.
+// by the reader thread around lx_qpow_pool_on_line), then the pool inbox mutex
+// or g_pending_mx; the hook never holds those two together.
 #include "host/quantus/lx_qpow_pool.h"
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/lx_job_ctrl.h"
+#include "host/lx_pool.h"
 #include "host/lx_util.h"
 
 namespace {
@@ -34,6 +37,10 @@ std::uint64_t seq_from_number(double v) {
   if (v >= kTwo63) return static_cast<std::uint64_t>(v - kTwo63) | (1ULL << 63);
   if (v < -kTwo63) return 1ULL << 63;
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));  // negative values wrap
+}
+
+bool is_job_message(const char* text) {
+  return std::strstr(text, "\"method\":\"job\"") || std::strstr(text, "\"method\": \"job\"");
 }
 
 // A present but unusable extranonce refuses the job: mining without it would
@@ -140,7 +147,53 @@ int lx_qpow_pool_take_pending(LxQpowJob* out) {
   return 1;
 }
 
-int lx_qpow_pool_has_pending() {
-  std::lock_guard<std::mutex> lock(g_pending_mx);
-  return g_pending_valid;
+int lx_qpow_pool_send_login(int request_id, const char* wallet, const char* worker, const char* agent) {
+  const std::string text = lx_qpow_pool_login_text(request_id, wallet, worker, agent);
+  std::printf("[net] Quantus login (login=wallet.worker, pass=worker)\n");
+  std::fflush(stdout);
+  return lx_send_json(lx_pool_socket(), text.c_str());
+}
+
+int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]) {
+  const std::string text = lx_qpow_pool_submit_text(request_id, g_session_id, job_id, nonce);
+  char nonce_hex[2 * kQpowNonceBytes + 1];
+  lx_bin_to_hex(nonce, kQpowNonceBytes, nonce_hex);
+  std::printf("[net] quantus submit job=%s nonce=%.16s...\n", job_id ? job_id : "", nonce_hex);
+  std::fflush(stdout);
+  // Raised before the send: the pool may answer before send() returns, and the
+  // reader must then find the flag set to clear it.
+  lx_pool_set_submit_inflight(1);
+  const int sent = lx_send_json(sock, text.c_str());
+  if (!sent) lx_pool_set_submit_inflight(0);
+  return sent;
+}
+
+int lx_qpow_pool_on_line(const char* text) {
+  if (!g_qpow_active.load() || !text || !is_job_message(text)) return 0;
+  LxQpowJob job;
+  if (!lx_qpow_pool_parse_job(text, &job)) {
+    std::printf("[pool] quantus job parse failed\n");
+    std::fflush(stdout);
+    return 1;
+  }
+  {
+    // Job control marks a job active under this lock and cancels it when a job
+    // is already queued, so the test and the queueing must happen under it too:
+    // a job is then either queued before the mining starts or seen as a rival.
+    std::lock_guard<std::mutex> inbox(pool_inbox_mutex());
+    if (!lx_job_mining_active()) {
+      pool_inbox_push_locked(text);
+      return 1;
+    }
+  }
+  if (lx_job_key_matches(job.key)) return 1;
+  lx_job_request_cancel();
+  {
+    std::lock_guard<std::mutex> lock(g_pending_mx);
+    g_pending = job;
+    g_pending_valid = 1;
+  }
+  std::printf("[net] new quantus job %s while mining %s - cancelling\n", job.job_id, lx_job_mining_key());
+  std::fflush(stdout);
+  return 1;
 }

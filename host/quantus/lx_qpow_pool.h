@@ -43,12 +43,22 @@ void lx_qpow_pool_clear();
 void lx_qpow_pool_set_session_id(const char* id);
 const char* lx_qpow_pool_session_id();
 
+// 1 sent, 0 not sent (the send error has been printed).
+int lx_qpow_pool_send_login(int request_id, const char* wallet, const char* worker, const char* agent);
+int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]);
+
 // 1 parsed into *out, 0 rejected (the record is then not to be used).
 int lx_qpow_pool_parse_job(const char* text, LxQpowJob* out);
 // 1 when the reply carries a non-empty session id (and, with a record, a valid job).
 int lx_qpow_pool_parse_login_result(const char* text, char* session_out, int session_cap, LxQpowJob* out);
 
+// Reader-thread hook, called for every pool message under the receive-buffer
+// mutex; it consumes every job message (returns 1) and passes anything else on
+// (0). A job that does not parse is dropped with a log line. While nothing is
+// mined a job is queued in the pool inbox for the session loop; while a job is
+// mined the same job is dropped and any other becomes the pending job (the
+// latest wins) and cancels the running one.
+int lx_qpow_pool_on_line(const char* text);
+
 // 1 when a pending job was taken (copied to *out when out is not null).
 int lx_qpow_pool_take_pending(LxQpowJob* out);
-// 1 while a job is waiting in the pending slot.
-int lx_qpow_pool_has_pending();

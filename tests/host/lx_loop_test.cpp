@@ -270,6 +270,21 @@ TEST_F(Session, LostConnectionsBackOffAndAJobResetsTheBackOff) {
   EXPECT_LT(after_job, 400) << "a job resets the back-off";
 }
 
+TEST_F(Session, PoolThatNeverSendsAJobIsLeftAfterTheFirstJobTimeOut) {
+  lx_session_timing().first_job_ms = 200;
+  start();
+  ASSERT_EQ(accept_authorize(), authorize(1, kUser));
+  ASSERT_TRUE(pool_.send_line("{\"id\":1,\"result\":true,\"error\":null}"));
+  const auto t0 = Clock::now();
+  ASSERT_EQ(accept_authorize(), authorize(2, kUser));
+  EXPECT_GE(Clock::now() - t0, milliseconds(200));
+  // Once a job has come, a quiet pool is kept.
+  set_mode(Mode::kStopAtOnce);
+  ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
+  ASSERT_EQ(calls_after(1).size(), 1u);
+  EXPECT_FALSE(pool_.accept_conn(400)) << "no reconnect after a job";
+}
+
 TEST_F(Session, RefusedAuthorizeIsALostConnection) {
   start();
   ASSERT_EQ(accept_authorize(), authorize(1, kUser));
@@ -329,6 +344,37 @@ TEST_F(Session, FeeSwitchesToTheFeeWalletAfterFiftyMatricesAndBackAfterOne) {
   EXPECT_EQ(calls[1].attempts, 1) << "one matrix of fee work";
   EXPECT_EQ(calls[1].result, 1);
   lx_fee_init(kUser, 0, kFeeAlgoPearl);
+}
+
+// A pool that floods notifies: whatever the timing, the newest job is the one
+// mined last, and no job older than one already mined is mined after it.
+TEST_F(Session, FloodOfNotifiesEndsOnTheNewestJob) {
+  start();
+  ASSERT_EQ(accept_authorize(), authorize(1, kUser));
+  std::string burst;
+  for (int i = 0; i < 300; ++i) {
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016x", i + 1);
+    burst += notify_object("F" + std::to_string(i), test_header_hex(tag)) + "\n";
+  }
+  ASSERT_TRUE(pool_.send_raw(burst));
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  std::vector<Call> calls;
+  while (Clock::now() < end) {
+    if (lx_job_mining_active() && lx_job_key_matches(("F299:" + std::string(12, '0') + "012c").c_str())) break;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  stop();
+  calls = calls_after(1);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().job_id, "F299");
+  int last = -1;
+  for (const Call& c : calls) {
+    const int n = std::stoi(c.job_id.substr(1));
+    EXPECT_GT(n, last) << "an older job mined after a newer one";
+    last = n;
+  }
+  EXPECT_LT(calls.size(), 300u);
 }
 
 TEST_F(Session, OtherMessagesAreLoggedWithControlBytesEscaped) {

@@ -68,13 +68,13 @@ class Driver : public ::testing::Test {
     g_fail_at = -1;
     g_witness_fetches = 0;
     lx_fee_init("user", 0, kFeeAlgoPearl);
-    lx_mine_set_backend_calls(scripted_attempt, scripted_witness);
+    lx_mine_set_backend_calls(scripted_attempt, scripted_witness, nullptr);
     lx_mine_init_host_buffers();
     for (int i = 0; i < 76; ++i) header_[i] = static_cast<uint8_t>(0xA0 + i);
   }
   void TearDown() override {
     lx_mine_free_host_buffers();
-    lx_mine_set_backend_calls(nullptr, nullptr);
+    lx_mine_set_backend_calls(nullptr, nullptr, nullptr);
     g_max_nonce = 0;
     lx_copy_setting(g_workdir, kWorkdirCap, ".");
     std::remove((dir_ + "/pp_header.bin").c_str());

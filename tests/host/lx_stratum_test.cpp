@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/lx_job_ctrl.h"
+#include "host/lx_json_frame.h"
 #include "host/lx_pool.h"
 #include "host/lx_target.h"
 #include "tests/host/fake_pool.h"
@@ -304,6 +305,43 @@ TEST_F(Stratum, RefusedAuthorizeEndsTheConnection) {
   ASSERT_EQ(lx_pool_send_authorize(9, "w", "r", "a"), 1);
   pool_dispatch_line("{\"id\":9,\"result\":false}");
   EXPECT_EQ(lx_pool_conn_lost(), 1);
+}
+
+// Every valid message corrupted one byte at a time, framed as the reader frames
+// it and dispatched idle and while mining: nothing crashes, nothing is lost
+// silently, and the state stays usable.
+TEST_F(Stratum, CorruptedMessagesNeverCrashTheDispatcher) {
+  const std::string good[] = {
+      notify_object("J", kHdrA, kTarget),
+      "{\"id\":null,\"method\":\"mining.notify\",\"params\":[\"J\",true,\"" + kTarget + "\",\"" + kHdrB + "\"]}",
+      "{\"id\":null,\"method\":\"mining.set_difficulty\",\"params\":[64]}",
+      "{\"id\":3,\"result\":true,\"error\":null}",
+  };
+  const char replacements[] = {'{', '}', '[', ']', '"', '\\', ':', ',', 'x', '\x01', '\0'};
+  testing::internal::CaptureStdout();
+  for (int mining = 0; mining < 2; ++mining) {
+    if (mining) lx_job_mine_begin("other:0");
+    for (const std::string& msg : good) {
+      for (size_t i = 0; i < msg.size(); ++i) {
+        for (char r : replacements) {
+          std::string bad = msg;
+          bad[i] = r;
+          bad = bad.c_str();  // a NUL cuts the text, as the reader's buffer would
+          size_t len = 0;
+          if (bad.empty() || lx_json_object_length(bad.data(), bad.size(), &len) != 1) continue;
+          pool_dispatch_line(bad.substr(0, len).c_str());
+        }
+      }
+    }
+    lx_job_mine_end();
+  }
+  testing::internal::GetCapturedStdout();
+  LxPearlJob job;
+  lx_pool_take_pending_job(&job);
+  inbox_contents();
+  EXPECT_GT(lx_pool_difficulty(), 0);
+  pool_dispatch_line(notify_object("after", kHdrA).c_str());
+  EXPECT_EQ(inbox_contents(), notify_object("after", kHdrA));
 }
 
 }  // namespace

@@ -519,6 +519,16 @@ class KernelFolderTest : public PrepTest {
   fs::path dir_;
 };
 
+// Each file builds without the others (the tunables have defaults and the
+// shared BLAKE3 code is pulled in from the same folder).
+TEST_F(PrepTest, EveryKernelFileBuildsOnItsOwn) {
+  const std::string options = "-cl-std=CL1.2 -I" + kernel_dir();
+  for (const char* file : {"lx_ocl_blake3.cl", "lx_ocl_merkle.cl", "lx_ocl_prep.cl"}) {
+    const std::string path = kernel_dir() + "/" + file;
+    EXPECT_TRUE(context_.build_program_from_file(path.c_str(), options.c_str(), false)) << file;
+  }
+}
+
 TEST_F(KernelFolderTest, EmptyFolderReportsUnreadableSources) {
   std::string err;
   EXPECT_FALSE(init_capturing(true, &err));

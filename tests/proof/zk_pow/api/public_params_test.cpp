@@ -213,3 +213,60 @@ TEST(PublicParams, SeedsDependOnTheDocumentedInputsOnly) {
   EXPECT_EQ(b_seed(seeds(other_a)), b_seed(seeds(base)));
   EXPECT_NE(a_seed(seeds(other_a)), a_seed(seeds(base)));
 }
+
+// The seeds the verifier derives are the miner's: same salts, same chain.
+#include "host/lx_noise.h"
+#include "proof/zk_pow/api/seed_salts.h"
+#include "proof/zk_pow/ffi/parse_proof.h"
+#include "tests/proof/support/plain_proof_fixture.h"
+
+TEST(PublicParams, SeedsEqualTheMinersSeedChain) {
+  EXPECT_TRUE(std::equal(std::begin(PEARL_SEED_SALT_A), std::end(PEARL_SEED_SALT_A),
+                         zk_pow::api::proof_utils::pearl_seed_salt_a().begin()));
+  EXPECT_TRUE(std::equal(std::begin(PEARL_SEED_SALT_B), std::end(PEARL_SEED_SALT_B),
+                         zk_pow::api::proof_utils::pearl_seed_salt_b().begin()));
+  for (bool salted : {false, true}) {
+    PublicProofParams p = cutlass_params();
+    p.header = mock_header();
+    p.salted = salted;
+    const auto key = p.job_key();
+    uint8_t b_seed[32], a_seed[32];
+    pearl_derive_noise_seeds(key.data(), p.hash_a.data(), p.hash_b.data(), static_cast<int>(p.m),
+                             static_cast<int>(p.n), salted ? 1 : 0, b_seed, a_seed);
+    const auto seeds = p.commitment_hash(key);
+    EXPECT_TRUE(std::equal(b_seed, b_seed + 32, seeds.begin())) << salted;
+    EXPECT_TRUE(std::equal(a_seed, a_seed + 32, seeds.begin() + 32)) << salted;
+  }
+}
+
+TEST(PublicParams, PrivateParamsCheckAndDummyFill) {
+  const auto f = lx_test::make_proof(2, 128, 256, 0, 0);
+  auto parsed = zk_pow::ffi::plain_proof::parse_proof(f.proof, f.parsed_header(), false).value();
+  EXPECT_TRUE(parsed.public_params.sanity_check_private_params(parsed.private_params).ok());
+
+  auto fewer = parsed.private_params;
+  ASSERT_FALSE(fewer.external_cvs.empty());
+  const size_t n = fewer.external_cvs.size();
+  fewer.external_cvs.pop_back();
+  EXPECT_EQ(parsed.public_params.sanity_check_private_params(fewer).error().message(),
+            "ensure_eq failed: external_cvs length mismatch expected=" + std::to_string(n) + ", found=" +
+                std::to_string(n - 1) + " || left = " + std::to_string(n) + ", right = " + std::to_string(n - 1));
+  auto changed = parsed.private_params;
+  changed.s_a[0][0] ^= 1;
+  const std::string prefix = "ensure_eq failed: hash_a mismatch || left = [";
+  EXPECT_EQ(parsed.public_params.sanity_check_private_params(changed).error().message().substr(0, prefix.size()), prefix);
+
+  PublicProofParams dummy = parsed.public_params;
+  auto filled = dummy.fill_dummy_merkle_proof(parsed.private_params);
+  ASSERT_TRUE(filled.ok()) << filled.error().message();
+  EXPECT_NE(dummy.hash_a, parsed.public_params.hash_a);  // zero externals give another root
+  EXPECT_TRUE(dummy.sanity_check_private_params(filled.value()).ok());
+}
+
+TEST(PublicParams, TilesAtValidOrigins) {
+  const PeriodicPattern p = pattern({0, 1, 2, 3, 16, 17, 18, 19});
+  const auto tiles = zk_pow::api::proof::enumerate_tiles(p, {0, 1, 2, 3, 16, 17, 18, 19}, 0, 40);
+  ASSERT_EQ(tiles.size(), 6u);  // origins 0, 4, 8, 12, 32, 36
+  EXPECT_EQ(tiles[1].front(), 4u);
+  EXPECT_EQ(tiles[5].back(), 36u + 19u);
+}
