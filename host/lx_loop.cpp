@@ -148,8 +148,24 @@ bool handle_notify_line(PearlSession& s, const char* line) {
 }
 
 PassEnd run_pearl_lines(PearlSession& s) {
+  // Until the first job a silent pool is given first_job_ms; after that the
+  // session waits as long as the pool stays connected.
+  bool got_job = false;
+  const auto first_job_deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(g_timing.first_job_ms);
   for (;;) {
-    const int r = lx_pool_wait_line(s.line.data(), s.line.size(), -1);
+    int timeout_ms = -1;
+    if (!got_job) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          first_job_deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        std::printf("[net] no job from the pool within %d s, reconnecting...\n", g_timing.first_job_ms / 1000);
+        std::fflush(stdout);
+        return PassEnd::kLost;
+      }
+      timeout_ms = static_cast<int>(left.count());
+    }
+    const int r = lx_pool_wait_line(s.line.data(), s.line.size(), timeout_ms);
     if (r < 0) {
       std::printf("[net] Connection lost, reconnecting...\n");
       std::fflush(stdout);
@@ -163,6 +179,7 @@ PassEnd run_pearl_lines(PearlSession& s) {
       continue;
     }
     s.backoff.reset();
+    got_job = true;
     if (handle_notify_line(s, line)) return PassEnd::kFeeSwitch;
     if (lx_pool_conn_lost()) return PassEnd::kLost;
   }

@@ -270,6 +270,21 @@ TEST_F(Session, LostConnectionsBackOffAndAJobResetsTheBackOff) {
   EXPECT_LT(after_job, 400) << "a job resets the back-off";
 }
 
+TEST_F(Session, PoolThatNeverSendsAJobIsLeftAfterTheFirstJobTimeOut) {
+  lx_session_timing().first_job_ms = 200;
+  start();
+  ASSERT_EQ(accept_authorize(), authorize(1, kUser));
+  ASSERT_TRUE(pool_.send_line("{\"id\":1,\"result\":true,\"error\":null}"));
+  const auto t0 = Clock::now();
+  ASSERT_EQ(accept_authorize(), authorize(2, kUser));
+  EXPECT_GE(Clock::now() - t0, milliseconds(200));
+  // Once a job has come, a quiet pool is kept.
+  set_mode(Mode::kStopAtOnce);
+  ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
+  ASSERT_EQ(calls_after(1).size(), 1u);
+  EXPECT_FALSE(pool_.accept_conn(400)) << "no reconnect after a job";
+}
+
 TEST_F(Session, RefusedAuthorizeIsALostConnection) {
   start();
   ASSERT_EQ(accept_authorize(), authorize(1, kUser));

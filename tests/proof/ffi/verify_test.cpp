@@ -246,3 +246,30 @@ TEST(LxProofVerify, TextFormAndErrorBuffer) {
   std::vector<char> unterminated(b.text.begin(), b.text.end());
   EXPECT_EQ(lx_proof_verify(b.header.data(), 76, unterminated.data(), unterminated.size(), target.data(), 1, nullptr, 0), 0);
 }
+
+// The OpenCL road: a proof from the device witness of A and an all-zero B^T.
+#include "tests/proof/ffi/proof_fixture.h"
+
+TEST(LxProofVerify, WitnessProofWithZeroBtVerifiesAtItsBound) {
+  const auto f = lx_test::make_proof(1, kM, kN, 8, 16, kK, kRank, 41);
+  const auto key = pearl_blake3::hasher::blake3_digest([&] {
+    std::vector<uint8_t> in = f.header;
+    in.insert(in.end(), f.config.begin(), f.config.end());
+    return in;
+  }());
+  const auto a_witness = lx_test::device_witness(f.a, key, {0});
+  const lx_matrix_witness a_view = a_witness.view();
+  const lx_matrix_witness bt_view{nullptr, 0, nullptr, nullptr, 0, nullptr};
+  std::vector<char> out(kProofCap);
+  char err[512] = {0};
+  ASSERT_EQ(lx_proof_build_witness(f.header.data(), f.header.size(), f.config.data(), f.config.size(), &a_view,
+                                   &bt_view, kM, kN, kK, kRank, 8, 16, 1, out.data(), out.size(), err, sizeof err),
+            0)
+      << err;
+  const BuiltProof b{f.header, f.config, f.a, {}, out.data()};
+  for (uint32_t cert : {2u, 3u}) {
+    const uint256_t target = smallest_passing_target(reported_hash(b, cert), tile_factor(1));
+    EXPECT_EQ(verify(b.header, b.text, be_bytes(target), cert).rc, 0) << cert;
+    EXPECT_EQ(verify(b.header, b.text, be_bytes(target - 1), cert).rc, -1) << cert;
+  }
+}
