@@ -228,6 +228,8 @@ int start_pearl(LxCliOptions& o, int cutlass_fused, int step_major) {
       return 1;
     }
   }
+  // The hash tile is known now; refuse a mock target that can never verify.
+  if (g_mock && lx_mine_check_mock_difficulty(lx_resolve_mock_diff(0)) != 0) return 1;
   lx_init_workdir();
   lx_cli_print_pearl_mode_lines(batch);
 

@@ -24,6 +24,7 @@ struct LxSessionTiming {
   int connect_retry_ms = 5000;    // pause after a failed connect
   int backoff_first_ms = 1000;    // pause before reconnecting after a lost connection
   int backoff_max_ms = 30000;     // the pause doubles up to this
+  int first_job_ms = 120000;      // a pearl pool that sends no job this long after authorize is dropped
   int login_reply_ms = 30000;     // quantus login reply
   int login_retry_ms = 3000;      // pause after an unusable quantus login reply
 };

@@ -1,6 +1,7 @@
 #include "lx_mine.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,22 @@ struct JobRun {
   uint64_t tiles_at_share = 0;
   double time_at_share;
   bool witness_road;
+  bool host_gen;           // the backend prepares A on the host into h_Ap_global
+  int prep_failures = 0;   // attempts in a row that scanned nothing
 };
+
+// An attempt that ended without a share and scanned no tile did not get past its
+// preparation. True when that keeps happening, so the job stops with a message.
+bool prep_keeps_failing(JobRun& run, uint64_t tiles, const char* backend) {
+  if (tiles != 0) {
+    run.prep_failures = 0;
+    return false;
+  }
+  if (++run.prep_failures < kMineMaxPrepFailures) return false;
+  std::fprintf(stderr, "[plain] %s attempt preparation failed %d times in a row; job stopped\n",
+               backend, run.prep_failures);
+  return true;
+}
 
 bool reclaim_host_buffers() {
   if (!g_share_queue) return h_Ap_global != nullptr;
@@ -115,7 +131,8 @@ bool hand_over(JobRun& run, LxShareHit& hit) {
     return false;
   }
   LxMineFetchSignalsFn fetch_signals = g_fetch_signals_fn ? g_fetch_signals_fn : lx_worker_fetch_share_signals;
-  if (!lx_worker_writes_host_signal_a() && fetch_signals(h_Ap_global) != 0) {
+  // With host preparation the worker already wrote this attempt's A into host A.
+  if (!lx_worker_writes_host_signal_a() && !run.host_gen && fetch_signals(h_Ap_global) != 0) {
     std::printf("[plain] failed to fetch signal matrices nonce=%llu\n", nonce);
     return false;
   }
@@ -149,7 +166,7 @@ int run_attempts(JobRun& run) {
   const char* backend = lx_worker_backend_name();
   const int m = g_m_active;
   const int n = g_n_active;
-  const int host_gen = lx_worker_worker_handles_matrix_prep() ? g_cpu_matrix_gen : 0;
+  const int host_gen = run.host_gen ? 1 : 0;
   for (uint64_t nonce = 0;; ++nonce) {
     const unsigned long long nn = nonce;
     if (lx_job_should_cancel()) {
@@ -206,10 +223,15 @@ int run_attempts(JobRun& run) {
     }
     run.tile_sum += tiles;
     if (rc == 0) {
+      if (prep_keeps_failing(run, tiles, backend)) {
+        lx_fee_note_tiles(tiles);
+        return kMineStopped;
+      }
       log_progress(run, nonce);
       lx_fee_note_tiles(tiles);
       continue;
     }
+    run.prep_failures = 0;
     std::printf("[plain] %s hit nonce=%llu t_rows=%d t_cols=%d - building proof (async)...\n", backend, nn,
                 t_rows, t_cols);
     std::fflush(stdout);
@@ -260,6 +282,7 @@ int lx_mine_job(const uint8_t* header, int header_len, const char* job_id, const
   run.start = lx_now_sec();
   run.time_at_share = run.start;
   run.witness_road = lx_worker_supports_share_witness() != 0;
+  run.host_gen = lx_worker_worker_handles_matrix_prep() && g_cpu_matrix_gen;
   write_header_file(header_path, header, header_len);
 
   pearl_job_key(header, static_cast<size_t>(header_len), run.job_key);
@@ -333,3 +356,22 @@ void lx_mine_set_backend_calls(LxMineAttemptFn attempt, LxMineFetchWitnessFn fet
 }
 
 int lx_mine_last_share_outcome() { return g_share_queue ? lx_share_queue_last_outcome(g_share_queue) : 0; }
+
+int lx_mine_check_mock_difficulty(double difficulty) {
+  const int64_t factor = lx_jackpot_scale_factor();
+  bool fits = std::isfinite(difficulty) && difficulty < 256.0;
+  if (fits) {
+    // The scan compares against target x factor; past 256 bits that product
+    // saturates and the proof's own check, which does not, rejects the share.
+    uint32_t words[kTargetWords];
+    lx_mock_target_from_difficulty(words, difficulty);
+    uint64_t carry = 0;
+    for (const uint32_t word : words) carry = (uint64_t{word} * static_cast<uint64_t>(factor) + carry) >> 32;
+    fits = carry == 0;
+  }
+  if (fits) return 0;
+  std::fprintf(stderr,
+               "--mock-diff %g is out of range for the %dx%d hash tile: it must lie above %g and below 256\n",
+               difficulty, lx_pp_hash_tile_h(), lx_pp_hash_tile_w(), std::log2(static_cast<double>(factor)));
+  return -1;
+}

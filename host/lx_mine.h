@@ -12,6 +12,10 @@
 // Result codes of lx_mine_job.
 enum : int { kMineStopped = 0, kMineFeeSwitch = 1, kMineCancelled = -1 };
 
+// Attempts in a row that scan nothing (their preparation fails every time, as on a
+// device error) before the job is given up instead of retried for ever.
+constexpr int kMineMaxPrepFailures = 3;
+
 extern int8_t* h_Ap_global;   // host signal A (m x 4096) when the backend supplies no witnesses
 extern int8_t* h_BpT_global;  // host B^T (n x 4096) when the backend needs it
 extern LxShareQueue* g_share_queue;
@@ -36,3 +40,8 @@ using LxMineFetchWitnessFn = int (*)(int t_rows, int t_cols, int layout, LxShare
 using LxMineFetchSignalsFn = int (*)(int8_t* h_a);
 void lx_mine_set_backend_calls(LxMineAttemptFn attempt, LxMineFetchWitnessFn fetch_witness,
                                LxMineFetchSignalsFn fetch_signals);
+
+// 0 when a mock difficulty can give a share that verifies with the current hash
+// tile: finite, below 256, and its target times the tile's work (h x w x 4096)
+// fits in 256 bits. Otherwise prints the allowed range on standard error, -1.
+int lx_mine_check_mock_difficulty(double difficulty);

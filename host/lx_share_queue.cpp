@@ -70,6 +70,7 @@ void report_write_failure_once(const char* what, const char* path) {
 
 struct LxShareQueue {
   int capacity = 1;
+  LxShareQueueOps ops{};
   std::mutex mx;
   std::condition_variable cv;
   std::deque<ShareSnapshot*> list;  // guarded by mx
@@ -124,7 +125,7 @@ int verify_share(LxShareQueue* q, const ShareSnapshot* s, const char* proof, siz
     return -1;
   }
   char err[kVerifyErrCap] = {0};
-  if (lx_proof_verify(s->header, s->header_len, proof, proof_len, target, q->params.cert_version, err,
+  if (q->ops.verify(s->header, s->header_len, proof, proof_len, target, q->params.cert_version, err,
                       sizeof err) != 0) {
     std::printf("verify FAIL: %s\n", err[0] ? err : "unknown");
     return -1;
@@ -149,13 +150,13 @@ int build_proof(LxShareQueue* q, const ShareSnapshot* s, char* out, char* err) {
     bt.sub_roots = w->bt_sub_roots;
     bt.sub_root_count = w->bt_sub_root_count;
     bt.root = w->bt_sub_root_count ? w->bt_root : nullptr;
-    return lx_proof_build_witness(s->header, s->header_len, config, kPearlConfigBytes, &a, &bt,
+    return q->ops.build_witness(s->header, s->header_len, config, kPearlConfigBytes, &a, &bt,
                                   static_cast<int32_t>(q->params.m), static_cast<int32_t>(q->params.n),
                                   kDotK, kNoiseRank, s->t_rows, s->t_cols, w->layout, out,
                                   kShareProofCap, err, kBuildErrCap);
   }
   const int layout = lx_worker_proof_tile_layout();
-  return lx_proof_build(s->header, s->header_len, pearl_mining_config_for_layout(layout),
+  return q->ops.build_host(s->header, s->header_len, pearl_mining_config_for_layout(layout),
                         kPearlConfigBytes, s->a,
                         s->has_bt ? s->bt : nullptr, static_cast<int32_t>(q->params.m),
                         static_cast<int32_t>(q->params.n), kDotK, kNoiseRank, s->t_rows, s->t_cols,
@@ -184,7 +185,7 @@ void submit_share(LxShareQueue* q, const ShareSnapshot* s, const char* proof, in
   }
   const int id = (*q->params.req_id)++;
   // The submit raises the in-flight flag itself before sending.
-  if (lx_pool_send_plain_proof_submit(q->params.sock, id, s->job_id, proof, hs)) {
+  if (q->ops.submit(q->params.sock, id, s->job_id, proof, hs)) {
     std::printf("[net] plain_proof submit sent (nonce=%llu)\n", nonce);
     lx_pool_log_share_submit_outcome();
     q->outcome.exchange(kShareSubmitted);
@@ -197,7 +198,7 @@ void submit_share(LxShareQueue* q, const ShareSnapshot* s, const char* proof, in
 
 void process_snapshot(LxShareQueue* q, ShareSnapshot* s) {
   const unsigned long long nonce = s->nonce;
-  if (!lx_job_key_matches(s->job_key)) {
+  if (!q->ops.key_matches(s->job_key)) {
     std::printf("[plain] stale share nonce=%llu dropped (job changed)\n", nonce);
     std::fflush(stdout);
     q->outcome.exchange(kShareStale);
@@ -226,7 +227,7 @@ void process_snapshot(LxShareQueue* q, ShareSnapshot* s) {
         !lx_write_file_atomic(q->proof_path, proof, static_cast<size_t>(proof_len))) {
       report_write_failure_once("proof file", q->proof_path);
     }
-    if (!lx_job_key_matches(s->job_key)) {
+    if (!q->ops.key_matches(s->job_key)) {
       std::printf("[plain] stale share nonce=%llu dropped before verify/submit\n", nonce);
       q->outcome.exchange(kShareStale);
     } else {
@@ -291,7 +292,7 @@ ShareSnapshot* make_snapshot(const LxShareHit* hit, const uint8_t* header, size_
 // false when the queue stops, the job ends or is cancelled meanwhile.
 bool wait_for_room(LxShareQueue* q, std::unique_lock<std::mutex>& lk, bool need_matrices) {
   for (;;) {
-    if (q->stop || !q->job_active || lx_job_should_cancel()) return false;
+    if (q->stop || !q->job_active || q->ops.should_cancel()) return false;
     const bool room = static_cast<int>(q->list.size()) < q->capacity && q->in_flight == 0 &&
                       !(need_matrices && q->matrices_lent);
     if (room) return true;
@@ -313,10 +314,26 @@ void lx_share_witness_free(LxShareWitness* w) {
   std::free(w);
 }
 
+LxShareQueueOps lx_share_queue_default_ops() {
+  LxShareQueueOps ops{};
+  ops.build_witness = lx_proof_build_witness;
+  ops.build_host = lx_proof_build;
+  ops.verify = lx_proof_verify;
+  ops.submit = lx_pool_send_plain_proof_submit;
+  ops.key_matches = lx_job_key_matches;
+  ops.should_cancel = lx_job_should_cancel;
+  return ops;
+}
+
 LxShareQueue* lx_share_queue_create(int capacity) {
+  return lx_share_queue_create_with_ops(capacity, lx_share_queue_default_ops());
+}
+
+LxShareQueue* lx_share_queue_create_with_ops(int capacity, const LxShareQueueOps& ops) {
   LxShareQueue* q = new (std::nothrow) LxShareQueue();
   if (!q) return nullptr;
   q->capacity = capacity < 1 ? 1 : capacity;
+  q->ops = ops;
   try {
     q->worker = std::thread(worker_main, q);
   } catch (...) {

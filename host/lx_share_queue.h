@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "proof/ffi/lx_proof.h"
+
 constexpr int kShareWitnessMaxBlocks = 8;
 constexpr size_t kShareProofCap = 524288;
 constexpr size_t kSharePathCap = 512;
@@ -66,10 +68,31 @@ struct LxShareJobParams {
   const char* proof_path;
 };
 
+// What the worker thread calls: by default the proof library, the stratum client
+// and job control. Tests put fakes in their place to drive the queue's logic.
+struct LxShareQueueOps {
+  int32_t (*build_witness)(const uint8_t* header, size_t header_len, const uint8_t* config,
+                           size_t config_len, const lx_matrix_witness* a,
+                           const lx_matrix_witness* bt, int32_t m, int32_t n, int32_t k,
+                           int32_t rank, int32_t t_rows, int32_t t_cols, int32_t layout, char* out,
+                           size_t out_cap, char* err, size_t err_cap);
+  int32_t (*build_host)(const uint8_t* header, size_t header_len, const uint8_t* config,
+                        size_t config_len, const int8_t* a, const int8_t* bt, int32_t m, int32_t n,
+                        int32_t k, int32_t rank, int32_t t_rows, int32_t t_cols, int32_t layout,
+                        char* out, size_t out_cap, char* err, size_t err_cap);
+  int32_t (*verify)(const uint8_t* header, size_t header_len, const char* proof, size_t proof_len,
+                    const uint8_t* target, uint32_t cert_version, char* err, size_t err_cap);
+  int (*submit)(int sock, int req_id, const char* job_id, const char* proof, double hs);  // 1 sent
+  int (*key_matches)(const char* key);
+  int (*should_cancel)();
+};
+LxShareQueueOps lx_share_queue_default_ops();
+
 struct LxShareQueue;
 
 // capacity below 1 becomes 1; nullptr when memory runs out.
 LxShareQueue* lx_share_queue_create(int capacity);
+LxShareQueue* lx_share_queue_create_with_ops(int capacity, const LxShareQueueOps& ops);
 // Finishes every queued snapshot, stops the worker and frees everything.
 void lx_share_queue_destroy(LxShareQueue* q);
 void lx_share_queue_begin_job(LxShareQueue* q, const LxShareJobParams* params, const char* job_key);

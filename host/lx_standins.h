@@ -10,7 +10,3 @@
 
 #include "host/lx_share_queue.h"  // LxShareWitness
 
-// ---- pearl OpenCL worker ----
-int lx_opencl_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
-int lx_opencl_worker_fetch_share_signals(int8_t* dst);
-

@@ -5,17 +5,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "host/lx_job_ctrl.h"
 #include "host/lx_noise.h"
+#include "host/lx_share_queue.h"
 #include "host/lx_state.h"
 #include "host/lx_target.h"
 #include "host/lx_util.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/lx_opencl_worker.h"
+#include "proof/ffi/lx_proof.h"
 
 ZeroBCache g_zero_b;
 
@@ -26,6 +29,8 @@ constexpr auto kReportWait = std::chrono::seconds(2);
 constexpr double kReportMinSeconds = 1.0;
 constexpr uint64_t kReportMinTiles = 4096;
 constexpr size_t kRateText = 32;
+constexpr size_t kWitnessBlockBytes = 262144;
+constexpr size_t kDigestBytes = 32;
 
 int cancel_result() { return lx_job_should_cancel() ? -1 : 0; }
 
@@ -266,4 +271,49 @@ int lx_opencl_worker_mine_attempt(const uint8_t* /*seed*/, std::size_t /*seed_le
   if (t_rows) *t_rows = row;
   if (t_cols) *t_cols = col;
   return 1;
+}
+
+int lx_opencl_worker_fetch_share_witness(int t_rows, int /*t_cols*/, int layout, LxShareWitness** out) {
+  if (out == nullptr) return -1;
+  *out = nullptr;
+  const Vero33OclPrep& prep = g_gemm.prep;
+  if (!prep.a_witness_ready || g_zero_b.valid != 1 || g_zero_b.host_prepared != 0 ||
+      prep.a_sub_root_count < 0)
+    return -1;
+  LxShareWitness* w = lx_share_witness_new();
+  if (w == nullptr) return -1;
+  w->layout = layout;
+  int32_t c = lx_proof_witness_blocks(layout, 0, t_rows, g_zero_b.m, kWorkerK, w->a_block_indices,
+                                      kShareWitnessMaxBlocks);
+  if (c < 1) {
+    std::fprintf(stderr, "[ocl] share witness: no A blocks for t_rows=%d layout=%d\n", t_rows, layout);
+    lx_share_witness_free(w);
+    return -1;
+  }
+  const uint64_t subs = static_cast<uint64_t>(prep.a_sub_root_count);
+  w->a_block_count = static_cast<uint64_t>(c);
+  w->a_blocks = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(c), kWitnessBlockBytes));
+  if (subs != 0) {
+    w->a_sub_roots = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(subs), kDigestBytes));
+    w->a_sub_root_count = subs;
+  }
+  bool ok = w->a_blocks != nullptr && (subs == 0 || w->a_sub_roots != nullptr) &&
+            g_gemm.read_A_witness(w->a_block_indices, c, kWitnessBlockBytes, w->a_blocks,
+                                  w->a_sub_roots, w->a_root);
+  if (!ok) {
+    std::fprintf(stderr, "[ocl] share witness: failed to read A witness\n");
+    lx_share_witness_free(w);
+    return -1;
+  }
+  *out = w;
+  return 0;
+}
+
+int lx_opencl_worker_fetch_share_signals(int8_t* dst) {
+  if (dst == nullptr) return -1;
+  if (!g_gemm.read_A_sig(reinterpret_cast<uint8_t*>(dst))) {
+    std::fprintf(stderr, "[ocl] failed to read A_sig for proof\n");
+    return -1;
+  }
+  return 0;
 }

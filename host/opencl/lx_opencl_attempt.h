@@ -10,6 +10,8 @@
 constexpr int kWorkerK = 4096;
 constexpr int kWorkerRank = 128;
 
+struct LxShareWitness;
+
 // The job's prepared B: one per process.
 struct ZeroBCache {
   uint8_t job_key[32] = {};
@@ -29,3 +31,8 @@ int lx_opencl_worker_mine_attempt(const uint8_t* seed, std::size_t seed_len,
                                   int n, int host_gen, int8_t* scan_a, int8_t* scan_bt,
                                   const uint8_t* scan_seed, int8_t* h_ap, int8_t* h_bpt,
                                   int* t_rows, int* t_cols, uint64_t* tiles_scanned);
+// The witness of the last device-prepared attempt's hit: 0 with a new record owned
+// by the caller, or -1 with *out null.
+int lx_opencl_worker_fetch_share_witness(int t_rows, int t_cols, int layout, LxShareWitness** out);
+// The last attempt's signal A (m x 4096 bytes): 0 or -1.
+int lx_opencl_worker_fetch_share_signals(int8_t* dst);

@@ -180,11 +180,13 @@ bool Vero33GemmOcl::init_context(const char* kernel_path, int device_index_, int
   if (!build_kernel_(kernel_path)) return false;
   if (!ensure_jackpot_bufs_()) return false;
   if (with_prep) {
-    // Device preparation is not part of this host yet: refuse rather than pretend.
-    std::fprintf(stderr, "[ocl] prep kernel init failed\n");
-    return false;
+    if (!prep.init(&ctx, lx_ocl_kernel_dir(), prep.fused)) {
+      std::fprintf(stderr, "[ocl] prep kernel init failed\n");
+      return false;
+    }
+  } else {
+    std::printf("[ocl] skipping GPU prep kernels (--cpu-gen)\n");
   }
-  std::printf("[ocl] skipping GPU prep kernels (--cpu-gen)\n");
   device_name = ctx.device_name;
   platform_name = ctx.platform_name;
   device_index = ctx.device_index;
@@ -296,16 +298,49 @@ bool Vero33GemmOcl::prepare_job(int m_, int n_, int k_, const int8_t* bt) {
   return true;
 }
 
-// The device preparation is not part of this host yet: both refuse, and init_context
-// refuses the device road, so neither is reached.
-bool Vero33GemmOcl::prepare_job_gpu(int, int, int, const uint8_t*) {
+bool Vero33GemmOcl::prepare_job_gpu(int m_, int n_, int k_, const uint8_t b_noise_seed[32]) {
   job_ready = false;
-  return false;
+  if (!ctx_ready || kernel == nullptr || b_noise_seed == nullptr || !prep.prep_ready ||
+      !setup_dims_(m_, n_, k_) || !prep.ensure_buffers(m, n, k))
+    return false;
+  release_buffer(buf_b);
+  release_buffer(buf_a);
+  // Read-write: the preparation kernels write both packs.
+  buf_b = ctx.alloc_buffer(static_cast<size_t>(k_blocks) * macro_cols * case32::kMacroKbBlockB,
+                           CL_MEM_READ_WRITE);
+  buf_a = ctx.alloc_buffer(static_cast<size_t>(k_blocks) * macro_rows * case32::kMacroKbBlockA,
+                           CL_MEM_READ_WRITE);
+  if (buf_a == nullptr || buf_b == nullptr || !ensure_buffer(buf_aux, kCellBytes, CL_MEM_READ_WRITE))
+    return false;
+  if (!prep.prepare_job_b(buf_b, b_noise_seed, n, k, k_blocks, macro_cols)) return false;
+  std::snprintf(desc, sizeof(desc),
+                "OpenCL %dx%d macro batch=%d fused GEMM+XOR+jackpot, register tile %dx%d, hash tile "
+                "%dx%d KR=%d %s s8s8 GPU-prep",
+                case32::kMacroM, case32::kMacroN, macro_batch, case32::kMR, case32::kNR,
+                case32::hash_tile_mr(), case32::hash_tile_nr(), case32::kKR,
+                case32_backend_word(dot_backend, issue_mode, cpm_int));
+  job_ready = true;
+  return true;
 }
 
-bool Vero33GemmOcl::prepare_attempt_gpu(const uint8_t*, int, const uint8_t*, const uint8_t*, int,
-                                        uint8_t*) {
-  return false;
+bool Vero33GemmOcl::prepare_attempt_gpu(const uint8_t* seed, int seed_len, const uint8_t job_key[32],
+                                        const uint8_t b_noise_seed[32], int salted,
+                                        uint8_t a_noise_seed[32]) {
+  if (!job_ready || buf_a == nullptr || !prep.prep_ready) return false;
+  return prep.prepare_attempt_a(buf_a, seed, seed_len, job_key, b_noise_seed, m, k, k_blocks,
+                                macro_rows, salted, a_noise_seed);
+}
+
+bool Vero33GemmOcl::read_A_sig(uint8_t* out) {
+  if (out == nullptr || m <= 0 || k <= 0) return false;
+  return prep.read_A_sig(out, static_cast<size_t>(m) * k);
+}
+
+bool Vero33GemmOcl::read_A_witness(const uint32_t* indices, int count, size_t block_len,
+                                   uint8_t* blocks, uint8_t* sub_roots, uint8_t root[32]) const {
+  if (m <= 0 || k <= 0) return false;
+  return prep.read_A_witness(static_cast<uint64_t>(m) * k, indices, count, block_len, blocks,
+                             sub_roots, root);
 }
 
 bool Vero33GemmOcl::prepare_attempt_a(const int8_t* a) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/opencl/opencl_context.h"
+#include "host/opencl/vero33_ocl_prep.h"
 
 enum Case32OclDotBackend : int32_t {
   kDotBuiltinSudot4 = 0,  // AMD builtin mixed-sign 4x8-bit dot (gfx11)
@@ -74,6 +75,9 @@ class Vero33GemmOcl {
   bool prepare_attempt_gpu(const uint8_t* seed, int seed_len, const uint8_t job_key[32],
                            const uint8_t b_noise_seed[32], int salted, uint8_t a_noise_seed[32]);
   bool prepare_attempt_a(const int8_t* a);
+  bool read_A_sig(uint8_t* out);
+  bool read_A_witness(const uint32_t* indices, int count, size_t block_len, uint8_t* blocks,
+                      uint8_t* sub_roots, uint8_t root[32]) const;
   bool run_macro_batch_(int first, int count);
   bool scan_for_share(const uint32_t seed[8], const uint32_t target[8], int* found,
                       int* tile_row, int* tile_col, uint64_t* tiles_scanned,
@@ -106,6 +110,7 @@ class Vero33GemmOcl {
   cl_mem buf_t_cols = nullptr;
   std::vector<uint8_t> packed_a;
   std::vector<uint8_t> packed_b;
+  Vero33OclPrep prep;
   std::string device_name, platform_name;
   int device_index = -1;
   bool discrete = false;

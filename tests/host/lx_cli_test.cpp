@@ -222,7 +222,8 @@ TEST(LeftToRight, TheFirstBadOptionDecides) {
   EXPECT_EQ(r.err.find("too large"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--wallet required\n"), std::string::npos) << r.err;
   // The value of an option is consumed, never examined as an option itself.
-  r = lx_run_binary({"--wallet", "--help"});
+  // No OpenCL platform, so the run ends at worker start-up instead of mining on.
+  r = lx_run_binary({"--wallet", "--help"}, {"OCL_ICD_VENDORS=/nonexistent"});
   EXPECT_EQ(r.out.find("Lumivex"), std::string::npos);
   EXPECT_EQ(r.err.find("--wallet required"), std::string::npos);
 }
