@@ -124,6 +124,13 @@ void lx_fee_set_tiles_per_matrix(uint64_t tiles) {
 
 void lx_fee_on_authorized() { g_auth_is_dev = g_enabled && g_fee_active ? 1 : 0; }
 
+void lx_fee_on_refused(int was_fee_wallet) {
+  if (!g_enabled || !was_fee_wallet) return;
+  reset_state(0);
+  std::printf("[fee] the pool refused the fee wallet; fee disabled for this run\n");
+  std::fflush(stdout);
+}
+
 const char* lx_fee_wallet() { return g_enabled && g_fee_active ? g_dev_wallet : g_user_wallet; }
 
 void lx_fee_prepare_matrix() {

@@ -21,6 +21,10 @@ constexpr size_t kFeeWalletCap = 256;
 void lx_fee_init(const char* user_wallet, int fee_requested, int algo);
 void lx_fee_set_tiles_per_matrix(uint64_t tiles);
 void lx_fee_on_authorized();
+// The pool refused the wallet just sent (was_fee_wallet: lx_fee_next_is_dev()
+// when it was sent). A refused fee wallet turns the fee off for the run, so that
+// a pool which does not know it cannot keep the miner from mining for its user.
+void lx_fee_on_refused(int was_fee_wallet);
 const char* lx_fee_wallet();
 void lx_fee_prepare_matrix();
 int lx_fee_next_is_dev();

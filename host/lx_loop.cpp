@@ -12,6 +12,7 @@
 #include "lx_fee.h"
 #include "lx_mine.h"
 #include "lx_job_ctrl.h"
+#include "lx_json_frame.h"
 #include "lx_pool.h"
 #include "lx_standins.h"
 #include "lx_state.h"
@@ -228,6 +229,7 @@ enum class QpowLogin { kOk, kLost, kBadReply };
 // reader starts.
 QpowLogin qpow_login(QpowSession& s) {
   LxQpowLoginFn login = g_qpow_login.load();
+  const int sent_fee_wallet = lx_fee_next_is_dev();
   if (!(login ? login : lx_qpow_pool_send_login)(s.req_id++, lx_fee_wallet(), worker_global, agent_global)) {
     return QpowLogin::kLost;
   }
@@ -242,6 +244,8 @@ QpowLogin qpow_login(QpowSession& s) {
   if (!lx_qpow_pool_parse_login_result(s.reply.data(), s.session_id, sizeof s.session_id, &s.login_job)) {
     std::printf("[net] login parse failed: %s\n", lx_pool_printable(s.reply.data()).c_str());
     std::fflush(stdout);
+    const char* err = lx_json_top_value(s.reply.data(), "error");
+    if (err && std::strncmp(err, "null", 4) != 0) lx_fee_on_refused(sent_fee_wallet);
     return QpowLogin::kBadReply;
   }
   lx_qpow_pool_set_session_id(s.session_id);
@@ -311,6 +315,7 @@ int lx_pool_run_pearl_loop(const char* host, int port) {
     std::printf("[main] Connecting to %s:%d...\n", host, port);
     std::fflush(stdout);
     if (!connect_with_retry(host, port)) break;
+    const int sent_fee_wallet = lx_fee_next_is_dev();
     if (!lx_pool_send_authorize(s.req_id++, lx_fee_wallet(), worker_global, agent_global)) continue;
     lx_fee_on_authorized();
     if (lx_fee_enabled()) {
@@ -322,6 +327,7 @@ int lx_pool_run_pearl_loop(const char* host, int port) {
     }
     lx_pool_reader_start();
     after_loss = run_pearl_lines(s) == PassEnd::kLost;
+    if (lx_pool_take_authorize_refused()) lx_fee_on_refused(sent_fee_wallet);
   }
   teardown_connection();
   return 0;

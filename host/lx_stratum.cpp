@@ -31,6 +31,8 @@ int g_pending_valid = 0;   // guarded by g_pending_mx
 std::atomic<double> g_diff{kDefaultPoolDifficulty};
 // Id of the last authorize whose reply has not been seen yet, 0 when none.
 std::atomic<long> g_authorize_id{0};
+// Set when the pool refused the last authorize; taken by the session loop.
+std::atomic<int> g_authorize_refused{0};
 
 void copy_cut(char* dst, size_t cap, const char* src, size_t len) {
   if (!dst || cap == 0) return;
@@ -123,6 +125,7 @@ void check_authorize_reply(const char* msg) {
   if (!refused) return;
   std::printf("[net] authorize rejected: %s\n", lx_pool_printable(msg).c_str());
   std::fflush(stdout);
+  g_authorize_refused.store(1);
   lx_pool_mark_conn_lost();
 }
 
@@ -230,6 +233,8 @@ std::string lx_json_escape(const char* text) {
   }
   return out;
 }
+
+int lx_pool_take_authorize_refused() { return g_authorize_refused.exchange(0); }
 
 int lx_pool_send_authorize(int req_id, const char* wallet, const char* worker, const char* agent) {
   const std::string text = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(req_id) +

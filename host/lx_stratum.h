@@ -34,6 +34,8 @@ std::string lx_json_escape(const char* text);
 // The reply to this id is checked by the dispatcher: an error or a false result
 // is reported and ends the connection.
 int lx_pool_send_authorize(int req_id, const char* wallet, const char* worker, const char* agent);
+// 1 once after the pool refused an authorize (then cleared), else 0.
+int lx_pool_take_authorize_refused();
 // Sends mining.submit on `sock`; 1 sent, 0 on failure. The submit-in-flight flag
 // is raised before the send (a fast reply must find it set) and lowered again
 // when the send fails, so callers do not set it themselves.

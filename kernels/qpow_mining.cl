@@ -8,9 +8,10 @@
 //   2 start    first nonce of the launch
 //   3 target   share target
 //   4 dispatch global size, 1, nonce count, 0
-// Work item g hashes the QP_LANES nonces start + QP_LANES*g + k (k < QP_LANES)
-// that lie below count, one per vector lane: on CPU devices the field
-// arithmetic then maps onto the vector units (QP_LANES 4 or 8). The found flag
+// Work item g = QP_LANES*j hashes the nonces start + g + k (k < QP_LANES) that
+// lie below count, one per vector lane, and the other items return at once:
+// on CPU devices the field arithmetic then maps onto the vector units, and the
+// working items still spread over all work groups (QP_LANES 4 or 8). The flag
 // is 0xffffffff - i of the lowest share i of the launch (atomic max, so that
 // continuing after it skips no share); the nonce and hash words are written
 // only by single-nonce launches, which have exactly one writer, so the record
@@ -222,9 +223,10 @@ __kernel __attribute__((reqd_work_group_size(QP_LOCAL_SIZE, 1, 1)))
 void mining_main(__global uint* results, __global const ulong* midstate, __global const uint* start,
                  __global const uint* target, __global const uint* dispatch) {
   const uint count = dispatch[2];
-  const ulong first_wide = (ulong)get_global_id(0) * QP_LANES;  // no wrap for huge launches
-  if (first_wide >= (ulong)count) return;
-  const uint first = (uint)first_wide;
+  // Every QP_LANES-th work item takes the QP_LANES nonces from its own id on, so
+  // that the working items spread evenly over all work groups (and threads).
+  const uint first = (uint)get_global_id(0);
+  if (first % QP_LANES != 0 || first >= count) return;
 
   // start + first + k over the low 256 bits; the host keeps the launch inside them.
   uint nonce[QP_LANES][8];

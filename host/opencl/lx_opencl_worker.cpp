@@ -29,10 +29,10 @@ int g_issue_mode = 0;
 int g_dot_policy = 0;
 int g_cpm_int = 0;
 int g_use_lds = 0;
-// In force only until the first tile configuration.
-constexpr int kUnconfiguredHashTile = 8;
-int g_hash_tile_mr = kUnconfiguredHashTile;
-int g_hash_tile_w = kUnconfiguredHashTile;
+// Until the first tile configuration the worker reports the same hash tile as the
+// rate and layout code, so the job key, the proof layout and the rates agree.
+int g_hash_tile_mr = kDefaultHashTileH;
+int g_hash_tile_w = kDefaultHashTileW;
 int g_device_index = 0;
 int g_context_ready = 0;
 

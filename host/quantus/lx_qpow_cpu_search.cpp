@@ -50,6 +50,24 @@ struct CpuSearch {
   Clock::time_point last_line;  // thread 0 only
   std::mutex share_mx;
   std::unique_ptr<std::atomic<int>[]> cpus;
+  // Explicit hand-over into and out of the team: libgomp reuses its threads
+  // between parallel regions through synchronisation that race detectors
+  // cannot see, so the set-up before and the results after the region are
+  // published through these two atomics as well.
+  std::atomic<int> published{0};
+  std::atomic<int> finished{0};
+};
+
+// Marks the end of one thread's work, on every path out of the thread body.
+class FinishGuard {
+ public:
+  explicit FinishGuard(std::atomic<int>& finished) : finished_(finished) {}
+  ~FinishGuard() { finished_.fetch_add(1, std::memory_order_release); }
+  FinishGuard(const FinishGuard&) = delete;
+  FinishGuard& operator=(const FinishGuard&) = delete;
+
+ private:
+  std::atomic<int>& finished_;
 };
 
 void append_group(char* text, const char* name, const CpuSearch& s, int first, int last) {
@@ -103,6 +121,8 @@ bool handle_share(CpuSearch& s, const qpow::SearchResult& r, std::uint8_t* nonce
 }
 
 void thread_body(CpuSearch& s, int t, bool log_map) {
+  (void)s.published.load(std::memory_order_acquire);
+  FinishGuard finish(s.finished);
   const int d = s.split.threads;
   const qpow::Isa kind = t < d - s.split.avx2_threads ? qpow::IsaScalar : qpow::IsaAvx2;
   if (log_map) {
@@ -178,8 +198,10 @@ int lx_qpow_mine_job_cpu(const LxQpowJob* job, int sock, int* request_id, const 
   lx_job_mine_begin(job->key);
   s.last_line = Clock::now();
   const bool log_map = g_qpow_simd_map_logged.load() == 0;
+  s.published.store(1, std::memory_order_release);
 #pragma omp parallel num_threads(d)
   thread_body(s, omp_get_thread_num(), log_map);
+  (void)s.finished.load(std::memory_order_acquire);
   int result = s.result.load();
   if (result == 0 && !g_mock) result = -1;
   lx_job_mine_end();

@@ -200,13 +200,13 @@ TEST(ModeLines, DescribeThePearlRunOnOpenCl) {
   g_cert_version = 3;
   g_cert_version_forced = 0;
   g_max_nonce = 0;
-  // The worker's hash tile before its first configuration is 8x8.
+  // Before its first configuration the worker reports the default 8x16 hash tile.
   const std::string expected =
       "[mode] backend=opencl\n"
       "[mode] plain_proof m=131072 n=65536 k=4096 r=128 (--m 128 --n 64)\n"
-      "[mode] tile layout: contiguous 8x8 blocks\n"
+      "[mode] tile layout: contiguous 8x16 blocks\n"
       "[mode] scan: OpenCL fused GEMM + XOR + device jackpot\n"
-      "[mode] macro batch: 1024 (262144 hash tiles/launch, --batch-size)\n"
+      "[mode] macro batch: 1024 (131072 hash tiles/launch, --batch-size)\n"
       "[mode] noisy B cached on GPU per job\n"
       "[mode] hash_tiles=16384x4096 (67108864 total)\n"
       "[mode] host signal: none (device witness proofs)\n"
@@ -223,7 +223,7 @@ TEST(ModeLines, HostMatricesWithCpuGen) {
   g_cpu_matrix_gen = 0;
   EXPECT_NE(out.find("[mode] host~512 MiB (signal A)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("[mode] matrix gen: host BLAKE3 + noise\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("[mode] macro batch: 16 (4096 hash tiles/launch, --batch-size)\n"),
+  EXPECT_NE(out.find("[mode] macro batch: 16 (2048 hash tiles/launch, --batch-size)\n"),
             std::string::npos) << out;
 }
 

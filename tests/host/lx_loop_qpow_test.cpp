@@ -67,6 +67,7 @@ class QpowSession : public ::testing::Test {
       g_handle_result = -1;
     }
     lx_fee_init("qwallet", 0, kFeeAlgoQuantus);
+    before_start();
     LxSessionTiming& t = lx_session_timing();
     t.connect_retry_ms = 50;
     t.backoff_first_ms = 20;
@@ -80,11 +81,12 @@ class QpowSession : public ::testing::Test {
   void TearDown() override {
     lx_session_request_stop(1);
     pool_.drop();
-    loop_.join();
+    if (loop_.joinable()) loop_.join();
     lx_loop_set_qpow_calls(nullptr, nullptr);
     lx_session_timing() = LxSessionTiming{};
     lx_qpow_pool_set_active(0);
   }
+  virtual void before_start() {}
   std::string accept_login() {
     if (!pool_.accept_conn(5000)) return "accept timed out";
     return pool_.read_line(5000);
@@ -145,6 +147,28 @@ TEST_F(QpowSession, WalletSwitchReconnectsWithoutBackOff) {
   const auto t0 = Clock::now();
   ASSERT_EQ(accept_login(), login(2));
   EXPECT_LT(ms_since(t0), 1500);
+}
+
+// A fee cycle is due from the start: the first login goes out with the fee wallet.
+class QpowFeeSession : public QpowSession {
+ protected:
+  void before_start() override {
+    lx_fee_init("qwallet", 1, kFeeAlgoQuantus);
+    lx_fee_set_tiles_per_matrix(kFeeQuantusUnitMicros);
+    lx_fee_note_tiles(uint64_t{1} << 40);
+    lx_fee_prepare_matrix();
+  }
+};
+
+TEST_F(QpowFeeSession, RefusedFeeWalletTurnsTheFeeOff) {
+  ASSERT_EQ(accept_login(), lx_qpow_pool_login_text(1, LX_FEE_WALLET_QUANTUS, "rig01", "lumivexo/0.5"));
+  ASSERT_TRUE(pool_.send_line("{\"id\":1,\"jsonrpc\":\"2.0\",\"error\":{\"code\":-1,\"message\":\"bad wallet\"}}"));
+  ASSERT_EQ(accept_login(), login(2));
+  lx_session_request_stop(1);
+  pool_.drop();
+  loop_.join();
+  EXPECT_EQ(lx_fee_enabled(), 0);
+  lx_fee_init("qwallet", 0, kFeeAlgoQuantus);
 }
 
 }  // namespace

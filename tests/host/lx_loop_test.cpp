@@ -377,6 +377,28 @@ TEST_F(Session, FloodOfNotifiesEndsOnTheNewestJob) {
   EXPECT_LT(calls.size(), 300u);
 }
 
+// A pool that does not know the fee wallet must not stop the miner from
+// mining for its user: the refusal turns the fee off.
+TEST_F(Session, RefusedFeeWalletTurnsTheFeeOff) {
+  lx_fee_init(kUser, 1, kFeeAlgoPearl);
+  set_mode(Mode::kFeeMatrices);
+  start();
+  ASSERT_EQ(accept_authorize(), authorize(1, kUser));
+  ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
+  ASSERT_EQ(accept_authorize(), authorize(2, LX_FEE_WALLET_PEARL));
+  set_mode(Mode::kStopAtOnce);
+  ASSERT_TRUE(pool_.send_line("{\"id\":2,\"result\":null,\"error\":[20,\"unknown wallet\",null]}"));
+  ASSERT_EQ(accept_authorize(), authorize(3, kUser));
+  ASSERT_TRUE(pool_.send_line(notify_object("B", kHdrB)));
+  const std::vector<Call> calls = calls_after(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].job_id, "B");
+  EXPECT_EQ(calls[1].result, 0) << "mined for the user, no wallet switch";
+  stop();
+  EXPECT_EQ(lx_fee_enabled(), 0);
+  lx_fee_init(kUser, 0, kFeeAlgoPearl);
+}
+
 TEST_F(Session, OtherMessagesAreLoggedWithControlBytesEscaped) {
   testing::internal::CaptureStdout();
   start();

@@ -25,7 +25,7 @@
 namespace {
 
 // Easy, but still a target whose scaling by the hash tile's work fits 256 bits.
-const std::string kEasyTarget = "00003fff" + std::string(56, 'f');
+const std::string kEasyTarget = "00001fff" + std::string(56, 'f');
 
 std::atomic<int> g_attempt_in_job{0};
 

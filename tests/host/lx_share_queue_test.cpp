@@ -96,9 +96,9 @@ TEST_F(ShareQueue, HostRoadBuildsAndHandsTheMatrixBack) {
   a_ = nullptr;
 }
 
-// The easiest target whose scaling by the 8x8 tile's work (2^18) still fits.
+// The easiest target whose scaling by the default 8x16 tile's work (2^19) still fits.
 const uint32_t kEasyTarget[8] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x00003FFFu};
+                                 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x00001FFFu};
 
 TEST_F(ShareQueue, DryRunSavesTheProofAndVerifiesItFromMemory) {
   g_dry_run = 1;

@@ -47,8 +47,13 @@ LxQpowJob easy_job(int extranonce_len) {
   return job;
 }
 
-TEST(QpowCpuSearch, DryRunSharesCarryTheirThreadSlotUntilCancelled) {
-  for (int len : {4, 32}) {
+// One search per test process: libgomp reuses its threads between parallel
+// regions through synchronisation that ThreadSanitizer cannot see.
+class QpowCpuSearchSlots : public ::testing::TestWithParam<int> {};
+
+TEST_P(QpowCpuSearchSlots, DryRunSharesCarryTheirThreadSlotUntilCancelled) {
+  {
+    const int len = GetParam();
     g_mock = 0;
     g_dry_run = 1;
     g_qpow_threads = 4;
@@ -87,6 +92,8 @@ TEST(QpowCpuSearch, DryRunSharesCarryTheirThreadSlotUntilCancelled) {
   }
   g_dry_run = 0;
 }
+
+INSTANTIATE_TEST_SUITE_P(ExtranonceLengths, QpowCpuSearchSlots, ::testing::Values(4, 32));
 
 TEST(QpowCpuSearch, MockRunStopsAtTheFirstVerifiedShare) {
   g_mock = 1;
