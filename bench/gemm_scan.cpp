@@ -45,7 +45,14 @@ void BM_OclScan(benchmark::State& state) {
   static Vero33GemmOcl gemm;
   static bool ready = false;
   if (!ready) {
+    // LX_BENCH_TILE=MxN, LX_BENCH_ISSUE=0|1|2, LX_BENCH_CPM_INT=1, LX_BENCH_LDS=1 pick a variant.
+    int mr = 0, nr = 0;
+    if (const char* t = std::getenv("LX_BENCH_TILE")) std::sscanf(t, "%dx%d", &mr, &nr);
+    lx_opencl_worker_set_tile(mr, nr);
     lx_opencl_configure_tile(0, -1);
+    if (const char* v = std::getenv("LX_BENCH_ISSUE")) gemm.set_issue_mode(std::atoi(v));
+    if (const char* v = std::getenv("LX_BENCH_CPM_INT")) gemm.set_cpm_int(std::atoi(v));
+    if (const char* v = std::getenv("LX_BENCH_LDS")) gemm.set_use_lds(std::atoi(v));
     std::string path = std::string(LX_BUILD_DIR) + "/kernels/vero33_gemm_xor.cl";
     std::vector<int8_t> a = random_bytes(static_cast<size_t>(kM) * kK, 1);
     std::vector<int8_t> bt = random_bytes(static_cast<size_t>(kN) * kK, 2);

@@ -6,6 +6,11 @@
 #ifndef LX_OCL_BLAKE3_CL
 #define LX_OCL_BLAKE3_CL
 
+// Keys, seeds and matrix bytes are read as little-endian words.
+#ifndef __ENDIAN_LITTLE__
+#error "the preparation kernels need a little-endian device"
+#endif
+
 #define LX_B3_CHUNK_START 1u
 #define LX_B3_CHUNK_END 2u
 #define LX_B3_PARENT 4u

@@ -111,6 +111,22 @@ typedef float16 floatH;
 #error "HASH_NR must be 8 or 16"
 #endif
 
+#if MR == 4
+typedef int4 intM;
+#define VLOADM vload4
+#define VSTOREM vstore4
+#define AS_INTM as_int4
+#define CONVERT_FLOATM convert_float4
+#elif MR == 8
+typedef int8 intM;
+#define VLOADM vload8
+#define VSTOREM vstore8
+#define AS_INTM as_int8
+#define CONVERT_FLOATM convert_float8
+#else
+#error "MR must be 4 or 8"
+#endif
+
 #define BYTE0(x) (((x) << 24) >> 24)
 #define BYTE1(x) (((x) << 16) >> 24)
 #define BYTE2(x) (((x) << 8) >> 24)
@@ -133,23 +149,34 @@ typedef float16 floatH;
   do {                                                                              \
     intH bi = AS_INTH(VLOADH(0, (Bp)));                                             \
     intH b0 = BYTE0(bi), b1 = BYTE1(bi), b2 = BYTE2(bi), b3 = BYTE3(bi);            \
-    for (int i = 0; i < MR; ++i) {                                                  \
-      int a = as_int((Ap)[i]);                                                      \
-      acc[i] += BYTE0(a) * b0 + BYTE1(a) * b1 + BYTE2(a) * b2 + BYTE3(a) * b3;      \
-    }                                                                               \
+    intM ai = AS_INTM(VLOADM(0, (Ap)));                                             \
+    int a0[MR], a1[MR], a2[MR], a3[MR];                                             \
+    VSTOREM(BYTE0(ai), 0, a0);                                                      \
+    VSTOREM(BYTE1(ai), 0, a1);                                                      \
+    VSTOREM(BYTE2(ai), 0, a2);                                                      \
+    VSTOREM(BYTE3(ai), 0, a3);                                                      \
+    for (int i = 0; i < MR; ++i)                                                    \
+      acc[i] += a0[i] * b0 + a1[i] * b1 + a2[i] * b2 + a3[i] * b3;                  \
   } while (0)
 #else
+// The A bytes of the tile's rows are unpacked as whole vectors, then each one is
+// broadcast over the columns.
 #define KG_STEP(Ap, Bp)                                                             \
   do {                                                                              \
     intH bi = AS_INTH(VLOADH(0, (Bp)));                                             \
     floatH b0 = CONVERT_FLOATH(BYTE0(bi)), b1 = CONVERT_FLOATH(BYTE1(bi));          \
     floatH b2 = CONVERT_FLOATH(BYTE2(bi)), b3 = CONVERT_FLOATH(BYTE3(bi));          \
+    intM ai = AS_INTM(VLOADM(0, (Ap)));                                             \
+    float a0[MR], a1[MR], a2[MR], a3[MR];                                           \
+    VSTOREM(CONVERT_FLOATM(BYTE0(ai)), 0, a0);                                      \
+    VSTOREM(CONVERT_FLOATM(BYTE1(ai)), 0, a1);                                      \
+    VSTOREM(CONVERT_FLOATM(BYTE2(ai)), 0, a2);                                      \
+    VSTOREM(CONVERT_FLOATM(BYTE3(ai)), 0, a3);                                      \
     for (int i = 0; i < MR; ++i) {                                                  \
-      int a = as_int((Ap)[i]);                                                      \
-      part[i] = fma((floatH)((float)BYTE0(a)), b0, part[i]);                        \
-      part[i] = fma((floatH)((float)BYTE1(a)), b1, part[i]);                        \
-      part[i] = fma((floatH)((float)BYTE2(a)), b2, part[i]);                        \
-      part[i] = fma((floatH)((float)BYTE3(a)), b3, part[i]);                        \
+      part[i] = fma((floatH)(a0[i]), b0, part[i]);                                  \
+      part[i] = fma((floatH)(a1[i]), b1, part[i]);                                  \
+      part[i] = fma((floatH)(a2[i]), b2, part[i]);                                  \
+      part[i] = fma((floatH)(a3[i]), b3, part[i]);                                  \
     }                                                                               \
   } while (0)
 #endif

@@ -1,6 +1,6 @@
 // Quantus pool dialect. Lock order: the transport's receive-buffer mutex (held
-// by the reader thread around lx_qpow_pool_on_line), then the pool inbox mutex
-// or g_pending_mx; the hook never holds those two together.
+// by the reader thread around lx_qpow_pool_on_line), then the pool inbox
+// mutex, then g_pending_mx.
 #include "host/quantus/lx_qpow_pool.h"
 
 #include <atomic>
@@ -54,6 +54,17 @@ bool parse_extranonce(const char* text, LxQpowJob* out) {
   if (len % 2 != 0 || len > kExtranonceTextMax) return false;
   out->extranonce_len = len / 2;
   return lx_hex_to_bytes(hex, out->extranonce, kQpowExtranonceMax) == out->extranonce_len;
+}
+
+// The job ended while the hook stored its successor: the driver may have
+// looked into the pending slot just before. A job still waiting there moves
+// to the inbox, where the session loop finds it (lock order: inbox, pending).
+void requeue_if_missed(const char* text, const char* key) {
+  std::lock_guard<std::mutex> inbox(pool_inbox_mutex());
+  std::lock_guard<std::mutex> lock(g_pending_mx);
+  if (!g_pending_valid || std::strcmp(g_pending.key, key) != 0) return;
+  g_pending_valid = 0;
+  pool_inbox_push_locked(text);
 }
 
 }  // namespace
@@ -195,5 +206,6 @@ int lx_qpow_pool_on_line(const char* text) {
   }
   std::printf("[net] new quantus job %s while mining %s - cancelling\n", job.job_id, lx_job_mining_key());
   std::fflush(stdout);
+  if (!lx_job_mining_active()) requeue_if_missed(text, job.key);
   return 1;
 }

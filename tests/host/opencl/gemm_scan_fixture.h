@@ -63,6 +63,7 @@ class ScanFixture : public ::testing::Test {
   void check_smallest_tile(const Variant& v, int m, int n) {
     ASSERT_TRUE(setup(v)) << gemm.build_text;
     ASSERT_EQ(gemm.dot_backend, kDotNone);
+    if (work_group_limit != 0) gemm.ctx.max_work_group_size = work_group_limit;
     ASSERT_TRUE(prepare(m, n, static_cast<uint32_t>(m * 31 + n + v.mr * 7 + v.nr)));
     TileHashes t = all_tile_hashes(a, bt, m, n, seed_bytes);
     uint32_t target[8];
@@ -81,6 +82,7 @@ class ScanFixture : public ::testing::Test {
   }
 
   Vero33GemmOcl gemm;
+  size_t work_group_limit = 0;  // non-zero: pretend the device allows only this many
   std::vector<int8_t> a, bt;
   uint8_t seed_bytes[32];
   uint32_t seed_words[8];

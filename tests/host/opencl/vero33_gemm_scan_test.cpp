@@ -103,6 +103,15 @@ TEST_F(ScanHost, HitInTheLastBatchStopsThereAndEarlierHitsStopEarly) {
   EXPECT_EQ(tiles, static_cast<uint64_t>(block + 1) * case32::hash_tiles_per_macro());
 }
 
+// A work-group limit below the macro block's work-items splits each launch into
+// slices of hash-tile rows; every tile is still scanned exactly once.
+TEST_F(ScanHost, SlicedLaunchesCoverEveryTile) {
+  work_group_limit = 256;  // 4x8 / 128: 512 work-items, two slices of 16 rows
+  check_smallest_tile(Variant{4, 8, 128, kIssueAuto, false, false}, 256, 256);
+  work_group_limit = 96;   // six rows would fit; four divide the 32 rows: eight slices
+  check_smallest_tile(Variant{4, 8, 128, kIssueAuto, false, true}, 256, 256);
+}
+
 TEST_F(ScanHost, DimensionsAndReadiness) {
   ASSERT_TRUE(setup(Variant{8, 16, 128, kIssueAuto, false, false}));
   std::vector<int8_t> small(static_cast<size_t>(256) * 4096, 1);

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "tests/proof/b3sum_tool.h"
 #include "tests/proof/support/blake3_tree_reference.h"
 
 namespace b3 = zk_pow::circuit::chip::blake3;
@@ -81,6 +82,8 @@ TEST_P(ProgramRoots, ReproducesKeyedHashOfPaddedMatrices) {
   ASSERT_TRUE(out.ok()) << out.error().message();
   EXPECT_EQ(out->first, lx_test::keyed_hash(a.padded, kKey));
   EXPECT_EQ(out->second, lx_test::keyed_hash(bt.padded, kKey));
+  // And by the independent b3sum command.
+  EXPECT_EQ(lx_test::to_hex(out->first), lx_test::b3sum_hex(a.padded, std::to_array(kKey)));
 
   // Any change to one private input moves the root it feeds.
   if (!priv.external_cvs.empty()) {

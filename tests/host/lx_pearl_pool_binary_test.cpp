@@ -1,0 +1,88 @@
+// The built miner on the OpenCL device against a fake pool: a notify with an easy
+// target brings a mining.submit whose plain proof the proof library accepts for
+// that header and target, and a new notify's shares carry the new job id.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/lx_util.h"
+#include "proof/ffi/lx_proof.h"
+#include "tests/host/lx_miner_process.h"
+
+namespace {
+
+// Every hash tile qualifies, yet the target times the 8x16 tile's work (2^19)
+// still fits 256 bits, so the proof's own check can pass.
+const std::string kEasyTarget = "00001fff" + std::string(56, 'f');
+constexpr uint32_t kCertVersion = 3;
+
+std::vector<uint8_t> bytes_of(const std::string& hex) {
+  std::vector<uint8_t> out(hex.size() / 2);
+  EXPECT_EQ(lx_hex_to_bytes(hex.c_str(), out.data(), static_cast<int>(out.size())),
+            static_cast<int>(out.size()));
+  return out;
+}
+
+std::string json_text(const std::string& line, const char* key, size_t cap) {
+  std::string out(cap, '\0');
+  if (!lx_json_str(line.c_str(), key, out.data(), static_cast<int>(cap))) return {};
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+// The next mining.submit the miner sends, or an empty text on a time-out.
+std::string next_submit(FakePool& pool, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string line = pool.read_line(1000);
+    if (line.find("\"method\":\"mining.submit\"") != std::string::npos) return line;
+  }
+  return {};
+}
+
+void expect_accepted_share(const std::string& submit, const std::string& job_id,
+                           const std::string& header_hex) {
+  ASSERT_FALSE(submit.empty());
+  EXPECT_EQ(json_text(submit, "job_id", 128), job_id);
+  EXPECT_GT(lx_json_num(submit.c_str(), "hs"), 0.0) << submit.substr(0, 200);
+  const std::string proof = json_text(submit, "plain_proof", submit.size() + 1);
+  ASSERT_GE(proof.size(), 32u);
+  const std::vector<uint8_t> header = bytes_of(header_hex);
+  const std::vector<uint8_t> target = bytes_of(kEasyTarget);
+  char err[4096] = "";
+  EXPECT_EQ(lx_proof_verify(header.data(), header.size(), proof.data(), proof.size(), target.data(),
+                            kCertVersion, err, sizeof err),
+            0)
+      << err;
+}
+
+TEST(PearlPoolBinary, NotifyBringsAVerifiableSubmitAndANewJobItsOwnId) {
+  FakePool pool;
+  ASSERT_TRUE(pool.ok());
+  Miner miner({"--pool", "stratum+tcp://127.0.0.1:" + std::to_string(pool.port()), "--wallet",
+               "test-wallet", "--m", "1", "--n", "1", "--cert-version", "3"});
+  ASSERT_TRUE(accept_while_running(pool, miner, 120)) << miner.log();
+  ASSERT_NE(pool.read_line(10000).find("mining.authorize"), std::string::npos) << miner.log();
+  ASSERT_TRUE(pool.send_line("{\"id\":1,\"result\":true,\"error\":null}"));
+
+  const std::string h1 = test_header_hex("1111222233334444", '1');
+  ASSERT_TRUE(pool.send_line(notify_object("job-1", h1, kEasyTarget)));
+  const std::string first = next_submit(pool, 60000);
+  expect_accepted_share(first, "job-1", h1);
+  ASSERT_TRUE(pool.send_line("{\"id\":2,\"result\":true,\"error\":null}"));
+
+  const std::string h2 = test_header_hex("5555666677778888", '2');
+  ASSERT_TRUE(pool.send_line(notify_object("job-2", h2, kEasyTarget)));
+  // A share of job-1 may still have been on its way; the next one of job-2 counts.
+  std::string second;
+  for (int i = 0; i < 3 && json_text(second, "job_id", 128) != "job-2"; ++i)
+    second = next_submit(pool, 60000);
+  expect_accepted_share(second, "job-2", h2);
+  const std::string log = miner.log();
+  EXPECT_NE(log.find("[net] plain_proof submit sent"), std::string::npos) << log;
+}
+
+}  // namespace
