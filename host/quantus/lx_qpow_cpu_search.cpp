@@ -56,7 +56,12 @@ struct CpuSearch {
   // published through these two atomics as well.
   std::atomic<int> published{0};
   std::atomic<int> finished{0};
+  bool log_map = false;  // this search prints the thread map
 };
+
+// The running search, handed to the team through an atomic instead of the
+// region's captured variables (see CpuSearch::published).
+std::atomic<CpuSearch*> g_cpu_search{nullptr};
 
 // Marks the end of one thread's work, on every path out of the thread body.
 class FinishGuard {
@@ -120,8 +125,9 @@ bool handle_share(CpuSearch& s, const qpow::SearchResult& r, std::uint8_t* nonce
   return true;
 }
 
-void thread_body(CpuSearch& s, int t, bool log_map) {
+void thread_body(CpuSearch& s, int t) {
   (void)s.published.load(std::memory_order_acquire);
+  const bool log_map = s.log_map;
   FinishGuard finish(s.finished);
   const int d = s.split.threads;
   const qpow::Isa kind = t < d - s.split.avx2_threads ? qpow::IsaScalar : qpow::IsaAvx2;
@@ -197,10 +203,12 @@ int lx_qpow_mine_job_cpu(const LxQpowJob* job, int sock, int* request_id, const 
   for (int t = 0; t < d; ++t) s.cpus[t].store(-1);
   lx_job_mine_begin(job->key);
   s.last_line = Clock::now();
-  const bool log_map = g_qpow_simd_map_logged.load() == 0;
+  s.log_map = g_qpow_simd_map_logged.load() == 0;
   s.published.store(1, std::memory_order_release);
+  g_cpu_search.store(&s, std::memory_order_release);
 #pragma omp parallel num_threads(d)
-  thread_body(s, omp_get_thread_num(), log_map);
+  thread_body(*g_cpu_search.load(std::memory_order_acquire), omp_get_thread_num());
+  g_cpu_search.store(nullptr);
   (void)s.finished.load(std::memory_order_acquire);
   int result = s.result.load();
   if (result == 0 && !g_mock) result = -1;

@@ -147,4 +147,36 @@ TEST_F(HostRoadAttempt, ShutdownDropsTheJob) {
   EXPECT_EQ(lx_opencl_worker_is_ready(), 1);
 }
 
+TEST_F(HostRoadAttempt, InitUsesTheFirstDeviceAndReportsItsSettings) {
+  const int devices[] = {0, 3, 5};
+  CaptureStdout();
+  CaptureStderr();
+  lx_opencl_worker_init(devices, 3);
+  std::string out = GetCapturedStdout();
+  std::string err = GetCapturedStderr();
+  ASSERT_EQ(lx_opencl_worker_is_ready(), 1);
+  const std::string warning = "[ocl] warning: OpenCL uses a single device; ignoring --devices after 0\n";
+  ASSERT_NE(err.find(warning), std::string::npos) << err;
+  EXPECT_EQ(err.find(warning), err.rfind(warning));
+  for (const char* line : {"[ocl] device[0]: ", "[ocl] platform: ", "[ocl] max work-group size: ",
+                           "[ocl] OpenCL context ready\n", "[ocl] cpm float: OK\n",
+                           "[ocl] LDS staging: off (--ocl-lds off)\n",
+                           "[ocl] macro batch: 1024 blocks (131072 hash tiles/launch)\n",
+                           "[ocl] host matrix prep (--cpu-gen)\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST_F(HostRoadAttempt, ShortScanPrintsNoProgressLine) {
+  lx_opencl_worker_begin_job(key, kM, kN, 3);
+  uint32_t target[8] = {};
+  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kWorkerK);
+  CaptureStdout();
+  EXPECT_EQ(lx_opencl_worker_mine_attempt(nullptr, 0, key, target, kM, kN, 1, nullptr, nullptr,
+                                          nullptr, h_a.data(), nullptr, nullptr, nullptr, nullptr),
+            0);
+  std::string out = GetCapturedStdout();
+  EXPECT_EQ(out.find("progress"), std::string::npos) << out;
+  EXPECT_NE(out.find("[ocl] attempt timing:"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -47,8 +47,8 @@ LxQpowJob easy_job(int extranonce_len) {
   return job;
 }
 
-// One search per test process: libgomp reuses its threads between parallel
-// regions through synchronisation that ThreadSanitizer cannot see.
+// The thread slot after a short and after a full-length extranonce (where it
+// lies over the worker name).
 class QpowCpuSearchSlots : public ::testing::TestWithParam<int> {};
 
 TEST_P(QpowCpuSearchSlots, DryRunSharesCarryTheirThreadSlotUntilCancelled) {
@@ -95,18 +95,22 @@ TEST_P(QpowCpuSearchSlots, DryRunSharesCarryTheirThreadSlotUntilCancelled) {
 
 INSTANTIATE_TEST_SUITE_P(ExtranonceLengths, QpowCpuSearchSlots, ::testing::Values(4, 32));
 
-TEST(QpowCpuSearch, MockRunStopsAtTheFirstVerifiedShare) {
+TEST(QpowCpuSearch, MockRunStopsAtTheFirstVerifiedShareAndMapsThreadsOnce) {
   g_mock = 1;
   g_qpow_threads = 3;
   LxQpowJob job = easy_job(0);
-  lx_qpow_reset_mock_outcome();
-  testing::internal::CaptureStdout();
-  const int result = lx_qpow_mine_job_cpu(&job, -1, nullptr, "rigcpu");
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(lx_qpow_mock_outcome(), 1);
-  EXPECT_NE(out.find("[mock] Poseidon2 verify OK (hash < target)"), std::string::npos) << out;
-  EXPECT_EQ(lx_job_mining_active(), 0);
+  for (int run = 0; run < 2; ++run) {
+    lx_qpow_reset_mock_outcome();
+    testing::internal::CaptureStdout();
+    const int result = lx_qpow_mine_job_cpu(&job, -1, nullptr, "rigcpu");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(lx_qpow_mock_outcome(), 1);
+    EXPECT_NE(out.find("[mock] Poseidon2 verify OK (hash < target)"), std::string::npos) << out;
+    // The thread map is printed by the first search of the process only.
+    EXPECT_EQ(out.find("[qpow] simd map: ") != std::string::npos, run == 0) << out;
+    EXPECT_EQ(lx_job_mining_active(), 0);
+  }
   g_mock = 0;
 }
 
