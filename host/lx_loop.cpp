@@ -10,11 +10,10 @@
 
 #include "lx_algo.h"
 #include "lx_fee.h"
-#include "lx_mine.h"
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
+#include "lx_mine.h"
 #include "lx_pool.h"
-#include "lx_standins.h"
 #include "lx_state.h"
 #include "lx_stratum.h"
 #include "lx_target.h"

@@ -12,7 +12,6 @@
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
 #include "lx_pool.h"
-#include "lx_standins.h"
 #include "lx_target.h"
 #include "lx_util.h"
 #include "quantus/lx_qpow_pool.h"

@@ -11,7 +11,7 @@
 #include "host/lx_job_ctrl.h"
 #include "host/lx_json_frame.h"
 #include "host/lx_pool.h"
-#include "host/lx_standins.h"
+#include "host/quantus/lx_qpow_pool.h"
 #include "host/lx_stratum.h"
 
 // The dispatcher's two neighbours outside the session code, kept out of the
