@@ -140,16 +140,68 @@ inline void lx_pack_row_kblock(__global uint* out_words, int macro_rows,
   }
 }
 
-// Work-item numbering of the fused kernels: the fastest index is the row in
-// the macro block, then the k-block, then the macro block.
-inline int lx_fused_decode(int macro_rows, int kblocks, int blocks,
-                           int* row_in_macro, int* kblock, int* macro) {
-  const ulong gid = get_global_id(0);
-  *row_in_macro = (int)(gid % (ulong)macro_rows);
-  const ulong rest = gid / (ulong)macro_rows;
-  *kblock = (int)(rest % (ulong)kblocks);
-  *macro = (int)(rest / (ulong)kblocks);
-  return *macro < blocks;
+// The uniform row of one matrix row, computed once per work-group: the
+// work-items split its rank / 32 hash blocks and share the bytes.
+inline void lx_uniform_row_shared(__local uchar* shared, uchar u[R_RANK],
+                                  const uint key[8], uint row, int rank,
+                                  int label, int active) {
+  const int lid = (int)get_local_id(0);
+  const int size = (int)get_local_size(0);
+  const int blocks = rank / 32;
+  for (int b = lid; active && b < blocks; b += size) {
+    uint h[8];
+    lx_random_hash(h, key, row * (uint)blocks + (uint)b + 1u, LX_WORD_NOISE,
+                   label);
+    for (int w = 0; w < 8; ++w) {
+      const uint v = h[w] & 0x3F3F3F3Fu;
+      for (int e = 0; e < 4; ++e) shared[b * 32 + w * 4 + e] = (uchar)(v >> (8 * e));
+    }
+  }
+  barrier(CLK_LOCAL_MEM_FENCE);
+  for (int j = 0; active && j < rank; ++j) u[j] = shared[j];
+}
+
+// Both fused kernels: noisy rows (signal optional) of a matrix with `rows`
+// rows into the coalesced layout of macro blocks of `macro` rows. When the
+// work-group size divides the k-blocks, a work-group takes consecutive
+// k-blocks of one row and computes that row's uniform bytes once; otherwise
+// each work-item takes one (row, k-block) on its own.
+inline void lx_fused_prepack(__global uint* packed, __global const uint* seed,
+                             __global const uint* pairs,
+                             __global const uchar* signal, int rows, int k,
+                             int rank, int kblocks, int macro_blocks, int macro,
+                             int label, __local uchar* shared) {
+  if (!lx_rank_ok(rank) || kblocks * KR != k) return;
+  uint key[8];
+  lx_b3_load_key(key, seed);
+  uchar u[R_RANK];
+  const int size = (int)get_local_size(0);
+  int row, s;
+  if (kblocks % size == 0) {
+    const int per_row = kblocks / size;
+    const ulong group = get_group_id(0);
+    row = (int)(group / (ulong)per_row);
+    s = (int)(group % (ulong)per_row) * size + (int)get_local_id(0);
+    const int active = row < rows && row < macro_blocks * macro;
+    lx_uniform_row_shared(shared, u, key, (uint)row, rank, label, active);
+    if (!active) return;
+  } else {
+    const ulong gid = get_global_id(0);
+    const int row_in_macro = (int)(gid % (ulong)macro);
+    const ulong rest = gid / (ulong)macro;
+    s = (int)(rest % (ulong)kblocks);
+    const int block = (int)(rest / (ulong)kblocks);
+    row = block * macro + row_in_macro;
+    if (block >= macro_blocks || row >= rows) return;
+    lx_uniform_row(u, key, (uint)row, rank, label);
+  }
+  const int block = row / macro;
+  const ulong kb_words = (ulong)macro * KR / 4;
+  __global uint* out = packed + ((ulong)block * kblocks + s) * kb_words;
+  __global const uint* sig =
+      signal ? (__global const uint*)(signal + (ulong)row * k + (ulong)s * KR)
+             : (__global const uint*)0;
+  lx_pack_row_kblock(out, macro, row % macro, sig, u, pairs, s * KR);
 }
 
 // Kernel 6: noisy A = signal + noise (label A), in the packed A layout.
@@ -157,20 +209,9 @@ __kernel void ocl_fused_prepack_a(__global uint* packed, __global const uint* se
                                   __global const uint* pairs,
                                   __global const uchar* signal, int m, int k,
                                   int rank, int kblocks, int macro_blocks) {
-  int rr, s, i;
-  if (!lx_fused_decode(MACRO_M, kblocks, macro_blocks, &rr, &s, &i)) return;
-  if (!lx_rank_ok(rank) || kblocks * KR != k) return;
-  const int row = i * MACRO_M + rr;
-  if (row >= m) return;
-  uint key[8];
-  lx_b3_load_key(key, seed);
-  uchar u[R_RANK];
-  lx_uniform_row(u, key, (uint)row, rank, LX_LABEL_A);
-  const ulong kb_words = (ulong)MACRO_M * KR / 4;
-  __global uint* out = packed + ((ulong)i * kblocks + s) * kb_words;
-  __global const uint* sig =
-      (__global const uint*)(signal + (ulong)row * k + (ulong)s * KR);
-  lx_pack_row_kblock(out, MACRO_M, rr, sig, u, pairs, s * KR);
+  __local uchar shared[R_RANK];
+  lx_fused_prepack(packed, seed, pairs, signal, m, k, rank, kblocks,
+                   macro_blocks, MACRO_M, LX_LABEL_A, shared);
 }
 
 // Kernel 7: noisy B^T (noise alone unless the signal flag is set), in the
@@ -180,22 +221,9 @@ __kernel void ocl_fused_prepack_b(__global uint* packed, __global const uint* se
                                   int rank, int kblocks, int macro_blocks,
                                   int signal_flag,
                                   __global const uchar* signal) {
-  int cc, s, j;
-  if (!lx_fused_decode(MACRO_N, kblocks, macro_blocks, &cc, &s, &j)) return;
-  if (!lx_rank_ok(rank) || kblocks * KR != k) return;
-  const int row = j * MACRO_N + cc;
-  if (row >= n) return;
-  uint key[8];
-  lx_b3_load_key(key, seed);
-  uchar u[R_RANK];
-  lx_uniform_row(u, key, (uint)row, rank, LX_LABEL_B);
-  const ulong kb_words = (ulong)MACRO_N * KR / 4;
-  __global uint* out = packed + ((ulong)j * kblocks + s) * kb_words;
-  __global const uint* sig =
-      signal_flag ? (__global const uint*)(signal + (ulong)row * k +
-                                           (ulong)s * KR)
-                  : (__global const uint*)0;
-  lx_pack_row_kblock(out, MACRO_N, cc, sig, u, pairs, s * KR);
+  __local uchar shared[R_RANK];
+  lx_fused_prepack(packed, seed, pairs, signal_flag ? signal : 0, n, k, rank,
+                   kblocks, macro_blocks, MACRO_N, LX_LABEL_B, shared);
 }
 
 // Kernel 8: row-major noisy matrix, one work-item per row.

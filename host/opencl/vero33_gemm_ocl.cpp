@@ -145,12 +145,16 @@ std::string lx_ocl_resolve_kernel_path() { return exe_directory("x") + kKernelRe
 
 Vero33GemmOcl::~Vero33GemmOcl() { release_device_objects(); }
 
-void Vero33GemmOcl::release_device_objects() {
+void Vero33GemmOcl::release_kernel_and_buffers() {
   if (kernel) clReleaseKernel(kernel);
   kernel = nullptr;
   for (cl_mem* b : {&buf_a, &buf_b, &buf_aux, &buf_seed, &buf_target, &buf_found, &buf_t_rows,
                     &buf_t_cols})
     release_buffer(*b);
+}
+
+void Vero33GemmOcl::release_device_objects() {
+  release_kernel_and_buffers();
   ctx.release();
 }
 
@@ -174,9 +178,7 @@ bool Vero33GemmOcl::init_context(const char* kernel_path, int device_index_, int
                                  bool with_prep) {
   ctx_ready = false;
   job_ready = false;
-  // A second init starts over: objects of the earlier context cannot serve the new one.
-  release_device_objects();
-  if (!ctx.init(device_index_, platform_filter)) return false;
+  if (!bind_context(device_index_, platform_filter)) return false;
   if (!build_kernel_(kernel_path)) return false;
   if (!ensure_jackpot_bufs_()) return false;
   if (with_prep) {
@@ -194,6 +196,22 @@ bool Vero33GemmOcl::init_context(const char* kernel_path, int device_index_, int
   ctx_ready = true;
   std::snprintf(desc, sizeof(desc), "OpenCL context ready");
   return true;
+}
+
+// A second init on the same device keeps the context, so the preparation's buffers
+// stay valid; a different device starts over with a new context.
+bool Vero33GemmOcl::bind_context(int device_index_, int platform_filter) {
+  if (ctx.context != nullptr) {
+    std::vector<OclDeviceInfo> list = OpenClContext::enumerate_devices(platform_filter);
+    bool same = device_index_ >= 0 && device_index_ < static_cast<int>(list.size()) &&
+                list[static_cast<size_t>(device_index_)].device == ctx.device;
+    if (same) {
+      release_kernel_and_buffers();
+      return true;
+    }
+  }
+  release_device_objects();
+  return ctx.init(device_index_, platform_filter);
 }
 
 bool Vero33GemmOcl::create_kernel_for(Case32OclDotBackend b, const std::string& label) {

@@ -123,5 +123,7 @@ class Vero33GemmOcl {
   bool ensure_buffer(cl_mem& buf, size_t bytes, cl_mem_flags flags);
   void release_buffer(cl_mem& buf);
   void release_device_objects();
+  void release_kernel_and_buffers();
+  bool bind_context(int device_index, int platform_filter);
   int slice_rows_for_device() const;
 };

@@ -98,4 +98,23 @@ TEST_F(DeviceRoad, HitRecomputesOnTheHostAndItsWitnessReadsBack) {
   EXPECT_EQ(lx_opencl_worker_fetch_share_witness(t_rows, t_cols, 1, nullptr), -1);
 }
 
+TEST_F(DeviceRoad, InitAgainAfterShutdownKeepsTheDeviceUsable) {
+  lx_opencl_worker_shutdown();
+  ASSERT_EQ(lx_opencl_worker_is_ready(), 0);
+  CaptureStdout();
+  CaptureStderr();
+  lx_opencl_worker_init(nullptr, 0);
+  lx_opencl_worker_begin_job(key, kM, kN, 2);
+  uint32_t target[8] = {};  // nothing wins: the whole scan runs
+  uint64_t tiles = 0;
+  int rc = lx_opencl_worker_mine_attempt(nullptr, 0, key, target, kM, kN, 0, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, &tiles);
+  GetCapturedStdout();
+  std::string err = GetCapturedStderr();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(tiles, 512u);
+  EXPECT_EQ(err.find("OpenCL cl"), std::string::npos) << err;
+  EXPECT_EQ(err.find("failed\n"), std::string::npos) << err;
+}
+
 }  // namespace

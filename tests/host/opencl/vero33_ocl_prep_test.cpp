@@ -308,6 +308,37 @@ INSTANTIATE_TEST_SUITE_P(Tiles, FusedPrepackTest,
                                            TileCase{8, 8, 128}, TileCase{8, 16, 128},
                                            TileCase{4, 8, 64}, TileCase{8, 8, 64}));
 
+// Three k-blocks do not split over a work-group of 4 or 8, so each work-item
+// works on its own (row, k-block); the bytes must not change.
+TEST_F(PrepTest, KBlockCountNotDividingTheGroupGivesTheSameBytes) {
+  for (const TileCase t : {TileCase{4, 8, 128}, TileCase{8, 16, 64}}) {
+    init_prep(t.mr, t.nr, t.macro);
+    const int k = 3 * case32::kKR, kb = 3, rows = 2 * t.macro;
+    const int blocks = rows / t.macro;
+    const size_t size = static_cast<size_t>(rows) * k;
+    ASSERT_TRUE(prep_->ensure_buffers(rows, rows, k));
+    const Digest b_seed = test_key(91), job_key = test_key(92);
+    cl_mem packed = guarded_buffer(size);
+    ASSERT_TRUE(prep_->prepare_job_b(packed, b_seed.data(), rows, k, kb, blocks));
+    std::vector<int8_t> noisy(size);
+    ASSERT_EQ(pearl_build_noisy_b(rows, k, kRank, b_seed.data(), nullptr, noisy.data()), 0);
+    std::vector<uint8_t> host;
+    case32::prepack_b_coalesced(noisy.data(), rows, k, kb, blocks, host);
+    EXPECT_EQ(read_back(packed, size), host) << "B " << t.mr << "x" << t.nr;
+
+    const std::vector<uint8_t> seed = pattern_bytes(32, 6);
+    Digest a_seed{};
+    ASSERT_TRUE(prep_->prepare_attempt_a(packed, seed.data(), 32, job_key.data(),
+                                         b_seed.data(), rows, k, kb, blocks, 1, a_seed.data()));
+    std::vector<int8_t> a(size);
+    ASSERT_TRUE(prep_->read_A_sig(a.data(), size));
+    ASSERT_EQ(pearl_build_noisy_a(rows, k, kRank, a_seed.data(), a.data(), noisy.data()), 0);
+    case32::prepack_a_coalesced(noisy.data(), rows, k, kb, blocks, false, host);
+    EXPECT_EQ(read_back(packed, size), host) << "A " << t.mr << "x" << t.nr;
+    expect_guard_intact(packed, size);
+  }
+}
+
 // ---- The A witness ----
 
 TEST_F(PrepTest, WitnessHoldsBlocksSubRootsAndRoot) {
