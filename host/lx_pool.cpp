@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,6 +104,23 @@ void reader_fail(const char* line) {
   std::fflush(stdout);
 }
 
+// A connect interrupted by a signal goes on in the background; wait for it
+// rather than calling connect again. True when connected.
+bool connect_finished(int sock, int rc) {
+  if (rc == 0) return true;
+  if (errno != EINTR) return false;
+  pollfd p{sock, POLLOUT, 0};
+  int n;
+  do {
+    n = poll(&p, 1, -1);
+  } while (n < 0 && errno == EINTR);
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (n <= 0 || getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return false;
+  if (err != 0) errno = err;
+  return err == 0;
+}
+
 void ignore_sigpipe_once() {
   static std::once_flag once;
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
@@ -128,11 +146,7 @@ int lx_pool_connect(const char* host, int port) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   std::memcpy(&addr.sin_addr, he->h_addr_list[0], sizeof addr.sin_addr);
-  int rc;
-  do {
-    rc = connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) {
+  if (!connect_finished(sock, connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr))) {
     std::perror("connect");
     close(sock);
     tcp_sock.store(-1);

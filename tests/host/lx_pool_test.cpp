@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "host/lx_job_ctrl.h"
 #include "host/lx_stratum.h"
+#include "host/lx_util.h"
 #include "tests/host/fake_pool.h"
 
 namespace {
@@ -189,6 +194,50 @@ TEST_F(Transport, SendToAPoolThatStopsReadingTimesOut) {
   EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
   EXPECT_EQ(lx_pool_submit_inflight(), 0);
   lx_pool_set_send_timeout_ms(kPoolSendTimeoutMs);
+}
+
+// Signals that interrupt select, recv and send (no SA_RESTART) are not failures.
+TEST_F(Transport, InterruptedCallsAreRetried) {
+  struct sigaction sa {};
+  sa.sa_handler = [](int) {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  struct sigaction old {};
+  ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+  const pthread_t me = pthread_self();
+  std::atomic<bool> done{false};
+  std::thread pest([&] {
+    while (!done.load()) {
+      pthread_kill(me, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pool_.send_raw(msg(1));
+  });
+  char buf[256];
+  EXPECT_EQ(lx_pool_recv_one(buf, sizeof buf, 3000), 1);
+  EXPECT_EQ(std::string(buf), msg(1));
+  late.join();
+  const std::string big(4 << 20, 'b');
+  timeval give_up{5, 0};  // a failed send must fail the test, not hang it
+  setsockopt(pool_.conn(), SOL_SOCKET, SO_RCVTIMEO, &give_up, sizeof give_up);
+  std::thread reader([&] {
+    size_t got = 0;
+    char chunk[65536];
+    while (got < big.size() + 1) {
+      const ssize_t n = recv(pool_.conn(), chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(got, big.size() + 1);
+  });
+  EXPECT_EQ(lx_send_json(lx_pool_socket(), big.c_str()), 1);
+  reader.join();
+  done.store(true);
+  pest.join();
+  sigaction(SIGUSR1, &old, nullptr);
 }
 
 TEST(PoolPrintable, ControlBytesAreEscaped) {
