@@ -11,7 +11,7 @@
 // Work item g = QP_LANES*j hashes the nonces start + g + k (k < QP_LANES) that
 // lie below count, one per vector lane, and the other items return at once:
 // on CPU devices the field arithmetic then maps onto the vector units, and the
-// working items still spread over all work groups (QP_LANES 4 or 8). The flag
+// working items still spread over all work groups (QP_LANES 1, 4 or 8). The flag
 // is 0xffffffff - i of the lowest share i of the launch (atomic max, so that
 // continuing after it skips no share); the nonce and hash words are written
 // only by single-nonce launches, which have exactly one writer, so the record
@@ -81,20 +81,24 @@ __constant ulong QP_MDS_DIAG[12] = {
 
 #if QP_LANES == 8
 #define VU ulong8
-#define AS_VU as_ulong8
 #define QP_VLOAD vload8
 #define QP_VSTORE vstore8
+// A vector comparison gives all ones where true: AND selects epsilon per lane.
+#define QP_EPS_IF(cond) (as_ulong8(cond) & (VU)(QP_EPS))
 #elif QP_LANES == 4
 #define VU ulong4
-#define AS_VU as_ulong4
 #define QP_VLOAD vload4
 #define QP_VSTORE vstore4
+#define QP_EPS_IF(cond) (as_ulong4(cond) & (VU)(QP_EPS))
+#elif QP_LANES == 1
+// One nonce per work item, the natural shape for GPUs.
+#define VU ulong
+#define QP_VLOAD(i, p) ((p)[0])
+#define QP_VSTORE(v, i, p) ((p)[0] = (v))
+#define QP_EPS_IF(cond) (QP_EPS & (0UL - (ulong)(cond)))
 #else
-#error "QP_LANES must be 4 or 8"
+#error "QP_LANES must be 1, 4 or 8"
 #endif
-
-// A vector comparison gives all ones where true: AND selects epsilon per lane.
-#define QP_EPS_IF(cond) (AS_VU(cond) & (VU)(QP_EPS))
 
 inline VU qp_add(VU a, VU b) {
   VU s = a + b;

@@ -28,6 +28,7 @@ cl_mem g_buf_dispatch = nullptr;
 int g_ready = 0;
 std::uint32_t g_batch_size = kQpowDefaultBatch;
 std::uint32_t g_compute_units = 1;
+int g_forced_lanes = 0;  // 0: chosen by device type
 
 void release_mem(cl_mem& m) {
   if (m) clReleaseMemObject(m);
@@ -52,6 +53,20 @@ void release_all() {
 
 // Kernels are read from the kernels/ folder beside the executable.
 std::string directory_of_exe() { return exe_directory("/proc/self/exe"); }
+
+// The kernel's default (wide vector lanes per work item) suits CPU devices;
+// GPUs get one nonce per work item.
+std::string kernel_build_options() {
+  int lanes = g_forced_lanes;
+  if (lanes == 0) {
+    cl_device_type type = 0;
+    if (clGetDeviceInfo(g_ctx.device, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) == CL_SUCCESS &&
+        (type & CL_DEVICE_TYPE_GPU) != 0) {
+      lanes = 1;
+    }
+  }
+  return lanes ? "-DQP_LANES=" + std::to_string(lanes) : std::string();
+}
 
 // Big-endian 64-byte value <-> device form (16 little-endian words, word 0 least significant).
 void to_device(const std::uint8_t* be, std::uint8_t* dev) {
@@ -149,6 +164,8 @@ void lx_qpow_opencl_worker_set_batch_size(int n) {
 
 std::uint32_t lx_qpow_opencl_worker_batch_size() { return g_batch_size; }
 
+void lx_qpow_opencl_worker_force_lanes(int lanes) { g_forced_lanes = lanes; }
+
 int lx_qpow_opencl_worker_list_devices() { return OpenClContext::list_devices(-1); }
 
 int lx_qpow_opencl_worker_init(const int* devices, int count) {
@@ -169,7 +186,7 @@ int lx_qpow_opencl_worker_init(const int* devices, int count) {
   }
   g_compute_units = cus;
   const std::string path = directory_of_exe() + kKernelFile;
-  if (!g_ctx.safe_build_program_from_file(path.c_str(), "")) {
+  if (!g_ctx.safe_build_program_from_file(path.c_str(), kernel_build_options().c_str())) {
     std::fprintf(stderr, "[qpow-ocl] kernel build failed (%s)\n", path.c_str());
     return -1;
   }

@@ -13,6 +13,9 @@ constexpr std::size_t kQpowDispatchBytes = 16;
 
 void lx_qpow_opencl_worker_set_batch_size(int n);  // 0 gives the default
 std::uint32_t lx_qpow_opencl_worker_batch_size();
+// Nonces per work item of the next init's kernel build (1, 4 or 8); 0, the
+// default, picks by device type. Tests use it to cover every kernel shape.
+void lx_qpow_opencl_worker_force_lanes(int lanes);
 int lx_qpow_opencl_worker_list_devices();
 // 0 ready, -1 failed (after a "[qpow-ocl]" message on standard error).
 int lx_qpow_opencl_worker_init(const int* devices, int count);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,16 @@ class QpowOpenClWorker : public ::testing::Test {
     ready_ = lx_qpow_opencl_worker_init(&device, 1) == 0;
   }
   static void TearDownTestSuite() { lx_qpow_opencl_worker_shutdown(); }
+  // Rebuilds the kernel with `lanes` nonces per work item (0: the default).
+  static bool rebuild(int lanes) {
+    lx_qpow_opencl_worker_force_lanes(lanes);
+    const int device = 0;
+    testing::internal::CaptureStdout();
+    const bool ok = lx_qpow_opencl_worker_init(&device, 1) == 0;
+    testing::internal::GetCapturedStdout();
+    lx_qpow_opencl_worker_force_lanes(0);
+    return ok;
+  }
   void SetUp() override {
     if (!ready_) GTEST_SKIP() << "no OpenCL device";
     lx_qpow_opencl_worker_set_batch_size(0);
@@ -83,7 +94,8 @@ struct LaunchCase {
 };
 
 // The device must report the lowest nonce whose hash is below the target; with
-// rank r there are r + 1 qualifying nonces and the earliest of them wins.
+// rank r there are r + 1 qualifying nonces and the earliest of them wins. Every
+// kernel shape (default, one and four nonces per work item) is checked.
 TEST_F(QpowOpenClWorker, ReportsTheEarliestShareOfHostComputedHashes) {
   const LaunchCase cases[] = {
       {"single nonce", 0x00, 0x00, 1, 0, 0},
@@ -95,39 +107,43 @@ TEST_F(QpowOpenClWorker, ReportsTheEarliestShareOfHostComputedHashes) {
       {"near 32-bit word carry", 0x00, 0xff, 600, 0, 3},
       {"small batches", 0x00, 0x00, 700, 256, 5},
   };
-  for (const LaunchCase& c : cases) {
-    std::uint8_t mh[32];
-    for (int i = 0; i < 32; ++i) mh[i] = static_cast<std::uint8_t>(i * 11 + c.count);
-    Bytes64 start{};
-    for (int i = 0; i < 32; ++i) start[i] = static_cast<std::uint8_t>(0x40 + i);
-    std::fill(start.begin() + 32, start.begin() + 63, c.tail_fill);
-    if (c.tail_fill == 0x00 && c.last == 0xff) std::fill(start.begin() + 56, start.begin() + 63, 0xff);
-    start[63] = c.last;
-    std::vector<Bytes64> nonces, hashes;
-    Bytes64 n = start;
-    for (int i = 0; i < c.count; ++i) {
-      nonces.push_back(n);
-      hashes.push_back(hash_of(mh, n));
-      qpow::nonce_increment(n.data());
+  for (int lanes : {0, 1, 4}) {
+    ASSERT_TRUE(rebuild(lanes)) << lanes;
+    for (const LaunchCase& c : cases) {
+      std::uint8_t mh[32];
+      for (int i = 0; i < 32; ++i) mh[i] = static_cast<std::uint8_t>(i * 11 + c.count);
+      Bytes64 start{};
+      for (int i = 0; i < 32; ++i) start[i] = static_cast<std::uint8_t>(0x40 + i);
+      std::fill(start.begin() + 32, start.begin() + 63, c.tail_fill);
+      if (c.tail_fill == 0x00 && c.last == 0xff) std::fill(start.begin() + 56, start.begin() + 63, 0xff);
+      start[63] = c.last;
+      std::vector<Bytes64> nonces, hashes;
+      Bytes64 n = start;
+      for (int i = 0; i < c.count; ++i) {
+        nonces.push_back(n);
+        hashes.push_back(hash_of(mh, n));
+        qpow::nonce_increment(n.data());
+      }
+      std::vector<Bytes64> sorted = hashes;
+      std::sort(sorted.begin(), sorted.end());
+      const Bytes64 target = plus_one(sorted[static_cast<std::size_t>(c.rank)]);
+      int expect = -1;
+      for (int i = 0; i < c.count && expect < 0; ++i) {
+        if (hashes[i] < target) expect = i;
+      }
+      lx_qpow_opencl_worker_set_batch_size(c.batch);
+      Bytes64 fn{}, fh{};
+      std::uint64_t searched = 0;
+      const int r = lx_qpow_opencl_worker_search(mh, target.data(), start.data(), static_cast<std::uint64_t>(c.count),
+                                                 fn.data(), fh.data(), &searched);
+      ASSERT_EQ(r, 1) << c.name << " lanes " << lanes;
+      EXPECT_EQ(fn, nonces[expect]) << c.name << " lanes " << lanes << " expected index " << expect;
+      EXPECT_EQ(fh, hashes[expect]) << c.name;
+      EXPECT_GT(searched, static_cast<std::uint64_t>(expect)) << c.name;
+      EXPECT_LE(searched, static_cast<std::uint64_t>(c.count)) << c.name;
     }
-    std::vector<Bytes64> sorted = hashes;
-    std::sort(sorted.begin(), sorted.end());
-    const Bytes64 target = plus_one(sorted[static_cast<std::size_t>(c.rank)]);
-    int expect = -1;
-    for (int i = 0; i < c.count && expect < 0; ++i) {
-      if (hashes[i] < target) expect = i;
-    }
-    lx_qpow_opencl_worker_set_batch_size(c.batch);
-    Bytes64 fn{}, fh{};
-    std::uint64_t searched = 0;
-    const int r = lx_qpow_opencl_worker_search(mh, target.data(), start.data(), static_cast<std::uint64_t>(c.count),
-                                               fn.data(), fh.data(), &searched);
-    ASSERT_EQ(r, 1) << c.name;
-    EXPECT_EQ(fn, nonces[expect]) << c.name << " expected index " << expect;
-    EXPECT_EQ(fh, hashes[expect]) << c.name;
-    EXPECT_GT(searched, static_cast<std::uint64_t>(expect)) << c.name;
-    EXPECT_LE(searched, static_cast<std::uint64_t>(c.count)) << c.name;
   }
+  ASSERT_TRUE(rebuild(0));
 }
 
 TEST_F(QpowOpenClWorker, NoShareCountsEveryNonceAcrossTheClamp) {
