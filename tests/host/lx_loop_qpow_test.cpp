@@ -74,7 +74,7 @@ class QpowSession : public ::testing::Test {
     t.backoff_max_ms = 80;
     t.login_reply_ms = 150;
     t.login_retry_ms = 200;
-    lx_loop_set_qpow_calls(login_double, handle_double);
+    install_calls();
     lx_session_request_stop(0);
     loop_ = std::thread([port = pool_.port()] { lx_pool_run_qpow_loop("127.0.0.1", port); });
   }
@@ -87,6 +87,7 @@ class QpowSession : public ::testing::Test {
     lx_qpow_pool_set_active(0);
   }
   virtual void before_start() {}
+  virtual void install_calls() { lx_loop_set_qpow_calls(login_double, handle_double); }
   std::string accept_login() {
     if (!pool_.accept_conn(5000)) return "accept timed out";
     return pool_.read_line(5000);
@@ -147,6 +148,20 @@ TEST_F(QpowSession, WalletSwitchReconnectsWithoutBackOff) {
   const auto t0 = Clock::now();
   ASSERT_EQ(accept_login(), login(2));
   EXPECT_LT(ms_since(t0), 1500);
+}
+
+// The quantus client's own login send on the wire.
+class QpowRealLogin : public QpowSession {
+ protected:
+  void install_calls() override { lx_loop_set_qpow_calls(nullptr, handle_double); }
+};
+
+TEST_F(QpowRealLogin, LoginLineFromTheQuantusClient) {
+  ASSERT_EQ(accept_login(), login(1));
+  ASSERT_TRUE(pool_.send_line(login_reply("sess-9", "first")));
+  const std::vector<Handled> h = handled_after(1);
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0].job_id, "first");
 }
 
 // A fee cycle is due from the start: the first login goes out with the fee wallet.
