@@ -155,6 +155,7 @@ void Vero33GemmOcl::release_kernel_and_buffers() {
 
 void Vero33GemmOcl::release_device_objects() {
   release_kernel_and_buffers();
+  prep.release();
   ctx.release();
 }
 

@@ -87,17 +87,27 @@ std::string directory_of_exe() {
 
 std::string lx_ocl_kernel_dir() { return directory_of_exe() + "/kernels"; }
 
-Vero33OclPrep::~Vero33OclPrep() {
+Vero33OclPrep::~Vero33OclPrep() { release(); }
+
+void Vero33OclPrep::release() {
+  prep_ready = false;
   release_kernels_();
-  release_mem(a_sig);
-  release_mem(key_buf);
-  release_mem(seed_buf);
-  release_mem(pairs_buf);
-  release_mem(roots_buf);
-  release_mem(sub_roots_buf);
-  release_mem(noisy_scratch);
   if (prep_program) clReleaseProgram(prep_program);
   prep_program = nullptr;
+  release_buffers_();
+  bound_context_ = nullptr;
+}
+
+void Vero33OclPrep::release_buffers_() {
+  for (cl_mem* mem : {&a_sig, &key_buf, &seed_buf, &pairs_buf, &roots_buf,
+                      &sub_roots_buf, &noisy_scratch})
+    release_mem(*mem);
+  a_rows_cap = 0;
+  a_sig_bytes_ = 0;
+  roots_cap = 0;
+  noisy_scratch_size = 0;
+  a_sub_root_count = 0;
+  a_witness_ready = false;
 }
 
 bool Vero33OclPrep::init(OpenClContext* context, const std::string& kernel_dir,
@@ -106,6 +116,13 @@ bool Vero33OclPrep::init(OpenClContext* context, const std::string& kernel_dir,
   fused = fused_kernels;
   ctx = context;
   if (!ctx || !ctx->context) return false;
+  // The program and kernels are rebuilt for the current options either way;
+  // buffers survive only on the context they were made in.
+  release_kernels_();
+  if (prep_program) clReleaseProgram(prep_program);
+  prep_program = nullptr;
+  if (bound_context_ != ctx->context) release_buffers_();
+  bound_context_ = ctx->context;
   if (!build_program_(kernel_dir)) return false;
   if (!create_kernels_()) return false;
   if (!key_buf) key_buf = ctx->alloc_buffer(kDigestBytes, CL_MEM_READ_ONLY);
