@@ -62,11 +62,6 @@ uint64_t fold_seed(const uint8_t* seed, int len) {
   return s;
 }
 
-void release_mem(cl_mem& mem) {
-  if (mem) clReleaseMemObject(mem);
-  mem = nullptr;
-}
-
 // Sets the arguments of a kernel in order; false at the first refusal.
 template <typename... Args>
 bool set_args(cl_kernel kernel, const Args&... args) {
@@ -87,6 +82,10 @@ std::string directory_of_exe() {
 
 std::string lx_ocl_kernel_dir() { return directory_of_exe() + "/kernels"; }
 
+OclPrepRunBuffers::~OclPrepRunBuffers() {
+  for (cl_mem* mem : {&b_matrix, &packed_a, &packed_b}) ocl_release_mem(*mem);
+}
+
 Vero33OclPrep::~Vero33OclPrep() { release(); }
 
 void Vero33OclPrep::release() {
@@ -101,7 +100,7 @@ void Vero33OclPrep::release() {
 void Vero33OclPrep::release_buffers_() {
   for (cl_mem* mem : {&a_sig, &key_buf, &seed_buf, &pairs_buf, &roots_buf,
                       &sub_roots_buf, &noisy_scratch})
-    release_mem(*mem);
+    ocl_release_mem(*mem);
   a_rows_cap = 0;
   a_sig_bytes_ = 0;
   roots_cap = 0;
@@ -205,7 +204,7 @@ bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
                                               static_cast<uint64_t>(k));
   const uint64_t a_bytes = static_cast<uint64_t>(m) * static_cast<uint64_t>(k);
   if (m > a_rows_cap || a_bytes > a_sig_bytes_ || !a_sig) {
-    release_mem(a_sig);
+    ocl_release_mem(a_sig);
     a_rows_cap = 0;
     a_sig_bytes_ = 0;
     a_sig = ctx->alloc_buffer(a_bytes, CL_MEM_READ_WRITE);
@@ -217,8 +216,8 @@ bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
     a_witness_ready = false;
   }
   if (roots_cap < roots_size || !roots_buf || !sub_roots_buf) {
-    release_mem(roots_buf);
-    release_mem(sub_roots_buf);
+    ocl_release_mem(roots_buf);
+    ocl_release_mem(sub_roots_buf);
     roots_cap = 0;
     a_witness_ready = false;
     roots_buf = ctx->alloc_buffer(roots_size, CL_MEM_READ_WRITE);
@@ -232,7 +231,7 @@ bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
 bool Vero33OclPrep::ensure_noisy_scratch(uint64_t size) {
   if (!prep_ready || size == 0) return false;
   if (noisy_scratch && noisy_scratch_size >= size) return true;
-  release_mem(noisy_scratch);
+  ocl_release_mem(noisy_scratch);
   noisy_scratch = ctx->alloc_buffer(size, CL_MEM_READ_WRITE);
   noisy_scratch_size = noisy_scratch ? size : 0;
   return noisy_scratch != nullptr;

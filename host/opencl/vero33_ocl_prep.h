@@ -18,6 +18,18 @@ std::string directory_of_exe();
 // The kernels folder beside the executable.
 std::string lx_ocl_kernel_dir();
 
+// Device buffers of one alignment or profile run (the B matrix and both packs),
+// released when the run returns.
+struct OclPrepRunBuffers {
+  cl_mem b_matrix = nullptr;
+  cl_mem packed_a = nullptr;
+  cl_mem packed_b = nullptr;
+  OclPrepRunBuffers() = default;
+  ~OclPrepRunBuffers();
+  OclPrepRunBuffers(const OclPrepRunBuffers&) = delete;
+  OclPrepRunBuffers& operator=(const OclPrepRunBuffers&) = delete;
+};
+
 class Vero33OclPrep {
  public:
   // Kernel handles in creation order (the order of the table in init).
