@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
+
+#include "tests/support/b3sum.h"
 
 using zk_pow::api::proof::IncompleteBlockHeader;
 using zk_pow::api::proof::MiningConfiguration;
@@ -65,15 +66,7 @@ std::string read_error(const std::vector<uint8_t>& bytes) {
   return r.ok() ? "ok" : r.error().message();
 }
 
-std::string b3sum_hex(const std::vector<uint8_t>& data) {
-  const std::string path = ::testing::TempDir() + "/lx_job_key_input.bin";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-  FILE* p = popen(("b3sum --no-names " + path).c_str(), "r");
-  char buf[80] = {0};
-  if (p == nullptr || std::fgets(buf, sizeof buf, p) == nullptr) return "";
-  pclose(p);
-  return std::string(buf, 64);
-}
+std::string b3sum_hex(const std::vector<uint8_t>& data) { return lx_test::b3sum_hex(data); }
 
 std::string hex(const zk_pow::api::proof::Digest32& d) {
   static const char* digits = "0123456789abcdef";
