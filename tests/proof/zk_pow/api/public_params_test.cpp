@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "tests/proof/support/plain_proof_fixture.h"
 #include "tests/support/b3sum.h"
 
 using zk_pow::api::proof::IncompleteBlockHeader;
@@ -49,16 +50,7 @@ PublicProofParams moe_params() {
 }
 
 IncompleteBlockHeader mock_header() {
-  std::vector<uint8_t> bytes(76, 0);
-  bytes[0] = 1;
-  const char* tag = "LXMOCK";
-  for (int i = 0; i < 6; ++i) bytes[4 + i] = static_cast<uint8_t>(tag[i]);
-  bytes[10] = 1;
-  bytes[72] = 0xFF;
-  bytes[73] = 0xFF;
-  bytes[74] = 0x00;
-  bytes[75] = 0x1A;
-  return IncompleteBlockHeader::from_bytes(bytes).value();
+  return IncompleteBlockHeader::from_bytes(lx_test::mock_header_bytes()).value();
 }
 
 std::string read_error(const std::vector<uint8_t>& bytes) {
@@ -211,7 +203,6 @@ TEST(PublicParams, SeedsDependOnTheDocumentedInputsOnly) {
 #include "host/lx_noise.h"
 #include "proof/zk_pow/api/seed_salts.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
-#include "tests/proof/support/plain_proof_fixture.h"
 
 TEST(PublicParams, SeedsEqualTheMinersSeedChain) {
   EXPECT_TRUE(std::equal(std::begin(PEARL_SEED_SALT_A), std::end(PEARL_SEED_SALT_A),
