@@ -53,14 +53,6 @@ void hand_block_hash(uint32_t counter, int w, const uint8_t label[32], uint8_t o
   blake3_digest64(block, kTestKey, out);
 }
 
-size_t padded_len(size_t len) {
-  return (len + kPearlChunkBytes - 1) / kPearlChunkBytes * kPearlChunkBytes;
-}
-
-size_t dims_bytes(int m, int k) {
-  return static_cast<size_t>(m < 0 ? 0 : m) * static_cast<size_t>(k < 0 ? 0 : k);
-}
-
 }  // namespace
 
 int8_t pearl_test_matrix_element(uint64_t i) {
@@ -93,8 +85,8 @@ int pearl_test_get_random_hash() {
 }
 
 int pearl_test_keyed_matrix_root(int m, int n, int k) {
-  const size_t len = dims_bytes(m, k);
-  const size_t pad = padded_len(len);
+  const size_t len = pearl_matrix_bytes(m, k);
+  const size_t pad = pearl_chunk_padded_len(len);
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[pad == 0 ? 1 : pad]);
   if (!buf) return -1;
   for (size_t i = 0; i < len; ++i) buf[i] = static_cast<uint8_t>(pearl_test_matrix_element(i));
@@ -139,7 +131,7 @@ int pearl_run_alignment_tests() {
 }
 
 int pearl_run_alignment_tests_prod(int m, int n, int k) {
-  const size_t pad = padded_len(dims_bytes(m, k));
+  const size_t pad = pearl_chunk_padded_len(pearl_matrix_bytes(m, k));
   std::printf("[align-test-prod] CPU keyed Merkle m=%d n=%d k=%d pad=%zu chunks=%d (~%.1f MiB)\n",
               m, n, k, pad, static_cast<int>(pad / kPearlChunkBytes),
               static_cast<double>(pad) / (1024.0 * 1024.0));
