@@ -139,6 +139,12 @@ TEST(PearlPoolBinary, ShareHeldAcrossANewNotifyIsDroppedNotSubmitted) {
   ASSERT_FALSE(held.empty()) << miner.log();
   const std::string h2 = test_header_hex("5555666677778888", '2');
   ASSERT_TRUE(pool.send_line(notify_object("job-2", h2, kEasyTarget)));
+  // Drain only once the reader has cancelled job-1, so the held share cannot slip
+  // into the queue between the end of the blocked send and the cancel.
+  const auto seen_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (miner.log().find("new job job-2 while mining") == std::string::npos &&
+         std::chrono::steady_clock::now() < seen_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
   std::string submit;
   for (int i = 0; i < 400 && json_text(submit, "job_id", 128) != "job-2"; ++i)
