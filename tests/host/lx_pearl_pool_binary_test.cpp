@@ -3,6 +3,8 @@
 // that header and target, a new notify's shares carry the new job id, and a share held
 // behind a blocked submit when the job changes is dropped, never sent.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -102,22 +104,32 @@ std::string last_hit_nonce(const std::string& log) {
   return log.substr(from, log.find(' ', from) - from);
 }
 
-// Polls the log until two shares found are not yet sent and stay so (one held in
-// a send the pool does not read, the next one waiting behind it); its nonce, or "".
-std::string wait_for_held_share(Miner& miner, int seconds) {
+// Bytes the pool has received and not read yet.
+int unread_bytes(FakePool& pool) {
+  int n = -1;
+  return ioctl(pool.conn(), FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Polls until a submit is held in send: two shares found are not yet sent and, for a
+// whole second, neither the log nor the bytes waiting at the pool move. Its nonce (the
+// share waiting behind it), or "".
+std::string wait_for_held_share(FakePool& pool, Miner& miner, int seconds) {
+  constexpr int kSteadyPolls = 5;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   std::string held, log;
-  int steady = 0;
-  while (steady < 3 && std::chrono::steady_clock::now() < end && !miner.exited()) {
+  int steady = 0, unread = -1;
+  while (steady < kSteadyPolls && std::chrono::steady_clock::now() < end && !miner.exited()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     log = miner.log();
+    const int now_unread = unread_bytes(pool);
     const bool behind = count_of(log, "building proof (async)") >=
                         count_of(log, "plain_proof submit sent") + 2;
     const std::string nonce = behind ? last_hit_nonce(log) : std::string();
-    steady = !nonce.empty() && nonce == held ? steady + 1 : 0;
+    steady = !nonce.empty() && nonce == held && now_unread == unread ? steady + 1 : 0;
     held = nonce;
+    unread = now_unread;
   }
-  return steady >= 3 ? held : std::string();
+  return steady >= kSteadyPolls ? held : std::string();
 }
 
 // The pool stops reading, so one share's submit blocks in send and the next share waits
@@ -130,12 +142,16 @@ TEST(PearlPoolBinary, ShareHeldAcrossANewNotifyIsDroppedNotSubmitted) {
   Miner miner({"--pool", "stratum+tcp://127.0.0.1:" + std::to_string(pool.port()), "--wallet",
                "test-wallet", "--m", "1", "--n", "1", "--cert-version", "3"});
   ASSERT_TRUE(accept_while_running(pool, miner, 120)) << miner.log();
+  // A small fixed receive buffer: the miner's sends block after a share or two, and
+  // the kernel cannot make room by itself while the pool does not read.
+  const int rcvbuf = 16384;
+  ASSERT_EQ(setsockopt(pool.conn(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf), 0);
   ASSERT_NE(pool.read_line(10000).find("mining.authorize"), std::string::npos) << miner.log();
   ASSERT_TRUE(pool.send_line("{\"id\":1,\"result\":true,\"error\":null}"));
   const std::string h1 = test_header_hex("1111222233334444", '1');
   ASSERT_TRUE(pool.send_line(notify_object("job-1", h1, kEasyTarget)));
 
-  const std::string held = wait_for_held_share(miner, 120);
+  const std::string held = wait_for_held_share(pool, miner, 120);
   ASSERT_FALSE(held.empty()) << miner.log();
   const std::string h2 = test_header_hex("5555666677778888", '2');
   ASSERT_TRUE(pool.send_line(notify_object("job-2", h2, kEasyTarget)));
