@@ -12,23 +12,11 @@
 
 namespace {
 
-constexpr int hex_digit(char c) {
-  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c - 'A' + 10;
-}
-
 // The salts come from the build as 64 hex digits (checked at configure time).
-constexpr std::array<uint8_t, kPearlSeedBytes> salt_from_hex(const char* hex) {
-  std::array<uint8_t, kPearlSeedBytes> out{};
-  for (size_t i = 0; i < kPearlSeedBytes; ++i) {
-    out[i] = static_cast<uint8_t>(hex_digit(hex[2 * i]) << 4 | hex_digit(hex[2 * i + 1]));
-  }
-  return out;
-}
-
 static_assert(sizeof(LX_SEED_SALT_A_HEX) == 2 * kPearlSeedBytes + 1, "salt A: 64 hex digits");
 static_assert(sizeof(LX_SEED_SALT_B_HEX) == 2 * kPearlSeedBytes + 1, "salt B: 64 hex digits");
-constexpr auto kSaltA = salt_from_hex(LX_SEED_SALT_A_HEX);
-constexpr auto kSaltB = salt_from_hex(LX_SEED_SALT_B_HEX);
+constexpr auto kSaltA = pearl_seed_from_hex(LX_SEED_SALT_A_HEX);
+constexpr auto kSaltB = pearl_seed_from_hex(LX_SEED_SALT_B_HEX);
 
 void bind_root(const uint8_t root[32], int32_t dim, const uint8_t salt[32], uint8_t out[32]) {
   uint8_t block[kPearlHashBlockBytes] = {};
