@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "tests/proof/support/plain_proof_fixture.h"
 
 namespace lx_fuzz {
 
@@ -25,16 +28,9 @@ inline std::array<uint8_t, 32> pool_target(uint8_t control) {
   return t;
 }
 
-// The mock job's header: version 1, "LXMOCK" 0x01, nbits 0x1A00FFFF.
-inline std::array<uint8_t, 76> header() {
-  std::array<uint8_t, 76> h{};
-  h[0] = 1;
-  const char* tag = "LXMOCK";
-  for (int i = 0; i < 6; ++i) h[4 + i] = static_cast<uint8_t>(tag[i]);
-  h[10] = 1;
-  h[72] = 0xFF;
-  h[73] = 0xFF;
-  h[75] = 0x1A;
+// The mock job's header (the proof tests' fixture), built once.
+inline const std::vector<uint8_t>& header() {
+  static const std::vector<uint8_t> h = lx_test::mock_header_bytes();
   return h;
 }
 

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     text = platform::base64::encode(data + 1, size - 1);
   }
-  const auto header = lx_fuzz::header();
+  const auto& header = lx_fuzz::header();
   const auto target = lx_fuzz::pool_target(control);
   char err[256];
   std::memset(err, 0x7F, sizeof err);

@@ -30,7 +30,7 @@ bool write_seed(const std::string& dir, int index, const Seed& s) {
   for (auto& v : bt) v = static_cast<int8_t>(dist(rng));
   const auto l = lx_proof_ffi::mining_config::tile_layout(s.layout).value();
   const auto cfg = lx_proof_ffi::mining_config::mining_config_bytes(s.k, s.rank, l.row_offsets, l.col_offsets).value();
-  const auto header = lx_fuzz::header();
+  const auto& header = lx_fuzz::header();
   std::vector<char> out(1 << 20);
   char err[256] = {0};
   if (lx_proof_build(header.data(), header.size(), cfg.data(), cfg.size(), a.data(), bt.data(), s.m, s.n, s.k, s.rank,

@@ -223,7 +223,7 @@ void pearl_keyed_matrix_digest(const void* bytes, size_t len, const uint8_t key[
 }
 
 void pearl_keyed_digest_int8(const void* mat, size_t len, const uint8_t key[32], uint8_t out[32]) {
-  const size_t padded = (len + kPearlChunkBytes - 1) / kPearlChunkBytes * kPearlChunkBytes;
+  const size_t padded = pearl_chunk_padded_len(len);
   if (pearl_keyed_matrix_digest_chunks(mat, len, padded, key, out) != 0) {
     std::fprintf(stderr, "pearl_keyed_digest_int8: digest failed pad=%zu\n", padded);
     std::exit(1);

@@ -9,6 +9,15 @@
 constexpr size_t kPearlChunkBytes = 1024;
 constexpr size_t kPearlDigestBytes = 32;
 
+// `len` rounded up to whole 1024-byte chunks (the zero-padded matrix length).
+inline size_t pearl_chunk_padded_len(size_t len) {
+  return (len + kPearlChunkBytes - 1) / kPearlChunkBytes * kPearlChunkBytes;
+}
+// rows · k bytes in 64 bits, a negative dimension counting as zero.
+inline size_t pearl_matrix_bytes(int rows, int k) {
+  return static_cast<size_t>(rows < 0 ? 0 : rows) * static_cast<size_t>(k < 0 ? 0 : k);
+}
+
 // BLAKE3 of `len` bytes, keyed with the 32 bytes of `key` when it is not null.
 void blake3_digest(const void* data, size_t len, const uint8_t* key, uint8_t out[32]);
 // The same over one 64-byte block.

@@ -8,7 +8,6 @@
 #include "host/lx_noise.h"
 #include "host/lx_pearl_selftest.h"
 #include "host/lx_mine.h"
-#include "host/lx_standins.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"

@@ -6,28 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/lx_blake3_digest.h"
 #include "host/lx_noise.h"
 #include "host/lx_pearl_config.h"
 
 namespace {
 
-constexpr int hex_digit(char c) {
-  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c - 'A' + 10;
-}
-
 // The salts come from the build as 64 hex digits (checked at configure time).
-constexpr std::array<uint8_t, kPearlSeedBytes> salt_from_hex(const char* hex) {
-  std::array<uint8_t, kPearlSeedBytes> out{};
-  for (size_t i = 0; i < kPearlSeedBytes; ++i) {
-    out[i] = static_cast<uint8_t>(hex_digit(hex[2 * i]) << 4 | hex_digit(hex[2 * i + 1]));
-  }
-  return out;
-}
-
 static_assert(sizeof(LX_SEED_SALT_A_HEX) == 2 * kPearlSeedBytes + 1, "salt A: 64 hex digits");
 static_assert(sizeof(LX_SEED_SALT_B_HEX) == 2 * kPearlSeedBytes + 1, "salt B: 64 hex digits");
-constexpr auto kSaltA = salt_from_hex(LX_SEED_SALT_A_HEX);
-constexpr auto kSaltB = salt_from_hex(LX_SEED_SALT_B_HEX);
+constexpr auto kSaltA = pearl_seed_from_hex(LX_SEED_SALT_A_HEX);
+constexpr auto kSaltB = pearl_seed_from_hex(LX_SEED_SALT_B_HEX);
 
 void bind_root(const uint8_t root[32], int32_t dim, const uint8_t salt[32], uint8_t out[32]) {
   uint8_t block[kPearlHashBlockBytes] = {};
@@ -54,14 +43,6 @@ void b_seed_from_root(const uint8_t job_key[32], const uint8_t bt_root[32], int 
     std::memcpy(r_b, bt_root, 32);
   }
   chain(job_key, r_b, out);
-}
-
-size_t padded_len(size_t len) {
-  return (len + kPearlChunkBytes - 1) / kPearlChunkBytes * kPearlChunkBytes;
-}
-
-size_t matrix_bytes(int rows, int k) {
-  return static_cast<size_t>(rows < 0 ? 0 : rows) * static_cast<size_t>(k < 0 ? 0 : k);
 }
 
 }  // namespace
@@ -129,9 +110,9 @@ void pearl_bind_root_b(const uint8_t root[32], int32_t n, uint8_t out[32]) {
 
 void pearl_b_noise_seed_from_bt(const uint8_t job_key[32], const int8_t* bt, int n, int k,
                                 int salted, uint8_t out[32]) {
-  const size_t len = matrix_bytes(n, k);
+  const size_t len = pearl_matrix_bytes(n, k);
   uint8_t root[32];
-  if (pearl_keyed_matrix_digest_chunks(bt, len, padded_len(len), job_key, root) != 0) {
+  if (pearl_keyed_matrix_digest_chunks(bt, len, pearl_chunk_padded_len(len), job_key, root) != 0) {
     std::fprintf(stderr, "pearl_b_noise_seed_from_bt: digest failed\n");
     std::exit(1);
   }
@@ -141,7 +122,7 @@ void pearl_b_noise_seed_from_bt(const uint8_t job_key[32], const int8_t* bt, int
 void pearl_a_noise_seed_from_a(const uint8_t job_key[32], const uint8_t b_seed[32],
                                const int8_t* a, int m, int k, int salted, uint8_t out[32]) {
   uint8_t root[32];
-  pearl_keyed_digest_int8(a, matrix_bytes(m, k), job_key, root);
+  pearl_keyed_digest_int8(a, pearl_matrix_bytes(m, k), job_key, root);
   pearl_a_noise_seed_from_hash(b_seed, root, m, salted, out);
   if (m > 65535) {
     std::printf("[gen]   commitment seeds done (A-only)\n");
@@ -173,8 +154,8 @@ void pearl_commitment_seeds(const uint8_t job_key[32], const int8_t* a, const in
                             int n, int k, int salted, uint8_t b_seed_out[32],
                             uint8_t a_seed_out[32]) {
   uint8_t a_root[32], bt_root[32];
-  pearl_keyed_digest_int8(a, matrix_bytes(m, k), job_key, a_root);
-  pearl_keyed_digest_int8(bt, matrix_bytes(n, k), job_key, bt_root);
+  pearl_keyed_digest_int8(a, pearl_matrix_bytes(m, k), job_key, a_root);
+  pearl_keyed_digest_int8(bt, pearl_matrix_bytes(n, k), job_key, bt_root);
   pearl_derive_noise_seeds(job_key, a_root, bt_root, m, n, salted, b_seed_out, a_seed_out);
   if (m > 65535) {
     std::printf("[gen]   commitment seeds done\n");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 
 #include "host/lx_blake3_digest.h"
@@ -23,6 +24,19 @@ constexpr int kPearlMaxRowRank = 512;
 // The builders poll cancellation every this many rows, random A every this many elements.
 constexpr int kPearlCancelRows = 256;
 constexpr uint64_t kPearlCancelElements = 65536;
+
+// 32 bytes from 64 hex digits known at compile time (build settings); the caller
+// guarantees the length and the digits (checked at configure time).
+constexpr std::array<uint8_t, kPearlSeedBytes> pearl_seed_from_hex(const char* hex) {
+  auto digit = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c - 'A' + 10;
+  };
+  std::array<uint8_t, kPearlSeedBytes> out{};
+  for (size_t i = 0; i < kPearlSeedBytes; ++i) {
+    out[i] = static_cast<uint8_t>(digit(hex[2 * i]) << 4 | digit(hex[2 * i + 1]));
+  }
+  return out;
+}
 
 // Build settings: BLAKE3 keys binding the A root to m and the B^T root to n.
 extern const uint8_t PEARL_SEED_SALT_A[kPearlSeedBytes];

@@ -21,17 +21,27 @@ const uint8_t kTestLabel[32] = {'l', 'x', '-', 't', 'e', 's', 't', '-', 'l', 'a'
 constexpr uint8_t kRefJobKeyByte = 0x11, kRefARootByte = 0xAA, kRefBtRootByte = 0xBB;
 constexpr int kRefSaltedM = 192, kRefSaltedN = 320;
 
-// The chain of the reference inputs; the salted pair is that of the default build salts.
-const PearlSeedVectors kStoredVectors = {
-    {0xad, 0xd6, 0xf7, 0xea, 0x5f, 0xee, 0xbf, 0x89, 0xc8, 0xa7, 0x7e, 0x2e, 0xbf, 0xa0, 0xd8, 0x24,
+// The plain chain of the reference inputs, and the salted pair that the build
+// computed with b3sum from its own salts (cmake/seed_vectors.cmake).
+static_assert(sizeof(LX_SALTED_SEED_B_HEX) == 2 * kPearlSeedBytes + 1, "salted B seed: 64 hex digits");
+static_assert(sizeof(LX_SALTED_SEED_A_HEX) == 2 * kPearlSeedBytes + 1, "salted A seed: 64 hex digits");
+constexpr auto kSaltedB = pearl_seed_from_hex(LX_SALTED_SEED_B_HEX);
+constexpr auto kSaltedA = pearl_seed_from_hex(LX_SALTED_SEED_A_HEX);
+
+PearlSeedVectors stored_vectors() {
+  PearlSeedVectors v = {
+      {0xad, 0xd6, 0xf7, 0xea, 0x5f, 0xee, 0xbf, 0x89, 0xc8, 0xa7, 0x7e, 0x2e, 0xbf, 0xa0, 0xd8, 0x24,
      0x42, 0xe7, 0xdb, 0xb0, 0x04, 0x6d, 0xbd, 0x48, 0x97, 0x18, 0x61, 0xd1, 0x2f, 0xcb, 0x01, 0x77},
-    {0x48, 0x3b, 0x07, 0xb6, 0xf7, 0x31, 0x05, 0x03, 0x0b, 0x94, 0x82, 0x25, 0x5f, 0x37, 0x72, 0x3f,
+      {0x48, 0x3b, 0x07, 0xb6, 0xf7, 0x31, 0x05, 0x03, 0x0b, 0x94, 0x82, 0x25, 0x5f, 0x37, 0x72, 0x3f,
      0x3f, 0xed, 0x69, 0xae, 0x91, 0x67, 0x24, 0xee, 0x82, 0x91, 0x84, 0x8b, 0x8c, 0x28, 0x79, 0x4b},
-    {0x05, 0xb4, 0x00, 0x07, 0xb2, 0x45, 0x21, 0x49, 0xfd, 0x80, 0x89, 0xb5, 0xf7, 0x47, 0x6f, 0x85,
-     0xb6, 0xe4, 0x65, 0x96, 0x65, 0xe9, 0x69, 0xb5, 0x12, 0x08, 0x67, 0x66, 0x52, 0xb9, 0xae, 0x64},
-    {0x52, 0x50, 0x58, 0x7d, 0x6b, 0x33, 0x20, 0x0f, 0x0e, 0xbc, 0x4a, 0xcb, 0x55, 0x86, 0x4c, 0xfd,
-     0x8f, 0x47, 0x9f, 0xc9, 0x96, 0xb8, 0xcd, 0x58, 0xbc, 0x22, 0x4f, 0x58, 0x89, 0xc9, 0xa2, 0xe4},
-};
+      {},
+      {},
+  };
+  std::memcpy(v.salted_b, kSaltedB.data(), kPearlSeedBytes);
+  std::memcpy(v.salted_a, kSaltedA.data(), kPearlSeedBytes);
+  return v;
+}
+const PearlSeedVectors kStoredVectors = stored_vectors();
 const PearlSeedVectors* g_vectors = &kStoredVectors;
 
 struct SmallCase {
@@ -51,14 +61,6 @@ void hand_block_hash(uint32_t counter, int w, const uint8_t label[32], uint8_t o
   block[4 * w + 3] = static_cast<uint8_t>(counter >> 24);
   std::memcpy(block + 32, label, 32);
   blake3_digest64(block, kTestKey, out);
-}
-
-size_t padded_len(size_t len) {
-  return (len + kPearlChunkBytes - 1) / kPearlChunkBytes * kPearlChunkBytes;
-}
-
-size_t dims_bytes(int m, int k) {
-  return static_cast<size_t>(m < 0 ? 0 : m) * static_cast<size_t>(k < 0 ? 0 : k);
 }
 
 }  // namespace
@@ -93,8 +95,8 @@ int pearl_test_get_random_hash() {
 }
 
 int pearl_test_keyed_matrix_root(int m, int n, int k) {
-  const size_t len = dims_bytes(m, k);
-  const size_t pad = padded_len(len);
+  const size_t len = pearl_matrix_bytes(m, k);
+  const size_t pad = pearl_chunk_padded_len(len);
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[pad == 0 ? 1 : pad]);
   if (!buf) return -1;
   for (size_t i = 0; i < len; ++i) buf[i] = static_cast<uint8_t>(pearl_test_matrix_element(i));
@@ -139,7 +141,7 @@ int pearl_run_alignment_tests() {
 }
 
 int pearl_run_alignment_tests_prod(int m, int n, int k) {
-  const size_t pad = padded_len(dims_bytes(m, k));
+  const size_t pad = pearl_chunk_padded_len(pearl_matrix_bytes(m, k));
   std::printf("[align-test-prod] CPU keyed Merkle m=%d n=%d k=%d pad=%zu chunks=%d (~%.1f MiB)\n",
               m, n, k, pad, static_cast<int>(pad / kPearlChunkBytes),
               static_cast<double>(pad) / (1024.0 * 1024.0));

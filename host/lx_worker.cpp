@@ -7,7 +7,6 @@
 
 #include "host/lx_algo.h"
 #include "host/lx_noise.h"
-#include "host/lx_standins.h"
 #include "host/opencl/lx_opencl_attempt.h"
 #include "host/opencl/lx_opencl_worker.h"
 #include "host/lx_state.h"

@@ -104,7 +104,7 @@ platform::Status build_from_host(const BuildArgs& a, const int8_t* amat, const i
                                                  a.t_rows, a.t_cols, a.tile_layout));
   LX_TRY_ASSIGN(const witness::Geometry ga, witness::geometry(uint64_t(a.m), uint64_t(a.k)));
   const Bytes a_bytes(reinterpret_cast<const uint8_t*>(amat), ga.bytes);
-  PlainProof proof{uint64_t(a.m), uint64_t(a.n), uint64_t(a.k), uint64_t(a.rank), {}, {}};
+  PlainProof proof{uint64_t(a.m), uint64_t(a.n), uint64_t(a.k), uint64_t(a.rank), {}, {}, std::nullopt};
   LX_TRY_ASSIGN(proof.a, with_prefix("A: ", build_matrix_proof(a_bytes, uint64_t(a.m), uint64_t(a.k),
                                                                rows.job_key, rows.a_rows)));
   if (bt != nullptr) {
@@ -142,7 +142,7 @@ platform::Status build_from_witness(const BuildArgs& a, const lx_matrix_witness*
   LX_TRY_ASSIGN(const MatrixWitness bt_wit, with_prefix("B^T: ", witness::matrix_witness_from_c(*bw)));
   LX_TRY_ASSIGN(const ProofRows rows, proof_rows(a.header, a.header_len, a.config, a.config_len, a.k, a.rank,
                                                  a.t_rows, a.t_cols, a.tile_layout));
-  PlainProof proof{uint64_t(a.m), uint64_t(a.n), uint64_t(a.k), uint64_t(a.rank), {}, {}};
+  PlainProof proof{uint64_t(a.m), uint64_t(a.n), uint64_t(a.k), uint64_t(a.rank), {}, {}, std::nullopt};
   LX_TRY_ASSIGN(auto a_proof, with_prefix("A: ", witness::build_matrix_proof_witness(
                                                      uint64_t(a.m), uint64_t(a.k), rows.job_key, rows.a_rows, a_wit)));
   proof.a = paired(std::move(a_proof), rows.a_rows);

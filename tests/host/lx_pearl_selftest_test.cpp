@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/lx_cli.h"
 #include "host/lx_cli_modes.h"
+#include "host/lx_noise.h"
 
 namespace {
 
@@ -109,6 +111,45 @@ TEST(KeyedMatrixRootTest, TestPatternIsComputedIn64Bits) {
   }
   const uint32_t narrow = static_cast<uint32_t>(17u * 536870911u + 3u);
   EXPECT_NE(pearl_test_matrix_element(536870911ull), static_cast<int8_t>(static_cast<int>(narrow % 127) - 64));
+}
+
+// The salted pair the self-test expects is computed by the build from its own
+// salts, so a build with other salts (a release with the pool's) still passes.
+std::string salted_pair_for(const std::string& salt_a, const std::string& salt_b) {
+  const std::string cmd = "python3 " + std::string(LX_SOURCE_DIR) + "/scripts/salted_seed_vectors.py " + salt_a +
+                          " " + salt_b;
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string hex32(const uint8_t* p) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (int i = 0; i < 32; ++i) s += {digits[p[i] >> 4], digits[p[i] & 15]};
+  return s;
+}
+
+TEST(StoredSeedVectors, SaltedPairFollowsTheBuildSalts) {
+  uint8_t job[32], a_root[32], bt_root[32], b[32], a[32];
+  std::memset(job, 0x11, 32);
+  std::memset(a_root, 0xAA, 32);
+  std::memset(bt_root, 0xBB, 32);
+  pearl_derive_noise_seeds(job, a_root, bt_root, 192, 320, 1, b, a);
+  const PearlSeedVectors& stored = pearl_selftest_stored_vectors();
+  // The miner's chain, the stored pair and b3sum's chain over the build salts agree.
+  EXPECT_EQ(hex32(stored.salted_b), hex32(b));
+  EXPECT_EQ(hex32(stored.salted_a), hex32(a));
+  EXPECT_EQ(salted_pair_for(LX_SEED_SALT_A_HEX, LX_SEED_SALT_B_HEX), hex32(b) + ";" + hex32(a));
+  // Other salts give another pair: the stored one is not a constant of the code.
+  const std::string other = salted_pair_for(LX_SEED_SALT_B_HEX, LX_SEED_SALT_A_HEX);
+  ASSERT_EQ(other.size(), 129u);
+  EXPECT_NE(other, hex32(b) + ";" + hex32(a));
 }
 
 }  // namespace

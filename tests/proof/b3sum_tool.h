@@ -2,8 +2,6 @@
 // implementation, so tests never check the hasher against itself.
 #pragma once
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -13,45 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/b3sum.h"
+
 namespace lx_test {
 
-inline std::string write_temp(const void* data, size_t len) {
-  char path[] = "/tmp/lx_b3sum_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < len) {
-    const ssize_t n = write(fd, p + done, len - done);
-    if (n <= 0) throw std::runtime_error("write failed");
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  return path;
-}
-
-// Hex of BLAKE3 (keyed when a key is given) of `data`, as b3sum prints it.
+// Array-key form of the shared b3sum helper.
 inline std::string b3sum_hex(const std::vector<uint8_t>& data,
-                             const std::optional<std::array<uint8_t, 32>>& key = std::nullopt) {
-  const std::string data_path = write_temp(data.data(), data.size());
-  std::string cmd = "b3sum --no-names ";
-  std::string key_path;
-  if (key) {
-    key_path = write_temp(key->data(), key->size());
-    cmd += "--keyed " + data_path + " < " + key_path;
-  } else {
-    cmd += data_path;
-  }
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run b3sum");
-  char buf[128] = {};
-  const size_t n = fread(buf, 1, sizeof(buf) - 1, pipe);
-  pclose(pipe);
-  std::remove(data_path.c_str());
-  if (!key_path.empty()) std::remove(key_path.c_str());
-  std::string hex(buf, n);
-  while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
-  return hex;
+                             const std::optional<std::array<uint8_t, 32>>& key) {
+  return b3sum_hex(data.data(), data.size(), key ? key->data() : nullptr);
 }
 
 template <size_t N>

@@ -101,14 +101,26 @@ std::string debug_string(const MatrixMerkleProof& p) {
   return out.str();
 }
 
+namespace {
+void write_six_fields(Writer& w, const PlainProof& p) {
+  w.put<uint64_t>(p.m);
+  w.put<uint64_t>(p.n);
+  w.put<uint64_t>(p.k);
+  w.put<uint64_t>(p.rank);
+  encode_matrix_proof(w, p.a.proof, p.a.row_indices);
+  encode_matrix_proof(w, p.bt.proof, p.bt.row_indices);
+}
+}  // namespace
+
+std::vector<uint8_t> PlainProof::serialize_legacy() const {
+  Writer w;
+  write_six_fields(w, *this);
+  return w.take();
+}
+
 std::vector<uint8_t> PlainProof::serialize() const {
   Writer w;
-  w.put<uint64_t>(m);
-  w.put<uint64_t>(n);
-  w.put<uint64_t>(k);
-  w.put<uint64_t>(rank);
-  encode_matrix_proof(w, a.proof, a.row_indices);
-  encode_matrix_proof(w, bt.proof, bt.row_indices);
+  write_six_fields(w, *this);
   w.put<uint8_t>(moe ? 1 : 0);
   if (moe) write_moe(w, *moe);
   return w.take();

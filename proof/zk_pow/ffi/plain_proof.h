@@ -51,6 +51,9 @@ struct PlainProof {
 
   // The byte form with all seven fields (the optional one as a tag byte).
   std::vector<uint8_t> serialize() const;
+  // The legacy byte form: fields 1 to 6 only, without the optional field's tag
+  // (what the miner's builder writes; deserialize_compat reads it back).
+  std::vector<uint8_t> serialize_legacy() const;
   // One reading of all seven fields; every byte must be used.
   static Result<PlainProof> deserialize(const std::vector<uint8_t>& bytes);
   // The bytes as they are, else with one 0 byte appended (a proof written without
@@ -59,7 +62,7 @@ struct PlainProof {
   static Result<PlainProof> deserialize_compat(const std::vector<uint8_t>& bytes);
 };
 
-// Byte forms shared with the writer's records.
+// Byte form of one matrix proof (Merkle proof, then its row list).
 void encode_matrix_proof(platform::encoding::Writer& w, const MerkleProof& proof,
                          const std::vector<uint64_t>& row_indices);
 Result<MatrixMerkleProof> decode_matrix_proof(platform::encoding::Reader& r);

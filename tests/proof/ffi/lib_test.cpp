@@ -249,7 +249,7 @@ TEST(ProofEntryPoints, MatricesWithAShortLastBlock) {
     const auto l = lx_proof_ffi::mining_config::tile_layout(3).value();
     lx_proof_ffi::PlainProof want{uint64_t(cs.m), uint64_t(cs.m), uint64_t(cs.k), 128,
                                   full_tree_proof(c.a, cs.m, cs.k, key, rows_at(cs.t_rows, l.row_offsets)),
-                                  full_tree_proof(bt, cs.m, cs.k, key, rows_at(0, l.col_offsets))};
+                                  full_tree_proof(bt, cs.m, cs.k, key, rows_at(0, l.col_offsets)), std::nullopt};
     EXPECT_EQ(std::string(c.out.data()), lx_proof_ffi::encode_plain_proof(want).value()) << cs.m << "x" << cs.k;
     EXPECT_EQ(lx_proof_ffi::padded_block(c.a, 0).size(), kBlock);
   }

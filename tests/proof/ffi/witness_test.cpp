@@ -71,7 +71,7 @@ TEST(ShareWitness, WitnessProofEqualsFullTreeProofForEveryLayout) {
 
       lx_proof_ffi::PlainProof want{uint64_t(s.rows), uint64_t(s.rows), uint64_t(s.k), 128,
                                     full_tree_proof(a, s.rows, s.k, key, rows_at(t_rows, l.row_offsets)),
-                                    full_tree_proof(bt, s.rows, s.k, key, rows_at(t_cols, l.col_offsets))};
+                                    full_tree_proof(bt, s.rows, s.k, key, rows_at(t_cols, l.col_offsets)), std::nullopt};
       const std::string want_text = lx_proof_ffi::encode_plain_proof(want).value();
 
       std::vector<char> out(kProofCap);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
+
+#include "tests/proof/support/plain_proof_fixture.h"
+#include "tests/support/b3sum.h"
 
 using zk_pow::api::proof::IncompleteBlockHeader;
 using zk_pow::api::proof::MiningConfiguration;
@@ -48,16 +50,7 @@ PublicProofParams moe_params() {
 }
 
 IncompleteBlockHeader mock_header() {
-  std::vector<uint8_t> bytes(76, 0);
-  bytes[0] = 1;
-  const char* tag = "LXMOCK";
-  for (int i = 0; i < 6; ++i) bytes[4 + i] = static_cast<uint8_t>(tag[i]);
-  bytes[10] = 1;
-  bytes[72] = 0xFF;
-  bytes[73] = 0xFF;
-  bytes[74] = 0x00;
-  bytes[75] = 0x1A;
-  return IncompleteBlockHeader::from_bytes(bytes).value();
+  return IncompleteBlockHeader::from_bytes(lx_test::mock_header_bytes()).value();
 }
 
 std::string read_error(const std::vector<uint8_t>& bytes) {
@@ -65,15 +58,7 @@ std::string read_error(const std::vector<uint8_t>& bytes) {
   return r.ok() ? "ok" : r.error().message();
 }
 
-std::string b3sum_hex(const std::vector<uint8_t>& data) {
-  const std::string path = ::testing::TempDir() + "/lx_job_key_input.bin";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-  FILE* p = popen(("b3sum --no-names " + path).c_str(), "r");
-  char buf[80] = {0};
-  if (p == nullptr || std::fgets(buf, sizeof buf, p) == nullptr) return "";
-  pclose(p);
-  return std::string(buf, 64);
-}
+std::string b3sum_hex(const std::vector<uint8_t>& data) { return lx_test::b3sum_hex(data); }
 
 std::string hex(const zk_pow::api::proof::Digest32& d) {
   static const char* digits = "0123456789abcdef";
@@ -218,7 +203,6 @@ TEST(PublicParams, SeedsDependOnTheDocumentedInputsOnly) {
 #include "host/lx_noise.h"
 #include "proof/zk_pow/api/seed_salts.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
-#include "tests/proof/support/plain_proof_fixture.h"
 
 TEST(PublicParams, SeedsEqualTheMinersSeedChain) {
   EXPECT_TRUE(std::equal(std::begin(PEARL_SEED_SALT_A), std::end(PEARL_SEED_SALT_A),

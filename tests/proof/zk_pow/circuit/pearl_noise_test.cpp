@@ -5,8 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
+
+#include "tests/support/b3sum.h"
 
 namespace pn = zk_pow::circuit::pearl_noise;
 
@@ -18,18 +19,9 @@ pn::Seed test_seed(uint8_t base) {
   return s;
 }
 
-// Keyed BLAKE3 of 64 bytes by the b3sum command.
+// Keyed BLAKE3 of 64 bytes by the b3sum command (own temporary files per call).
 std::string b3sum_keyed_hex(const uint8_t block[64], const pn::Seed& key) {
-  const std::string dir = ::testing::TempDir();
-  const std::string data_path = dir + "/lx_noise_block.bin", key_path = dir + "/lx_noise_key.bin";
-  std::ofstream(data_path, std::ios::binary).write(reinterpret_cast<const char*>(block), 64);
-  std::ofstream(key_path, std::ios::binary).write(reinterpret_cast<const char*>(key.data()), 32);
-  const std::string cmd = "b3sum --no-names --keyed " + data_path + " < " + key_path;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[80] = {0};
-  if (p == nullptr || std::fgets(buf, sizeof buf, p) == nullptr) return "";
-  pclose(p);
-  return std::string(buf, 64);
+  return lx_test::b3sum_hex(block, 64, key.data());
 }
 
 std::string hex(const zk_pow::api::proof::Digest32& d) {
