@@ -47,10 +47,12 @@ void lx_job_mine_begin(const char* key) {
     copy_key(g_mining_job_key, key);
   }
   // Under the inbox lock the reader either sees the job active (and makes a new
-  // notify the pending job) or has already queued it where we see it now.
+  // notify the pending job) or has already queued it where we see it now. A
+  // repeat of this very job is no newer one: cancelling for it would leave the
+  // loop skipping the repeat as a duplicate with nothing mined.
   std::lock_guard<std::mutex> inbox(pool_inbox_mutex());
   g_mining_active.store(1);
-  if (pool_inbox_holds_job_locked()) g_cancel_epoch.store(epoch);
+  if (pool_inbox_holds_other_job_locked(key)) g_cancel_epoch.store(epoch);
 }
 
 int lx_job_mine_end() { return g_mining_active.exchange(0); }

@@ -18,6 +18,7 @@
 #include <deque>
 #include <thread>
 
+#include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
 #include "lx_stratum.h"
 
@@ -343,9 +344,13 @@ bool pool_text_is_job(const char* text) {
          std::strstr(text, "\"method\": \"job\"");
 }
 
-bool pool_inbox_holds_job_locked() {
+bool pool_inbox_holds_other_job_locked(const char* key) {
   for (const std::string& m : g_pool_inbox) {
-    if (pool_text_is_job(m.c_str())) return true;
+    if (!pool_text_is_job(m.c_str())) continue;
+    char waiting[kJobKeyCap];
+    if (!lx_pool_job_key_of(m.c_str(), waiting, sizeof waiting) || !key || std::strcmp(waiting, key) != 0) {
+      return true;
+    }
   }
   return false;
 }

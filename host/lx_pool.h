@@ -61,7 +61,9 @@ void pool_net_reader_thread();
 // For the dispatcher and job control: the inbox lock, and the tests made under
 // it. A "job message" is a pearl mining.notify or a quantus job notification.
 std::mutex& pool_inbox_mutex();
-bool pool_inbox_holds_job_locked();
+// True when a job message other than the job with `key` waits in the inbox (one
+// whose key cannot be read counts as other); a repeat of that job does not.
+bool pool_inbox_holds_other_job_locked(const char* key);
 void pool_inbox_push_locked(const char* text);
 // Removes every job message from the inbox (caller holds the inbox lock) and
 // returns them in arrival order, so that the caller can report what it drops.

@@ -151,6 +151,13 @@ void report_superseded(const std::vector<std::string>& dropped, const char* by_j
   if (!dropped.empty()) std::fflush(stdout);
 }
 
+// A header text that is exactly the 76-byte pool header, decoded into `header`.
+bool decode_header(const char* header_hex, uint8_t* header) {
+  return std::strlen(header_hex) == kPoolHeaderHexDigits &&
+         lx_hex_to_bytes(header_hex, header, static_cast<int>(kPoolHeaderBytes)) ==
+             static_cast<int>(kPoolHeaderBytes);
+}
+
 void handle_notify(const char* msg) {
   char job_id[kJobIdCap], header_hex[kHeaderHexCap], target_hex[kTargetHexCap];
   int announced = 0;
@@ -159,11 +166,7 @@ void handle_notify(const char* msg) {
     return;
   }
   uint8_t header[kPoolHeaderBytes];
-  if (std::strlen(header_hex) != kPoolHeaderHexDigits ||
-      lx_hex_to_bytes(header_hex, header, static_cast<int>(sizeof header)) !=
-          static_cast<int>(kPoolHeaderBytes)) {
-    return;
-  }
+  if (!decode_header(header_hex, header)) return;
   char key[kJobKeyCap];
   lx_job_key_text(job_id, header_hex, key, sizeof key);
   uint32_t target[kTargetWords];
@@ -316,6 +319,26 @@ void pool_dispatch_line(const char* msg) {
     return;
   }
   handle_notify(msg);
+}
+
+int lx_pool_job_key_of(const char* msg, char* key, size_t cap) {
+  if (!msg || !key || cap == 0) return 0;
+  key[0] = '\0';
+  if (std::strstr(msg, "mining.notify")) {
+    char job_id[kJobIdCap], header_hex[kHeaderHexCap], target_hex[kTargetHexCap];
+    uint8_t header[kPoolHeaderBytes];
+    if (!lx_pool_parse_notify(msg, job_id, sizeof job_id, header_hex, sizeof header_hex, target_hex,
+                              sizeof target_hex, nullptr) ||
+        !decode_header(header_hex, header)) {
+      return 0;
+    }
+    lx_job_key_text(job_id, header_hex, key, cap);
+    return 1;
+  }
+  LxQpowJob job;
+  if (!lx_qpow_pool_parse_job(msg, &job)) return 0;
+  std::snprintf(key, cap, "%s", job.key);
+  return 1;
 }
 
 int lx_pool_take_pending_job(LxPearlJob* out) {

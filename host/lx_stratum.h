@@ -46,6 +46,9 @@ int lx_pool_parse_notify(const char* msg, char* job_id, size_t job_id_cap, char*
                          size_t header_cap, char* target_hex, size_t target_cap, int* cert_version);
 // Routes one message cut by the reader (reader thread, g_net_mx held).
 void pool_dispatch_line(const char* msg);
+// The job key text of a job message as the drivers form it: a pearl notify with
+// a 76-byte header, or a quantus job. 1 with the key in `key`, else 0.
+int lx_pool_job_key_of(const char* msg, char* key, size_t cap);
 // 1 and the job when one was pending (then no longer), else 0.
 int lx_pool_take_pending_job(LxPearlJob* out);
 // Forgets the pending job (a new connection starts without old work).

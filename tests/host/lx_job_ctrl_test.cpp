@@ -87,6 +87,29 @@ TEST_F(JobCtrl, AJobWaitingInTheInboxCancelsAJobBegunAfterIt) {
   lx_pool_inbox_clear();
 }
 
+// A repeat of the job being begun is no newer job: were it to cancel the job,
+// the session loop would then skip the repeat as a duplicate and mine nothing.
+TEST_F(JobCtrl, ARepeatOfTheSameJobWaitingInTheInboxDoesNotCancelIt) {
+  const std::string header = "ABCDEF0123456789" + std::string(136, '0');
+  const std::string notify = "{\"method\":\"mining.notify\",\"params\":{\"job_id\":\"J7\",\"header\":\"" +
+                             header + "\"}}";
+  char key[kJobKeyCap];
+  lx_job_key_text("J7", header.c_str(), key, sizeof key);
+  pool_inbox_push(notify.c_str());
+  lx_job_mine_begin(key);
+  EXPECT_EQ(lx_job_should_cancel(), 0) << "the same job id and header";
+  lx_job_mine_end();
+  lx_job_mine_begin("J6:abcdef0123456789");
+  EXPECT_EQ(lx_job_should_cancel(), 1) << "another job id";
+  lx_job_mine_end();
+  lx_pool_inbox_clear();
+  // A job message whose key cannot be read still counts as a newer job.
+  pool_inbox_push("{\"method\":\"mining.notify\",\"params\":{\"job_id\":\"J7\"}}");
+  lx_job_mine_begin(key);
+  EXPECT_EQ(lx_job_should_cancel(), 1);
+  lx_pool_inbox_clear();
+}
+
 // The reader compares keys and cancels while the main thread begins jobs.
 TEST_F(JobCtrl, KeyAndEpochsAreRaceFreeAcrossThreads) {
   std::atomic<bool> done{false};

@@ -40,7 +40,10 @@ struct Call {
   int result = 0;
 };
 
-enum class Mode { kUntilCancelled, kStopAtOnce, kFeeMatrices };
+// kRepeatAtBegin: mines until cancelled, but first lets a repeat of its own
+// notify reach the inbox just before the job begins, as when the pool sends a
+// job twice in one segment.
+enum class Mode { kUntilCancelled, kStopAtOnce, kFeeMatrices, kRepeatAtBegin };
 
 // Stands in for the pearl mining driver: registers the job with job control
 // as the real one does, polls for cancellation between "attempts" and reports
@@ -60,6 +63,12 @@ int driver_double(const uint8_t* header, int header_len, const char* job_id, con
   lx_bin_to_hex(header, static_cast<size_t>(header_len), hex);
   char key[kJobKeyCap];
   lx_job_key_text(job_id, hex, key, sizeof key);
+  Mode mode;
+  {
+    std::lock_guard<std::mutex> lk(g_driver.mx);
+    mode = g_driver.mode;
+  }
+  if (mode == Mode::kRepeatAtBegin) pool_inbox_push(notify_object(job_id, hex, target_hex).c_str());
   lx_job_mine_begin(key);
   Call call;
   call.job_id = job_id;
@@ -67,11 +76,6 @@ int driver_double(const uint8_t* header, int header_len, const char* job_id, con
   call.target_hex = target_hex ? target_hex : "";
   std::copy(target, target + kTargetWords, call.target);
   call.cert = cert_version;
-  Mode mode;
-  {
-    std::lock_guard<std::mutex> lk(g_driver.mx);
-    mode = g_driver.mode;
-  }
   lx_fee_set_tiles_per_matrix(g_driver.tiles_per_matrix);
   const auto give_up = Clock::now() + std::chrono::seconds(10);
   int rc = 0;
@@ -201,6 +205,21 @@ TEST_F(Session, NotifyReachesTheDriverAndANewerOneCancelsIt) {
   calls = calls_after(3);
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[2].job_id, "C");
+}
+
+// A repeat of the job that waits in the inbox as the job begins must not cancel
+// it: the loop would then skip the repeat as a duplicate and mine nothing.
+TEST_F(Session, RepeatOfTheJobArrivingAsItBeginsDoesNotStopIt) {
+  set_mode(Mode::kRepeatAtBegin);
+  start();
+  ASSERT_EQ(accept_authorize(), authorize(1, kUser));
+  ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA, kTarget)));
+  ASSERT_TRUE(mining_within(3000));
+  EXPECT_EQ(lx_job_should_cancel(), 0);
+  stop();
+  const std::vector<Call> calls = calls_after(1);
+  ASSERT_EQ(calls.size(), 1u) << "mined once, the repeat skipped";
+  EXPECT_EQ(calls[0].job_id, "A");
 }
 
 TEST_F(Session, DuplicatesAreSkippedAndReconnectsMineAgain) {

@@ -19,6 +19,7 @@
 // miner does it by default, and no quantus mode.
 int lx_resolve_cert_version(int announced) { return announced >= 1 && announced <= 3 ? announced : 3; }
 int lx_qpow_pool_on_line(const char*) { return 0; }
+int lx_qpow_pool_parse_job(const char*, LxQpowJob*) { return 0; }
 
 namespace {
 void check(bool ok) {
