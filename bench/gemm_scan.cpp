@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sizes.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/lx_opencl_worker.h"
 #include "host/opencl/vero33_gemm_ocl.h"
@@ -20,16 +21,8 @@
 namespace {
 
 constexpr int kK = 4096;
-constexpr int kUnit = 1024;
-
-int size_from_env(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  int units = v ? std::atoi(v) : 0;
-  return (units > 0 ? units : fallback) * kUnit;
-}
-
-const int kM = size_from_env("LX_BENCH_M", 8);
-const int kN = size_from_env("LX_BENCH_N", 8);
+const int kM = bench_sizes::from_env("LX_BENCH_M", 8);
+const int kN = bench_sizes::from_env("LX_BENCH_N", 8);
 double g_scan_rate = 0, g_dnnl_rate = 0;
 
 std::vector<int8_t> random_bytes(size_t count, uint32_t seed) {

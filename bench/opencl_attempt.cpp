@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sizes.h"
 #include "host/lx_noise.h"
 #include "host/lx_state.h"
 #include "host/opencl/lx_opencl_attempt.h"
@@ -15,16 +16,8 @@
 
 namespace {
 
-constexpr int kUnit = 1024;
-
-int size_from_env(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  int units = v ? std::atoi(v) : 0;
-  return (units > 0 ? units : fallback) * kUnit;
-}
-
-const int kM = size_from_env("LX_BENCH_M", 8);
-const int kN = size_from_env("LX_BENCH_N", 8);
+const int kM = bench_sizes::from_env("LX_BENCH_M", 8);
+const int kN = bench_sizes::from_env("LX_BENCH_N", 8);
 double g_prep_seconds = 0, g_scan_seconds = 0;
 uint8_t g_key[32] = {1, 2, 3};
 uint8_t g_b_seed[32];

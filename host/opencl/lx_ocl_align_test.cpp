@@ -28,17 +28,6 @@ constexpr double kMiB = 1048576.0;
 // Macro blocks whose first and last k-blocks are compared byte for byte.
 constexpr int kSampleMacro[] = {0, 1, 17, 64, 256, 512};
 
-// Device buffers of one run, released on every return path.
-struct RunBuffers {
-  cl_mem b_matrix = nullptr;
-  cl_mem packed_a = nullptr;
-  cl_mem packed_b = nullptr;
-  ~RunBuffers() {
-    for (cl_mem mem : {b_matrix, packed_a, packed_b})
-      if (mem) clReleaseMemObject(mem);
-  }
-};
-
 void print_line(const char* text) {
   std::printf("%s\n", text);
   std::fflush(stdout);
@@ -74,7 +63,7 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   if (!prep.ensure_buffers(m, n, kK))
     return fail("[align-test-prod] ensure_buffers failed\n");
 
-  RunBuffers bufs;
+  OclPrepRunBuffers bufs;
   bufs.b_matrix = ctx.alloc_buffer(b_bytes, CL_MEM_READ_WRITE);
   bufs.packed_a = ctx.alloc_buffer(std::max<size_t>(packed_a_size, 1), CL_MEM_READ_WRITE);
   bufs.packed_b = ctx.alloc_buffer(std::max<size_t>(packed_b_size, 1), CL_MEM_READ_WRITE);

@@ -25,16 +25,6 @@ constexpr double kMiB = 1048576.0;
 enum FullPhase { kRandomA, kRandomB, kHashA, kHashB, kSeeds, kFusionB, kFusionA, kFullPhases };
 enum AttemptPhase { kAttRandomA, kAttHashA, kAttKeyA, kAttFusionA, kAttemptPhases };
 
-struct ProfileBuffers {
-  cl_mem b_matrix = nullptr;
-  cl_mem packed_b = nullptr;
-  cl_mem packed_a = nullptr;
-  ~ProfileBuffers() {
-    for (cl_mem mem : {b_matrix, packed_b, packed_a})
-      if (mem) clReleaseMemObject(mem);
-  }
-};
-
 int fail(const char* message) {
   std::fprintf(stderr, "%s", message);
   return -1;
@@ -54,7 +44,7 @@ struct Geometry {
   size_t a_bytes, b_bytes;
 };
 
-int run_full_pipeline(Vero33OclPrep& prep, const ProfileBuffers& bufs, const Geometry& g,
+int run_full_pipeline(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const Geometry& g,
                       int warmup, int timed) {
   const uint8_t* key = kLxOclTestKey;
   double sums[kFullPhases] = {};
@@ -110,7 +100,7 @@ int run_full_pipeline(Vero33OclPrep& prep, const ProfileBuffers& bufs, const Geo
   return 0;
 }
 
-int run_zero_b_path(Vero33OclPrep& prep, const ProfileBuffers& bufs, const Geometry& g,
+int run_zero_b_path(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const Geometry& g,
                     int warmup, int timed) {
   const uint8_t* key = kLxOclTestKey;
   uint8_t b_seed[32];
@@ -168,7 +158,7 @@ int run_profile(OpenClContext& ctx, Vero33OclPrep& prep, const Geometry& g, int 
                 int timed) {
   if (!prep.init(&ctx, lx_ocl_kernel_dir(), true) || !prep.ensure_buffers(g.m, g.n, kK))
     return fail("[ocl-prep] prep init failed\n");
-  ProfileBuffers bufs;
+  OclPrepRunBuffers bufs;
   const size_t packed_b = static_cast<size_t>(case32::kMacroKbBlockB) * g.kb * g.nb;
   const size_t packed_a = static_cast<size_t>(case32::kMacroKbBlockA) * g.kb * g.mb;
   bufs.b_matrix = ctx.alloc_buffer(g.b_bytes, CL_MEM_READ_WRITE);

@@ -179,6 +179,11 @@ std::string read_text_file(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void ocl_release_mem(cl_mem& mem) {
+  if (mem) clReleaseMemObject(mem);
+  mem = nullptr;
+}
+
 std::string exe_directory(const char* hint) {
   if (hint == nullptr || hint[0] == '\0') return ".";
   char buf[kExeLinkBytes];

@@ -48,6 +48,9 @@ void ocl_set_query_api(const OclQueryApi* api);
 // returns err == CL_SUCCESS. Every OpenCL failure report goes through it.
 bool ocl_check(cl_int err, const char* call);
 
+// Releases a buffer (when there is one) and clears the handle.
+void ocl_release_mem(cl_mem& mem);
+
 // Whole file, byte for byte; empty when it cannot be opened.
 std::string read_text_file(const char* path);
 // Directory of the running executable ("." when unknown or when hint is empty).

@@ -150,11 +150,12 @@ void Vero33GemmOcl::release_kernel_and_buffers() {
   kernel = nullptr;
   for (cl_mem* b : {&buf_a, &buf_b, &buf_aux, &buf_seed, &buf_target, &buf_found, &buf_t_rows,
                     &buf_t_cols})
-    release_buffer(*b);
+    ocl_release_mem(*b);
 }
 
 void Vero33GemmOcl::release_device_objects() {
   release_kernel_and_buffers();
+  prep.release();
   ctx.release();
 }
 
@@ -163,11 +164,6 @@ void Vero33GemmOcl::set_issue_mode(int v) { issue_mode = std::clamp(v, 0, 2); }
 void Vero33GemmOcl::set_issue_broadcast(int v) { issue_mode = v != 0 ? kIssueBroadcast : kIssueAuto; }
 void Vero33GemmOcl::set_cpm_int(int v) { cpm_int = v != 0; }
 void Vero33GemmOcl::set_use_lds(int v) { use_lds = v != 0; }
-
-void Vero33GemmOcl::release_buffer(cl_mem& buf) {
-  if (buf) clReleaseMemObject(buf);
-  buf = nullptr;
-}
 
 bool Vero33GemmOcl::ensure_buffer(cl_mem& buf, size_t bytes, cl_mem_flags flags) {
   if (buf == nullptr) buf = ctx.alloc_buffer(bytes, flags);
@@ -299,8 +295,8 @@ bool Vero33GemmOcl::prepare_job(int m_, int n_, int k_, const int8_t* bt) {
   job_ready = false;
   if (!ctx_ready || kernel == nullptr || bt == nullptr || !setup_dims_(m_, n_, k_)) return false;
   case32::prepack_b_coalesced(bt, n, k, k_blocks, macro_cols, packed_b);
-  release_buffer(buf_b);
-  release_buffer(buf_a);
+  ocl_release_mem(buf_b);
+  ocl_release_mem(buf_a);
   buf_b = ctx.alloc_buffer(packed_b.size(), CL_MEM_READ_ONLY);
   buf_a = ctx.alloc_buffer(static_cast<size_t>(m / case32::kMR) * case32::kPanelA * k_blocks,
                            CL_MEM_READ_ONLY);
@@ -321,8 +317,8 @@ bool Vero33GemmOcl::prepare_job_gpu(int m_, int n_, int k_, const uint8_t b_nois
   if (!ctx_ready || kernel == nullptr || b_noise_seed == nullptr || !prep.prep_ready ||
       !setup_dims_(m_, n_, k_) || !prep.ensure_buffers(m, n, k))
     return false;
-  release_buffer(buf_b);
-  release_buffer(buf_a);
+  ocl_release_mem(buf_b);
+  ocl_release_mem(buf_a);
   // Read-write: the preparation kernels write both packs.
   buf_b = ctx.alloc_buffer(static_cast<size_t>(k_blocks) * macro_cols * case32::kMacroKbBlockB,
                            CL_MEM_READ_WRITE);

@@ -121,7 +121,6 @@ class Vero33GemmOcl {
   bool try_candidate(Case32OclDotBackend b, const char* kernel_path);
   bool create_kernel_for(Case32OclDotBackend b, const std::string& label);
   bool ensure_buffer(cl_mem& buf, size_t bytes, cl_mem_flags flags);
-  void release_buffer(cl_mem& buf);
   void release_device_objects();
   void release_kernel_and_buffers();
   bool bind_context(int device_index, int platform_filter);

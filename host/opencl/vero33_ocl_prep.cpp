@@ -62,11 +62,6 @@ uint64_t fold_seed(const uint8_t* seed, int len) {
   return s;
 }
 
-void release_mem(cl_mem& mem) {
-  if (mem) clReleaseMemObject(mem);
-  mem = nullptr;
-}
-
 // Sets the arguments of a kernel in order; false at the first refusal.
 template <typename... Args>
 bool set_args(cl_kernel kernel, const Args&... args) {
@@ -87,17 +82,31 @@ std::string directory_of_exe() {
 
 std::string lx_ocl_kernel_dir() { return directory_of_exe() + "/kernels"; }
 
-Vero33OclPrep::~Vero33OclPrep() {
+OclPrepRunBuffers::~OclPrepRunBuffers() {
+  for (cl_mem* mem : {&b_matrix, &packed_a, &packed_b}) ocl_release_mem(*mem);
+}
+
+Vero33OclPrep::~Vero33OclPrep() { release(); }
+
+void Vero33OclPrep::release() {
+  prep_ready = false;
   release_kernels_();
-  release_mem(a_sig);
-  release_mem(key_buf);
-  release_mem(seed_buf);
-  release_mem(pairs_buf);
-  release_mem(roots_buf);
-  release_mem(sub_roots_buf);
-  release_mem(noisy_scratch);
   if (prep_program) clReleaseProgram(prep_program);
   prep_program = nullptr;
+  release_buffers_();
+  bound_context_ = nullptr;
+}
+
+void Vero33OclPrep::release_buffers_() {
+  for (cl_mem* mem : {&a_sig, &key_buf, &seed_buf, &pairs_buf, &roots_buf,
+                      &sub_roots_buf, &noisy_scratch})
+    ocl_release_mem(*mem);
+  a_rows_cap = 0;
+  a_sig_bytes_ = 0;
+  roots_cap = 0;
+  noisy_scratch_size = 0;
+  a_sub_root_count = 0;
+  a_witness_ready = false;
 }
 
 bool Vero33OclPrep::init(OpenClContext* context, const std::string& kernel_dir,
@@ -106,6 +115,13 @@ bool Vero33OclPrep::init(OpenClContext* context, const std::string& kernel_dir,
   fused = fused_kernels;
   ctx = context;
   if (!ctx || !ctx->context) return false;
+  // The program and kernels are rebuilt for the current options either way;
+  // buffers survive only on the context they were made in.
+  release_kernels_();
+  if (prep_program) clReleaseProgram(prep_program);
+  prep_program = nullptr;
+  if (bound_context_ != ctx->context) release_buffers_();
+  bound_context_ = ctx->context;
   if (!build_program_(kernel_dir)) return false;
   if (!create_kernels_()) return false;
   if (!key_buf) key_buf = ctx->alloc_buffer(kDigestBytes, CL_MEM_READ_ONLY);
@@ -188,7 +204,7 @@ bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
                                               static_cast<uint64_t>(k));
   const uint64_t a_bytes = static_cast<uint64_t>(m) * static_cast<uint64_t>(k);
   if (m > a_rows_cap || a_bytes > a_sig_bytes_ || !a_sig) {
-    release_mem(a_sig);
+    ocl_release_mem(a_sig);
     a_rows_cap = 0;
     a_sig_bytes_ = 0;
     a_sig = ctx->alloc_buffer(a_bytes, CL_MEM_READ_WRITE);
@@ -200,8 +216,8 @@ bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
     a_witness_ready = false;
   }
   if (roots_cap < roots_size || !roots_buf || !sub_roots_buf) {
-    release_mem(roots_buf);
-    release_mem(sub_roots_buf);
+    ocl_release_mem(roots_buf);
+    ocl_release_mem(sub_roots_buf);
     roots_cap = 0;
     a_witness_ready = false;
     roots_buf = ctx->alloc_buffer(roots_size, CL_MEM_READ_WRITE);
@@ -215,7 +231,7 @@ bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
 bool Vero33OclPrep::ensure_noisy_scratch(uint64_t size) {
   if (!prep_ready || size == 0) return false;
   if (noisy_scratch && noisy_scratch_size >= size) return true;
-  release_mem(noisy_scratch);
+  ocl_release_mem(noisy_scratch);
   noisy_scratch = ctx->alloc_buffer(size, CL_MEM_READ_WRITE);
   noisy_scratch_size = noisy_scratch ? size : 0;
   return noisy_scratch != nullptr;

@@ -18,6 +18,18 @@ std::string directory_of_exe();
 // The kernels folder beside the executable.
 std::string lx_ocl_kernel_dir();
 
+// Device buffers of one alignment or profile run (the B matrix and both packs),
+// released when the run returns.
+struct OclPrepRunBuffers {
+  cl_mem b_matrix = nullptr;
+  cl_mem packed_a = nullptr;
+  cl_mem packed_b = nullptr;
+  OclPrepRunBuffers() = default;
+  ~OclPrepRunBuffers();
+  OclPrepRunBuffers(const OclPrepRunBuffers&) = delete;
+  OclPrepRunBuffers& operator=(const OclPrepRunBuffers&) = delete;
+};
+
 class Vero33OclPrep {
  public:
   // Kernel handles in creation order (the order of the table in init).
@@ -53,8 +65,13 @@ class Vero33OclPrep {
   Vero33OclPrep& operator=(const Vero33OclPrep&) = delete;
 
   // Builds the program from the three files in kernel_dir, creates the kernels
-  // (the fused ones only with fused set) and the three small buffers.
+  // (the fused ones only with fused set) and the three small buffers. A second
+  // init rebuilds the program; on another cl_context it also drops every
+  // buffer, since objects of one context are invalid in another.
   bool init(OpenClContext* context, const std::string& kernel_dir, bool fused);
+  // Releases the program, the kernels and every buffer (before the context
+  // they belong to goes away).
+  void release();
   // Grows a_sig to m x k bytes and the root buffers for the larger matrix.
   bool ensure_buffers(int m, int n, int k);
   bool ensure_noisy_scratch(uint64_t size);
@@ -129,10 +146,12 @@ class Vero33OclPrep {
 
  private:
   uint64_t a_sig_bytes_ = 0;  // allocated size of a_sig
+  cl_context bound_context_ = nullptr;  // the context the objects belong to
 
   bool build_program_(const std::string& kernel_dir);
   bool create_kernels_();
   void release_kernels_();
+  void release_buffers_();
 
   bool matrix_keyed_hash_(cl_mem matrix, uint64_t data_len, uint64_t padded_len,
                           const uint8_t key[32], uint8_t root[32],

@@ -30,17 +30,9 @@ std::uint32_t g_batch_size = kQpowDefaultBatch;
 std::uint32_t g_compute_units = 1;
 int g_forced_lanes = 0;  // 0: chosen by device type
 
-void release_mem(cl_mem& m) {
-  if (m) clReleaseMemObject(m);
-  m = nullptr;
-}
-
 void release_buffers() {
-  release_mem(g_buf_results);
-  release_mem(g_buf_midstate);
-  release_mem(g_buf_start);
-  release_mem(g_buf_target);
-  release_mem(g_buf_dispatch);
+  for (cl_mem* mem : {&g_buf_results, &g_buf_midstate, &g_buf_start, &g_buf_target, &g_buf_dispatch})
+    ocl_release_mem(*mem);
   if (g_kernel) clReleaseKernel(g_kernel);
   g_kernel = nullptr;
 }

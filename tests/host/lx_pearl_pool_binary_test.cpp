@@ -1,11 +1,15 @@
 // The built miner on the OpenCL device against a fake pool: a notify with an easy
 // target brings a mining.submit whose plain proof the proof library accepts for
-// that header and target, and a new notify's shares carry the new job id.
+// that header and target, a new notify's shares carry the new job id, and a share held
+// behind a blocked submit when the job changes is dropped, never sent.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/lx_util.h"
@@ -83,6 +87,93 @@ TEST(PearlPoolBinary, NotifyBringsAVerifiableSubmitAndANewJobItsOwnId) {
   expect_accepted_share(second, "job-2", h2);
   const std::string log = miner.log();
   EXPECT_NE(log.find("[net] plain_proof submit sent"), std::string::npos) << log;
+}
+
+size_t count_of(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+// The nonce of the last "opencl hit" line, or an empty text.
+std::string last_hit_nonce(const std::string& log) {
+  const std::string word = "[plain] opencl hit nonce=";
+  const size_t at = log.rfind(word);
+  if (at == std::string::npos) return {};
+  const size_t from = at + word.size();
+  return log.substr(from, log.find(' ', from) - from);
+}
+
+// Bytes the pool has received and not read yet.
+int unread_bytes(FakePool& pool) {
+  int n = -1;
+  return ioctl(pool.conn(), FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Polls until a submit is held in send: two shares found are not yet sent and, for a
+// whole second, neither the log nor the bytes waiting at the pool move. Its nonce (the
+// share waiting behind it), or "".
+std::string wait_for_held_share(FakePool& pool, Miner& miner, int seconds) {
+  constexpr int kSteadyPolls = 5;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string held, log;
+  int steady = 0, unread = -1;
+  while (steady < kSteadyPolls && std::chrono::steady_clock::now() < end && !miner.exited()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    log = miner.log();
+    const int now_unread = unread_bytes(pool);
+    const bool behind = count_of(log, "building proof (async)") >=
+                        count_of(log, "plain_proof submit sent") + 2;
+    const std::string nonce = behind ? last_hit_nonce(log) : std::string();
+    steady = !nonce.empty() && nonce == held && now_unread == unread ? steady + 1 : 0;
+    held = nonce;
+    unread = now_unread;
+  }
+  return steady >= kSteadyPolls ? held : std::string();
+}
+
+// The pool stops reading, so one share's submit blocks in send and the next share waits
+// behind it. A new notify then ends the job: the waiting share of the old job is dropped
+// with its line (refused at the enqueue, or stale when it got queued) and never sent, and
+// the new job's shares follow once the pool reads again.
+TEST(PearlPoolBinary, ShareHeldAcrossANewNotifyIsDroppedNotSubmitted) {
+  FakePool pool;
+  ASSERT_TRUE(pool.ok());
+  Miner miner({"--pool", "stratum+tcp://127.0.0.1:" + std::to_string(pool.port()), "--wallet",
+               "test-wallet", "--m", "1", "--n", "1", "--cert-version", "3"});
+  ASSERT_TRUE(accept_while_running(pool, miner, 120)) << miner.log();
+  // A small fixed receive buffer: the miner's sends block after a share or two, and
+  // the kernel cannot make room by itself while the pool does not read.
+  const int rcvbuf = 16384;
+  ASSERT_EQ(setsockopt(pool.conn(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf), 0);
+  ASSERT_NE(pool.read_line(10000).find("mining.authorize"), std::string::npos) << miner.log();
+  ASSERT_TRUE(pool.send_line("{\"id\":1,\"result\":true,\"error\":null}"));
+  const std::string h1 = test_header_hex("1111222233334444", '1');
+  ASSERT_TRUE(pool.send_line(notify_object("job-1", h1, kEasyTarget)));
+
+  const std::string held = wait_for_held_share(pool, miner, 120);
+  ASSERT_FALSE(held.empty()) << miner.log();
+  const std::string h2 = test_header_hex("5555666677778888", '2');
+  ASSERT_TRUE(pool.send_line(notify_object("job-2", h2, kEasyTarget)));
+  // Drain only once the reader has cancelled job-1, so the held share cannot slip
+  // into the queue between the end of the blocked send and the cancel.
+  const auto seen_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (miner.log().find("new job job-2 while mining") == std::string::npos &&
+         std::chrono::steady_clock::now() < seen_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  std::string submit;
+  for (int i = 0; i < 400 && json_text(submit, "job_id", 128) != "job-2"; ++i)
+    submit = next_submit(pool, 60000);
+  expect_accepted_share(submit, "job-2", h2);
+
+  const std::string log = miner.log();
+  const std::string old_job = log.substr(0, log.find("mining queued job=job-2"));
+  const bool refused = old_job.find("failed to enqueue share nonce=" + held + "\n") !=
+                       std::string::npos;
+  const bool stale = old_job.find("stale share nonce=" + held + " dropped") != std::string::npos;
+  EXPECT_TRUE(refused || stale) << "held nonce " << held << "\n" << log;
+  EXPECT_EQ(old_job.find("submit sent (nonce=" + held + ")"), std::string::npos) << log;
 }
 
 }  // namespace

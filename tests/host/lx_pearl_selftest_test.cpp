@@ -10,6 +10,7 @@
 #include "host/lx_cli.h"
 #include "host/lx_cli_modes.h"
 #include "host/lx_noise.h"
+#include "tests/support/b3sum.h"
 
 namespace {
 
@@ -128,12 +129,7 @@ std::string salted_pair_for(const std::string& salt_a, const std::string& salt_b
   return out;
 }
 
-std::string hex32(const uint8_t* p) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (int i = 0; i < 32; ++i) s += {digits[p[i] >> 4], digits[p[i] & 15]};
-  return s;
-}
+std::string hex32(const uint8_t* p) { return lx_test::to_hex(p, 32); }
 
 TEST(StoredSeedVectors, SaltedPairFollowsTheBuildSalts) {
   uint8_t job[32], a_root[32], bt_root[32], b[32], a[32];

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "host/lx_job_ctrl.h"
-#include "host/lx_noise.h"
 #include "host/lx_state.h"
 #include "host/lx_target.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/case32_reference.h"
 #include "host/opencl/lx_opencl_attempt.h"
 #include "host/opencl/lx_opencl_worker.h"
+#include "tests/host/opencl/attempt_test_support.h"
 
 namespace {
 
@@ -25,36 +25,10 @@ constexpr int kM = 256, kN = 256;
 
 class HostRoadAttempt : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (OpenClContext::enumerate_devices(-1).empty()) return;
-    g_cpu_matrix_gen = 1;
-    CaptureStdout();
-    lx_opencl_worker_init(nullptr, 0);
-    GetCapturedStdout();
-  }
+  static void SetUpTestSuite() { attempt_test::init_worker(1); }
   void SetUp() override {
     if (!lx_opencl_worker_is_ready()) GTEST_SKIP() << "no OpenCL device or worker init failed";
     for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
-  }
-
-  // The reported tile's jackpot hash recomputed from the signal A and the job key.
-  void recompute_hash(const std::vector<int8_t>& signal_a, int t_rows, int t_cols, uint8_t hash[32]) {
-    const int salted = g_zero_b.salted;
-    uint8_t b_seed[32], a_seed[32];
-    pearl_b_noise_seed_from_bt(key, nullptr, kN, kWorkerK, salted, b_seed);
-    pearl_a_noise_seed_from_a(key, b_seed, signal_a.data(), kM, kWorkerK, salted, a_seed);
-    std::vector<int8_t> a(static_cast<size_t>(kM) * kWorkerK), bt(static_cast<size_t>(kN) * kWorkerK);
-    ASSERT_EQ(pearl_build_noisy_a(kM, kWorkerK, kWorkerRank, a_seed, signal_a.data(), a.data()), 0);
-    ASSERT_EQ(pearl_build_noisy_b(kN, kWorkerK, kWorkerRank, b_seed, nullptr, bt.data()), 0);
-    const int h = case32::hash_tile_mr(), w = case32::hash_tile_nr();
-    std::vector<int8_t> ta(a.begin() + static_cast<size_t>(t_rows) * kWorkerK,
-                           a.begin() + static_cast<size_t>(t_rows + h) * kWorkerK);
-    std::vector<int8_t> tb(bt.begin() + static_cast<size_t>(t_cols) * kWorkerK,
-                           bt.begin() + static_cast<size_t>(t_cols + w) * kWorkerK);
-    uint32_t folds[32], words[16];
-    case32::reference_milestone_tile_xor(ta.data(), tb.data(), folds, h, w, kWorkerK, 32, 128, 1);
-    case32::jackpot_words_from_folds(folds, 32, words);
-    case32::jackpot_hash(words, a_seed, hash);
   }
 
   uint8_t key[32];
@@ -85,7 +59,7 @@ TEST_F(HostRoadAttempt, ReportedTileMeetsTheScaledTarget) {
   ASSERT_GE(t_cols, 0);
   EXPECT_GT(tiles, 0u);
   uint8_t hash[32];
-  recompute_hash(h_a, t_rows, t_cols, hash);
+  attempt_test::recompute_tile_hash(key, h_a, kM, kN, g_zero_b.salted, t_rows, t_cols, hash);
   uint32_t scaled[8];
   lx_scale_jackpot_target(target, scaled);
   EXPECT_TRUE(case32::hash_meets_target(hash, scaled));

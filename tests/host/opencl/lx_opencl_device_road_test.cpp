@@ -14,6 +14,7 @@
 #include "host/opencl/case32_reference.h"
 #include "host/opencl/lx_opencl_attempt.h"
 #include "host/opencl/lx_opencl_worker.h"
+#include "tests/host/opencl/attempt_test_support.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ constexpr int kM = 256, kN = 256;
 
 class DeviceRoad : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (OpenClContext::enumerate_devices(-1).empty()) return;
-    g_cpu_matrix_gen = 0;
-    CaptureStdout();
-    lx_opencl_worker_init(nullptr, 0);
-    GetCapturedStdout();
-  }
+  static void SetUpTestSuite() { attempt_test::init_worker(0); }
   void SetUp() override {
     if (!lx_opencl_worker_is_ready()) GTEST_SKIP() << "no OpenCL device or worker init failed";
     for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(0x5A ^ (i * 13));
@@ -64,20 +59,8 @@ TEST_F(DeviceRoad, HitRecomputesOnTheHostAndItsWitnessReadsBack) {
   // Recompute the winning tile from the device's signal A.
   std::vector<int8_t> sig(static_cast<size_t>(kM) * kWorkerK);
   ASSERT_EQ(lx_opencl_worker_fetch_share_signals(sig.data()), 0);
-  uint8_t b_seed[32], a_seed[32];
-  pearl_b_noise_seed_from_bt(key, nullptr, kN, kWorkerK, 1, b_seed);
-  pearl_a_noise_seed_from_a(key, b_seed, sig.data(), kM, kWorkerK, 1, a_seed);
-  std::vector<int8_t> a(sig.size()), bt(static_cast<size_t>(kN) * kWorkerK);
-  ASSERT_EQ(pearl_build_noisy_a(kM, kWorkerK, kWorkerRank, a_seed, sig.data(), a.data()), 0);
-  ASSERT_EQ(pearl_build_noisy_b(kN, kWorkerK, kWorkerRank, b_seed, nullptr, bt.data()), 0);
-  const int h = case32::hash_tile_mr(), w = case32::hash_tile_nr();
-  uint32_t folds[32], words[16];
-  case32::reference_milestone_tile_xor(a.data() + static_cast<size_t>(t_rows) * kWorkerK,
-                                       bt.data() + static_cast<size_t>(t_cols) * kWorkerK, folds, h,
-                                       w, kWorkerK, 32, 128, 1);
-  case32::jackpot_words_from_folds(folds, 32, words);
   uint8_t hash[32];
-  case32::jackpot_hash(words, a_seed, hash);
+  attempt_test::recompute_tile_hash(key, sig, kM, kN, 1, t_rows, t_cols, hash);
   uint32_t scaled[8];
   lx_scale_jackpot_target(target, scaled);
   EXPECT_TRUE(case32::hash_meets_target(hash, scaled));

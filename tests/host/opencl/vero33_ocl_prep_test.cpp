@@ -513,6 +513,48 @@ TEST_F(PrepTest, BuffersOnlyGrow) {
   EXPECT_EQ(prep_->b_cols, 256);
 }
 
+
+cl_context context_of(cl_mem mem) {
+  cl_context owner = nullptr;
+  clGetMemObjectInfo(mem, CL_MEM_CONTEXT, sizeof(owner), &owner, nullptr);
+  return owner;
+}
+
+// A second init on another context (a device switch) must not keep buffers of
+// the first: they are invalid there and the pairs would be read from nowhere.
+TEST_F(PrepTest, InitOnAnotherContextMovesEveryBuffer) {
+  init_prep(4, 8, 128);
+  ASSERT_TRUE(prep_->ensure_buffers(128, 128, kK));
+  ASSERT_TRUE(prep_->ensure_noisy_scratch(4096));
+  OpenClContext other;
+  ASSERT_TRUE(other.init(0, -1));
+  ASSERT_NE(other.context, context_.context);
+  ASSERT_TRUE(prep_->init(&other, kernel_dir(), true));
+  ASSERT_TRUE(prep_->ensure_buffers(128, 128, kK));
+  for (cl_mem mem : {prep_->a_sig, prep_->key_buf, prep_->seed_buf,
+                     prep_->pairs_buf, prep_->roots_buf, prep_->sub_roots_buf})
+    EXPECT_EQ(context_of(mem), other.context);
+  EXPECT_EQ(prep_->noisy_scratch, nullptr);
+
+  const Digest seed = test_key(3);
+  ASSERT_TRUE(prep_->align_build_perm_pairs(0, seed.data(), kK));
+  std::vector<uint32_t> device(2 * kK), host(2 * kK);
+  ASSERT_TRUE(prep_->align_read_perm_pairs(device.data(), device.size()));
+  pearl_build_perm_pairs_a(seed.data(), kK, kRank, host.data());
+  EXPECT_EQ(device, host);
+  prep_->release();  // before `other` goes away
+}
+
+// A second init on the same context keeps the grown buffers.
+TEST_F(PrepTest, InitOnTheSameContextKeepsBuffers) {
+  init_prep(4, 8, 128);
+  ASSERT_TRUE(prep_->ensure_buffers(128, 128, kK));
+  cl_mem a = prep_->a_sig, key = prep_->key_buf;
+  ASSERT_TRUE(prep_->init(&context_, kernel_dir(), true));
+  EXPECT_EQ(prep_->a_sig, a);
+  EXPECT_EQ(prep_->key_buf, key);
+  EXPECT_EQ(prep_->a_rows_cap, 128);
+}
 TEST_F(PrepTest, CallsBeforeInitAreRefused) {
   Vero33OclPrep prep;
   Digest seed{};

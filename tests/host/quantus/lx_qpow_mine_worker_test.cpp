@@ -1,7 +1,7 @@
 // ctest-labels: threaded
 // The job driver on the real OpenCL worker: a dry run prints shares and sends
 // nothing, and a fee switch that falls due in a batch with a share submits the
-// share first and then asks for the other wallet.
+// share first and then asks for the other wallet; the hash-rate line adds up.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -105,6 +107,37 @@ TEST_F(QpowDriver, FeeSwitchInABatchWithAShareSubmitsItFirst) {
   EXPECT_EQ(out.find("[qpow] mine job=drv-1", out.find("[net] quantus submit")), std::string::npos) << out;
   EXPECT_EQ(lx_job_mining_active(), 0);
   lx_qpow_pool_set_session_id(nullptr);
+}
+
+// A job without shares prints its rate after five seconds of hashing: the hash
+// total over the seconds since the start, in MH/s, with both figures beside it.
+TEST_F(QpowDriver, HashRateLineAfterFiveSecondsAddsUp) {
+  LxQpowJob job = easy_job();
+  std::memset(job.target, 0, 64);  // no hash is below zero
+  int request_id = 1;
+  testing::internal::CaptureStdout();
+  std::thread miner([&] { lx_qpow_mine_job(&job, fds_[0], &request_id, "rig"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+  const std::string early = testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  lx_job_request_cancel();
+  miner.join();
+  const std::string out = early + testing::internal::GetCapturedStdout();
+  EXPECT_EQ(early.find("MH/s"), std::string::npos) << early;
+
+  const std::regex line(R"(\[qpow\] (\d+\.\d{3}) MH/s  \((\d+) hashes in (\d+\.\d)s, opencl\)\n)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, line)) << out;
+  const double rate = std::stod(m[1].str()), secs = std::stod(m[3].str());
+  const double hashes = std::stod(m[2].str());
+  EXPECT_GE(secs, 5.0);
+  EXPECT_LT(secs, 6.5);
+  EXPECT_GT(hashes, 0.0);
+  EXPECT_EQ(std::fmod(hashes, 4096.0), 0.0) << "whole batches of 4096";
+  EXPECT_NEAR(rate, hashes / secs / 1e6, 0.02 * rate + 0.001);
+  EXPECT_EQ(request_id, 1);
+  EXPECT_EQ(pending_bytes(), "");
 }
 
 }  // namespace
