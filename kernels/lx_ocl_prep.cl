@@ -70,6 +70,15 @@ inline void lx_uniform_row(uchar u[R_RANK], const uint key[8], uint row,
   }
 }
 
+// The uniform row of one matrix row straight from the seed buffer (the kernels
+// that give each work-item a whole row).
+inline void lx_uniform_row_of_seed(uchar u[R_RANK], __global const uint* seed,
+                                   uint row, int rank, int label) {
+  uint key[8];
+  lx_b3_load_key(key, seed);
+  lx_uniform_row(u, key, row, rank, label);
+}
+
 inline int lx_rank_ok(int rank) {
   return rank >= 32 && rank <= R_RANK && (rank & (rank - 1)) == 0;
 }
@@ -236,10 +245,8 @@ __kernel void ocl_noisy_matrix_rowmajor(__global char* matrix,
                                         int stride) {
   const int r = (int)get_global_id(0);
   if (r >= rows || !lx_rank_ok(rank)) return;
-  uint key[8];
-  lx_b3_load_key(key, seed);
   uchar u[R_RANK];
-  lx_uniform_row(u, key, (uint)r, rank, label);
+  lx_uniform_row_of_seed(u, seed, (uint)r, rank, label);
   __global char* out = matrix + (ulong)r * stride;
   __global const char* sig = signal + (ulong)r * columns;
   for (int c = 0; c < columns; ++c) {
@@ -258,10 +265,8 @@ __kernel void ocl_noisy_matrix_a_colmajor(__global char* matrix,
                                           int stride) {
   const int r = (int)get_global_id(0);
   if (r >= rows || !lx_rank_ok(rank)) return;
-  uint key[8];
-  lx_b3_load_key(key, seed);
   uchar u[R_RANK];
-  lx_uniform_row(u, key, (uint)r, rank, LX_LABEL_A);
+  lx_uniform_row_of_seed(u, seed, (uint)r, rank, LX_LABEL_A);
   __global const char* sig = signal + (ulong)r * columns;
   for (int c = 0; c < columns; ++c) {
     const uchar v = lx_noise_at(u, pairs, c) + (uchar)sig[c];
@@ -277,10 +282,8 @@ __kernel void ocl_noisy_matrix_colmajor(__global char* matrix,
                                         int label, int stride) {
   const int v = (int)get_global_id(0);
   if (v >= vectors || !lx_rank_ok(rank)) return;
-  uint key[8];
-  lx_b3_load_key(key, seed);
   uchar u[R_RANK];
-  lx_uniform_row(u, key, (uint)v, rank, label);
+  lx_uniform_row_of_seed(u, seed, (uint)v, rank, label);
   __global char* out = matrix + (ulong)v * stride;
   for (int c = 0; c < length; ++c) out[c] = (char)lx_noise_at(u, pairs, c);
 }
@@ -293,10 +296,8 @@ __kernel void ocl_noisy_matrix_b_rowmajor(__global char* matrix,
                                           int columns, int rank, int stride) {
   const int i = (int)get_global_id(0);
   if (i >= columns || !lx_rank_ok(rank)) return;
-  uint key[8];
-  lx_b3_load_key(key, seed);
   uchar u[R_RANK];
-  lx_uniform_row(u, key, (uint)i, rank, LX_LABEL_B);
+  lx_uniform_row_of_seed(u, seed, (uint)i, rank, LX_LABEL_B);
   for (int j = 0; j < rows; ++j)
     matrix[(ulong)j * stride + i] = (char)lx_noise_at(u, pairs, j);
 }

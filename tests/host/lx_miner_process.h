@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/fake_pool.h"
@@ -48,6 +49,15 @@ class Miner {
     return exited_;
   }
   std::string log() const { return lx_test_detail::slurp(log_path_); }
+  // True once text shows up in the log within timeout_ms.
+  bool wait_log(const std::string& text, int timeout_ms) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
 
  private:
   pid_t pid_ = -1;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,29 +64,43 @@ void expect_accepted_share(const std::string& submit, const std::string& job_id,
       << err;
 }
 
-TEST(PearlPoolBinary, NotifyBringsAVerifiableSubmitAndANewJobItsOwnId) {
-  FakePool pool;
-  ASSERT_TRUE(pool.ok());
-  Miner miner({"--pool", "stratum+tcp://127.0.0.1:" + std::to_string(pool.port()), "--wallet",
-               "test-wallet", "--m", "1", "--n", "1", "--cert-version", "3"});
-  ASSERT_TRUE(accept_while_running(pool, miner, 120)) << miner.log();
-  ASSERT_NE(pool.read_line(10000).find("mining.authorize"), std::string::npos) << miner.log();
-  ASSERT_TRUE(pool.send_line("{\"id\":1,\"result\":true,\"error\":null}"));
+// The miner started against a fake pool, authorized, and given job-1; rcvbuf > 0
+// fixes the pool's receive buffer at that size before anything is read.
+class PearlPoolBinary : public ::testing::Test {
+ protected:
+  void start_with_job_1(int rcvbuf = 0) {
+    ASSERT_TRUE(pool.ok());
+    miner = std::make_unique<Miner>(std::vector<std::string>{
+        "--pool", "stratum+tcp://127.0.0.1:" + std::to_string(pool.port()), "--wallet", "test-wallet",
+        "--m", "1", "--n", "1", "--cert-version", "3"});
+    ASSERT_TRUE(accept_while_running(pool, *miner, 120)) << miner->log();
+    if (rcvbuf > 0) {
+      ASSERT_EQ(setsockopt(pool.conn(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf), 0);
+    }
+    ASSERT_NE(pool.read_line(10000).find("mining.authorize"), std::string::npos) << miner->log();
+    ASSERT_TRUE(pool.send_line("{\"id\":1,\"result\":true,\"error\":null}"));
+    ASSERT_TRUE(pool.send_line(notify_object("job-1", h1, kEasyTarget)));
+  }
 
   const std::string h1 = test_header_hex("1111222233334444", '1');
-  ASSERT_TRUE(pool.send_line(notify_object("job-1", h1, kEasyTarget)));
+  const std::string h2 = test_header_hex("5555666677778888", '2');
+  FakePool pool;
+  std::unique_ptr<Miner> miner;
+};
+
+TEST_F(PearlPoolBinary, NotifyBringsAVerifiableSubmitAndANewJobItsOwnId) {
+  start_with_job_1();
   const std::string first = next_submit(pool, 60000);
   expect_accepted_share(first, "job-1", h1);
   ASSERT_TRUE(pool.send_line("{\"id\":2,\"result\":true,\"error\":null}"));
 
-  const std::string h2 = test_header_hex("5555666677778888", '2');
   ASSERT_TRUE(pool.send_line(notify_object("job-2", h2, kEasyTarget)));
   // A share of job-1 may still have been on its way; the next one of job-2 counts.
   std::string second;
   for (int i = 0; i < 3 && json_text(second, "job_id", 128) != "job-2"; ++i)
     second = next_submit(pool, 60000);
   expect_accepted_share(second, "job-2", h2);
-  const std::string log = miner.log();
+  const std::string log = miner->log();
   EXPECT_NE(log.find("[net] plain_proof submit sent"), std::string::npos) << log;
 }
 
@@ -136,29 +151,18 @@ std::string wait_for_held_share(FakePool& pool, Miner& miner, int seconds) {
 // behind it. A new notify then ends the job: the waiting share of the old job is dropped
 // with its line (refused at the enqueue, or stale when it got queued) and never sent, and
 // the new job's shares follow once the pool reads again.
-TEST(PearlPoolBinary, ShareHeldAcrossANewNotifyIsDroppedNotSubmitted) {
-  FakePool pool;
-  ASSERT_TRUE(pool.ok());
-  Miner miner({"--pool", "stratum+tcp://127.0.0.1:" + std::to_string(pool.port()), "--wallet",
-               "test-wallet", "--m", "1", "--n", "1", "--cert-version", "3"});
-  ASSERT_TRUE(accept_while_running(pool, miner, 120)) << miner.log();
+TEST_F(PearlPoolBinary, ShareHeldAcrossANewNotifyIsDroppedNotSubmitted) {
   // A small fixed receive buffer: the miner's sends block after a share or two, and
   // the kernel cannot make room by itself while the pool does not read.
-  const int rcvbuf = 16384;
-  ASSERT_EQ(setsockopt(pool.conn(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf), 0);
-  ASSERT_NE(pool.read_line(10000).find("mining.authorize"), std::string::npos) << miner.log();
-  ASSERT_TRUE(pool.send_line("{\"id\":1,\"result\":true,\"error\":null}"));
-  const std::string h1 = test_header_hex("1111222233334444", '1');
-  ASSERT_TRUE(pool.send_line(notify_object("job-1", h1, kEasyTarget)));
+  start_with_job_1(16384);
 
-  const std::string held = wait_for_held_share(pool, miner, 120);
-  ASSERT_FALSE(held.empty()) << miner.log();
-  const std::string h2 = test_header_hex("5555666677778888", '2');
+  const std::string held = wait_for_held_share(pool, *miner, 120);
+  ASSERT_FALSE(held.empty()) << miner->log();
   ASSERT_TRUE(pool.send_line(notify_object("job-2", h2, kEasyTarget)));
   // Drain only once the reader has cancelled job-1, so the held share cannot slip
   // into the queue between the end of the blocked send and the cancel.
   const auto seen_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (miner.log().find("new job job-2 while mining") == std::string::npos &&
+  while (miner->log().find("new job job-2 while mining") == std::string::npos &&
          std::chrono::steady_clock::now() < seen_by)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
@@ -167,7 +171,7 @@ TEST(PearlPoolBinary, ShareHeldAcrossANewNotifyIsDroppedNotSubmitted) {
     submit = next_submit(pool, 60000);
   expect_accepted_share(submit, "job-2", h2);
 
-  const std::string log = miner.log();
+  const std::string log = miner->log();
   const std::string old_job = log.substr(0, log.find("mining queued job=job-2"));
   const bool refused = old_job.find("failed to enqueue share nonce=" + held + "\n") !=
                        std::string::npos;

@@ -4,26 +4,18 @@
 // error login reply, a reconnect after a close, and --dry-run.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/lx_util.h"
 #include "host/quantus/miner.h"
-#include "tests/host/fake_pool.h"
+#include "tests/host/lx_miner_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::string kHashA = "1111111111111111222222222222222233333333333333334444444444444444";
@@ -44,49 +36,14 @@ std::string job_notify(const std::string& id, const std::string& mh) {
          "}}}";
 }
 
-// The miner as a child process; standard output and error go to one file.
-class Miner {
- public:
-  Miner(int port, const std::string& extra) {
-    log_ = fs::temp_directory_path() / ("qpow_session_" + std::to_string(::getpid()) + "_" + std::to_string(port));
-    const std::string pool = "stratum+tcp://127.0.0.1:" + std::to_string(port);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::string cmd = std::string("exec '") + LX_BINARY_PATH + "' --algo quantus --backend opencl --pool " + pool +
-                        " --wallet walletA --worker rig7 --batch-size 65536 " + extra;
-      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Miner() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove(log_);
-  }
-  std::string output() const {
-    std::ifstream f(log_);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  bool wait_output(const std::string& text, int timeout_ms) const {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < end) {
-      if (output().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = -1;
-  fs::path log_;
-};
+// The quantus miner against the fake pool on port, with extra arguments.
+std::vector<std::string> quantus_args(int port, std::vector<std::string> extra) {
+  std::vector<std::string> args{"--algo",   "quantus", "--backend", "opencl", "--pool",
+                                "stratum+tcp://127.0.0.1:" + std::to_string(port),
+                                "--wallet", "walletA", "--worker",  "rig7",   "--batch-size", "65536"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
 
 struct Submit {
   int id = -1;
@@ -130,15 +87,15 @@ Submit next_submit(FakePool& pool, int timeout_ms = 20000) {
 TEST(QpowFakePool, LoginSubmitsNewJobsAndReconnect) {
   FakePool pool;
   ASSERT_TRUE(pool.ok());
-  Miner miner(pool.port(), "");
-  ASSERT_TRUE(pool.accept_conn(60000)) << miner.output();
+  Miner miner(quantus_args(pool.port(), {}));
+  ASSERT_TRUE(pool.accept_conn(60000)) << miner.log();
   EXPECT_EQ(pool.read_line(10000),
             "{\"id\":1,\"method\":\"login\",\"params\":{\"login\":\"walletA.rig7\",\"pass\":\"rig7\",\"agent\":"
             "\"lumivexo/0.5\"}}");
   ASSERT_TRUE(pool.send_line(login_reply("sess-9", "job-A", kHashA)));
 
   Submit first = next_submit(pool);
-  ASSERT_GE(first.id, 2) << miner.output();
+  ASSERT_GE(first.id, 2) << miner.log();
   EXPECT_EQ(first.session, "sess-9");
   EXPECT_EQ(first.job_id, "job-A");
   expect_valid_share(first, kHashA);
@@ -151,14 +108,14 @@ TEST(QpowFakePool, LoginSubmitsNewJobsAndReconnect) {
   ASSERT_TRUE(pool.send_line(job_notify("job-B", kHashB)));
   Submit on_b;
   for (int i = 0; i < 50 && on_b.job_id != "job-B"; ++i) on_b = next_submit(pool);
-  ASSERT_EQ(on_b.job_id, "job-B") << miner.output();
+  ASSERT_EQ(on_b.job_id, "job-B") << miner.log();
   expect_valid_share(on_b, kHashB);
   ASSERT_TRUE(pool.send_line(job_notify("job-B", kHashB)));
   ASSERT_TRUE(pool.send_line("{\"jsonrpc\":\"2.0\",\"method\":\"job\",\"params\":{\"job\":{\"job_id\":\"x\"}}}"));
-  EXPECT_TRUE(miner.wait_output("[pool] quantus job parse failed", 10000)) << miner.output();
+  EXPECT_TRUE(miner.wait_log("[pool] quantus job parse failed", 10000)) << miner.log();
   Submit still_b = next_submit(pool);
   EXPECT_EQ(still_b.job_id, "job-B");
-  std::string out = miner.output();
+  std::string out = miner.log();
   EXPECT_NE(out.find("[net] new quantus job job-B while mining job-A:1111111111111111 - cancelling"),
             std::string::npos)
       << out;
@@ -166,7 +123,7 @@ TEST(QpowFakePool, LoginSubmitsNewJobsAndReconnect) {
 
   // The pool goes away: the miner logs in again on a new connection.
   pool.drop();
-  ASSERT_TRUE(pool.accept_conn(60000)) << miner.output();
+  ASSERT_TRUE(pool.accept_conn(60000)) << miner.log();
   const std::string relogin = pool.read_line(10000);
   EXPECT_NE(relogin.find("\"method\":\"login\""), std::string::npos) << relogin;
   EXPECT_GT(static_cast<int>(lx_json_num(relogin.c_str(), "id")), still_b.id);
@@ -174,22 +131,22 @@ TEST(QpowFakePool, LoginSubmitsNewJobsAndReconnect) {
   // An error reply: a 3 s pause, then a new connection and login.
   ASSERT_TRUE(pool.send_line("{\"id\":9,\"jsonrpc\":\"2.0\",\"error\":{\"code\":-1,\"message\":\"denied\"}}"));
   const auto refused = Clock::now();
-  ASSERT_TRUE(pool.accept_conn(60000)) << miner.output();
+  ASSERT_TRUE(pool.accept_conn(60000)) << miner.log();
   EXPECT_GE(Clock::now() - refused, std::chrono::milliseconds(2500));
   EXPECT_NE(pool.read_line(10000).find("\"method\":\"login\""), std::string::npos);
-  EXPECT_NE(miner.output().find("[net] login parse failed: "), std::string::npos);
+  EXPECT_NE(miner.log().find("[net] login parse failed: "), std::string::npos);
 }
 
 TEST(QpowFakePool, DryRunSendsNoSubmit) {
   FakePool pool;
   ASSERT_TRUE(pool.ok());
-  Miner miner(pool.port(), "--dry-run");
-  ASSERT_TRUE(pool.accept_conn(60000)) << miner.output();
+  Miner miner(quantus_args(pool.port(), {"--dry-run"}));
+  ASSERT_TRUE(pool.accept_conn(60000)) << miner.log();
   EXPECT_NE(pool.read_line(10000).find("\"method\":\"login\""), std::string::npos);
   ASSERT_TRUE(pool.send_line(login_reply("sess-d", "job-D", kHashA)));
-  ASSERT_TRUE(miner.wait_output("[qpow] dry-run share nonce=00131609", 30000)) << miner.output();
+  ASSERT_TRUE(miner.wait_log("[qpow] dry-run share nonce=00131609", 30000)) << miner.log();
   EXPECT_EQ(pool.read_line(2000), "");
-  const std::string out = miner.output();
+  const std::string out = miner.log();
   EXPECT_NE(out.find("(tid=0)"), std::string::npos);
   EXPECT_EQ(out.find("[net] quantus submit"), std::string::npos) << out;
 }
