@@ -55,6 +55,21 @@ int call_mine_job(const uint8_t* header, const char* job_id, const char* target_
 
 const char* fee_mark() { return lx_fee_next_is_dev() ? " [DEV FEE]" : ""; }
 
+void log_unhandled(const char* line) {
+  std::printf("[pool] (unhandled) %s\n", lx_pool_printable(line).c_str());
+  std::fflush(stdout);
+}
+
+// The next inbox line (lx_pool_wait_line's result); a lost connection is logged.
+int next_line(std::vector<char>& line, int timeout_ms) {
+  const int r = lx_pool_wait_line(line.data(), line.size(), timeout_ms);
+  if (r < 0) {
+    std::printf("[net] Connection lost, reconnecting...\n");
+    std::fflush(stdout);
+  }
+  return r;
+}
+
 // Pause before reconnecting after a lost connection: doubles from the first
 // value up to the cap, and starts over once a job has arrived.
 class Backoff {
@@ -118,8 +133,7 @@ bool handle_notify_line(PearlSession& s, const char* line) {
                             sizeof target_hex, &announced) ||
       lx_hex_to_bytes(header_hex, header, static_cast<int>(sizeof header)) !=
           static_cast<int>(kPoolHeaderBytes)) {
-    std::printf("[pool] (unhandled) %s\n", lx_pool_printable(line).c_str());
-    std::fflush(stdout);
+    log_unhandled(line);
     return false;
   }
   const int cert = lx_resolve_cert_version(announced);
@@ -165,17 +179,12 @@ PassEnd run_pearl_lines(PearlSession& s) {
       }
       timeout_ms = static_cast<int>(left.count());
     }
-    const int r = lx_pool_wait_line(s.line.data(), s.line.size(), timeout_ms);
-    if (r < 0) {
-      std::printf("[net] Connection lost, reconnecting...\n");
-      std::fflush(stdout);
-      return PassEnd::kLost;
-    }
+    const int r = next_line(s.line, timeout_ms);
+    if (r < 0) return PassEnd::kLost;
     if (r == 0) continue;
     const char* line = s.line.data();
     if (!std::strstr(line, "mining.notify")) {
-      std::printf("[pool] (unhandled) %s\n", lx_pool_printable(line).c_str());
-      std::fflush(stdout);
+      log_unhandled(line);
       continue;
     }
     s.backoff.reset();
@@ -265,19 +274,15 @@ QpowLogin qpow_login(QpowSession& s) {
 PassEnd run_qpow_lines(QpowSession& s) {
   if (qpow_handle(&s.login_job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
   while (!lx_pool_conn_lost()) {
-    const int r = lx_pool_wait_line(s.line.data(), s.line.size(), -1);
-    if (r < 0) {
-      std::printf("[net] Connection lost, reconnecting...\n");
-      std::fflush(stdout);
-      return PassEnd::kLost;
-    }
+    const int r = next_line(s.line, -1);
+    if (r < 0) return PassEnd::kLost;
     if (r == 0) continue;
     const char* line = s.line.data();
     if (is_qpow_job_line(line) && lx_qpow_pool_parse_job(line, &s.job)) {
       s.backoff.reset();
       if (qpow_handle(&s.job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
     } else {
-      std::printf("[pool] (unhandled) %s\n", lx_pool_printable(line).c_str());
+      log_unhandled(line);
     }
     std::fflush(stdout);
   }

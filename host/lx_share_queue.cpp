@@ -300,6 +300,27 @@ bool wait_for_room(LxShareQueue* q, std::unique_lock<std::mutex>& lk, bool need_
   }
 }
 
+// Queues a snapshot once there is room: 0 queued, -1 refused (the snapshot is
+// deleted and move_in, which moves the caller's buffers in under the lock, never
+// runs, so the caller keeps them).
+template <typename MoveIn>
+int enqueue_snapshot(LxShareQueue* q, ShareSnapshot* s, bool need_matrices, MoveIn move_in) {
+  if (!s) return -1;
+  {
+    std::unique_lock<std::mutex> lk(q->mx);
+    if (!wait_for_room(q, lk, need_matrices)) {
+      lk.unlock();
+      delete s;
+      return -1;
+    }
+    std::snprintf(s->job_key, sizeof s->job_key, "%s", q->job_key);
+    move_in(s);
+    q->list.push_back(s);
+  }
+  q->cv.notify_all();
+  return 0;
+}
+
 }  // namespace
 
 LxShareWitness* lx_share_witness_new() {
@@ -384,22 +405,11 @@ int lx_share_queue_enqueue_witness(LxShareQueue* q, const LxShareHit* hit, const
                                    size_t header_len, const char* job_id, const char* target_hex,
                                    LxShareWitness** witness) {
   if (!q || !hit || !header || !job_id || !witness || !*witness || header_len == 0) return -1;
-  ShareSnapshot* s = make_snapshot(hit, header, header_len, job_id, target_hex);
-  if (!s) return -1;
-  {
-    std::unique_lock<std::mutex> lk(q->mx);
-    if (!wait_for_room(q, lk, false)) {
-      lk.unlock();
-      delete s;
-      return -1;
-    }
-    std::snprintf(s->job_key, sizeof s->job_key, "%s", q->job_key);
-    s->witness = *witness;
-    *witness = nullptr;
-    q->list.push_back(s);
-  }
-  q->cv.notify_all();
-  return 0;
+  return enqueue_snapshot(q, make_snapshot(hit, header, header_len, job_id, target_hex), false,
+                          [&](ShareSnapshot* s) {
+                            s->witness = *witness;
+                            *witness = nullptr;
+                          });
 }
 
 int lx_share_queue_enqueue_hit(LxShareQueue* q, const LxShareHit* hit, const uint8_t* header,
@@ -407,35 +417,24 @@ int lx_share_queue_enqueue_hit(LxShareQueue* q, const LxShareHit* hit, const uin
                                int8_t** a, size_t a_size, int8_t** bt, size_t bt_size) {
   if (!q || !hit || !header || !job_id || header_len == 0 || !a || !*a || a_size == 0) return -1;
   if (hit->needs_bt && (!bt || !*bt || bt_size == 0)) return -1;
-  ShareSnapshot* s = make_snapshot(hit, header, header_len, job_id, target_hex);
-  if (!s) return -1;
-  {
-    std::unique_lock<std::mutex> lk(q->mx);
-    if (!wait_for_room(q, lk, true)) {
-      lk.unlock();
-      delete s;
-      return -1;
-    }
-    // The driver's own buffers come back instead of the old spares.
-    std::free(q->spare_a);
-    q->spare_a = nullptr;
-    std::free(q->spare_bt);
-    q->spare_bt = nullptr;
-    std::snprintf(s->job_key, sizeof s->job_key, "%s", q->job_key);
-    s->a = *a;
-    s->a_size = a_size;
-    *a = nullptr;
-    if (hit->needs_bt) {
-      s->bt = *bt;
-      s->bt_size = bt_size;
-      s->has_bt = true;
-      *bt = nullptr;
-    }
-    q->matrices_lent = true;
-    q->list.push_back(s);
-  }
-  q->cv.notify_all();
-  return 0;
+  return enqueue_snapshot(q, make_snapshot(hit, header, header_len, job_id, target_hex), true,
+                          [&](ShareSnapshot* s) {
+                            // The driver's own buffers come back instead of the old spares.
+                            std::free(q->spare_a);
+                            q->spare_a = nullptr;
+                            std::free(q->spare_bt);
+                            q->spare_bt = nullptr;
+                            s->a = *a;
+                            s->a_size = a_size;
+                            *a = nullptr;
+                            if (hit->needs_bt) {
+                              s->bt = *bt;
+                              s->bt_size = bt_size;
+                              s->has_bt = true;
+                              *bt = nullptr;
+                            }
+                            q->matrices_lent = true;
+                          });
 }
 
 void lx_share_queue_reclaim_matrices(LxShareQueue* q, int8_t** a, int8_t** bt) {

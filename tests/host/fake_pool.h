@@ -1,6 +1,7 @@
 // A scripted pool on 127.0.0.1 with an ephemeral port, for the session tests:
 // it accepts one connection at a time, reads the miner's lines and sends what
-// the test tells it to. Used from the test thread only.
+// the test tells it to; and the messages and state resets those tests share.
+// Used from the test thread only.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,6 +13,10 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+
+#include "host/lx_job_ctrl.h"
+#include "host/lx_pool.h"
+#include "host/lx_stratum.h"
 
 class FakePool {
  public:
@@ -107,6 +112,16 @@ class FakePool {
   int port_ = 0;
   std::string buffered_;
 };
+
+// Puts the process-wide session state back between tests: no job mined, no
+// reader, no socket, an empty inbox and no pending job.
+inline void reset_pool_session() {
+  lx_job_mine_end();
+  lx_pool_reader_stop();
+  lx_pool_disconnect();
+  lx_pool_inbox_clear();
+  lx_pool_clear_pending_job();
+}
 
 // A 152-digit header hex whose first 16 digits carry `tag` (hex digits).
 inline std::string test_header_hex(const std::string& tag, char fill = '0') {

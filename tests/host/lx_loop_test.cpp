@@ -127,6 +127,7 @@ class Session : public ::testing::Test {
     stop();
     lx_loop_set_mine_job(nullptr);
     lx_session_timing() = LxSessionTiming{};
+    lx_fee_init(kUser, 0, kFeeAlgoPearl);
   }
   void start() {
     loop_ = std::thread([port = pool_.port()] { lx_pool_run_pearl_loop("127.0.0.1", port); });
@@ -160,6 +161,16 @@ class Session : public ::testing::Test {
       std::this_thread::sleep_for(milliseconds(1));
     }
     return false;
+  }
+  // With the fee on, mines one job for the user until the fee cycle is due and
+  // takes the reconnect that authorizes with the fee wallet.
+  void mine_into_the_fee_wallet() {
+    lx_fee_init(kUser, 1, kFeeAlgoPearl);
+    set_mode(Mode::kFeeMatrices);
+    start();
+    ASSERT_EQ(accept_authorize(), authorize(1, kUser));
+    ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
+    ASSERT_EQ(accept_authorize(), authorize(2, LX_FEE_WALLET_PEARL));
   }
   static std::string authorize(int id, const std::string& wallet) {
     return "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) +
@@ -199,8 +210,7 @@ TEST_F(Session, NotifyReachesTheDriverAndANewerOneCancelsIt) {
   uint32_t want[kTargetWords];
   lx_pool_target_from_difficulty(want, 32);
   EXPECT_TRUE(std::equal(want, want + kTargetWords, calls[1].target)) << "difficulty 32 target";
-  calls = calls_after(3, 300);
-  ASSERT_GE(calls.size(), 2u);
+  ASSERT_TRUE(mining_within(3000)) << "C, pending behind B, begins";
   stop();
   calls = calls_after(3);
   ASSERT_EQ(calls.size(), 3u);
@@ -265,8 +275,8 @@ TEST_F(Session, RetriesWhileThePoolIsDown) {
 
 TEST_F(Session, LostConnectionsBackOffAndAJobResetsTheBackOff) {
   LxSessionTiming& t = lx_session_timing();
-  t.backoff_first_ms = 200;
-  t.backoff_max_ms = 800;
+  t.backoff_first_ms = 300;
+  t.backoff_max_ms = 1200;
   set_mode(Mode::kStopAtOnce);
   start();
   ASSERT_EQ(accept_authorize(), authorize(1, kUser));
@@ -283,10 +293,10 @@ TEST_F(Session, LostConnectionsBackOffAndAJobResetsTheBackOff) {
   const auto t0 = Clock::now();
   ASSERT_EQ(accept_authorize(), authorize(4, kUser));
   const double after_job = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  EXPECT_GE(gaps[0], 200);
-  EXPECT_GE(gaps[1], 400);
-  EXPECT_GE(after_job, 200);
-  EXPECT_LT(after_job, 400) << "a job resets the back-off";
+  EXPECT_GE(gaps[0], 300);
+  EXPECT_GE(gaps[1], 600);
+  EXPECT_GE(after_job, 300);
+  EXPECT_LT(after_job, 600) << "a job resets the back-off";
 }
 
 TEST_F(Session, PoolThatNeverSendsAJobIsLeftAfterTheFirstJobTimeOut) {
@@ -347,12 +357,7 @@ TEST_F(Session, PoolThatAcceptsAndClosesAtOnce) {
 }
 
 TEST_F(Session, FeeSwitchesToTheFeeWalletAfterFiftyMatricesAndBackAfterOne) {
-  lx_fee_init(kUser, 1, kFeeAlgoPearl);
-  set_mode(Mode::kFeeMatrices);
-  start();
-  ASSERT_EQ(accept_authorize(), authorize(1, kUser));
-  ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
-  ASSERT_EQ(accept_authorize(), authorize(2, LX_FEE_WALLET_PEARL));
+  ASSERT_NO_FATAL_FAILURE(mine_into_the_fee_wallet());
   ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
   ASSERT_EQ(accept_authorize(), authorize(3, kUser));
   stop();
@@ -362,7 +367,6 @@ TEST_F(Session, FeeSwitchesToTheFeeWalletAfterFiftyMatricesAndBackAfterOne) {
   EXPECT_EQ(calls[0].result, 1);
   EXPECT_EQ(calls[1].attempts, 1) << "one matrix of fee work";
   EXPECT_EQ(calls[1].result, 1);
-  lx_fee_init(kUser, 0, kFeeAlgoPearl);
 }
 
 // A pool that floods notifies: whatever the timing, the newest job is the one
@@ -399,12 +403,7 @@ TEST_F(Session, FloodOfNotifiesEndsOnTheNewestJob) {
 // A pool that does not know the fee wallet must not stop the miner from
 // mining for its user: the refusal turns the fee off.
 TEST_F(Session, RefusedFeeWalletTurnsTheFeeOff) {
-  lx_fee_init(kUser, 1, kFeeAlgoPearl);
-  set_mode(Mode::kFeeMatrices);
-  start();
-  ASSERT_EQ(accept_authorize(), authorize(1, kUser));
-  ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
-  ASSERT_EQ(accept_authorize(), authorize(2, LX_FEE_WALLET_PEARL));
+  ASSERT_NO_FATAL_FAILURE(mine_into_the_fee_wallet());
   set_mode(Mode::kStopAtOnce);
   ASSERT_TRUE(pool_.send_line("{\"id\":2,\"result\":null,\"error\":[20,\"unknown wallet\",null]}"));
   ASSERT_EQ(accept_authorize(), authorize(3, kUser));
@@ -415,7 +414,6 @@ TEST_F(Session, RefusedFeeWalletTurnsTheFeeOff) {
   EXPECT_EQ(calls[1].result, 0) << "mined for the user, no wallet switch";
   stop();
   EXPECT_EQ(lx_fee_enabled(), 0);
-  lx_fee_init(kUser, 0, kFeeAlgoPearl);
 }
 
 TEST_F(Session, OtherMessagesAreLoggedWithControlBytesEscaped) {
@@ -423,7 +421,10 @@ TEST_F(Session, OtherMessagesAreLoggedWithControlBytesEscaped) {
   start();
   ASSERT_EQ(accept_authorize(), authorize(1, kUser));
   ASSERT_TRUE(pool_.send_line("{\"id\":5,\"method\":\"client.show_message\",\"params\":[\"\x1b]0;pwned\x07\"]}"));
-  std::this_thread::sleep_for(milliseconds(150));
+  // The inbox keeps the order: once the notify behind it is mined, it is logged.
+  set_mode(Mode::kStopAtOnce);
+  ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
+  calls_after(1);
   stop();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("[pool] (unhandled) {\"id\":5,\"method\":\"client.show_message\",\"params\":[\"\\x1b]0;pwned\\x07\"]}"),

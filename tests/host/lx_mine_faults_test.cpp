@@ -5,11 +5,9 @@
 #include "host/lx_mine.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "host/lx_state.h"
 #include "host/lx_target.h"
 #include "host/lx_util.h"
+#include "tests/host/lx_mine_fixture.h"
 
 namespace {
 
@@ -48,43 +47,16 @@ int no_witness(int, int, int, LxShareWitness** out) {
 // The device's copy of A; reading it would overwrite the host A the scan used.
 int fail_signals(int8_t*) { return -1; }
 
-class DriverGuards : public ::testing::Test {
+class DriverGuards : public MineJobFixture {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lx_mine_faults_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    lx_copy_setting(g_workdir, kWorkdirCap, dir_.c_str());
-    g_m_active = 1024;
-    g_n_active = 1024;
-    g_max_nonce = 0;
-    g_mock = 0;
-    g_cpu_matrix_gen = 0;
+    MineJobFixture::SetUp();
     g_attempts = 0;
     g_scan_every = 0;
     g_hit_at = -1;
-    lx_fee_init("user", 0, kFeeAlgoPearl);
     lx_mine_set_backend_calls(prep_attempt, no_witness, fail_signals);
     for (int i = 0; i < 76; ++i) header_[i] = static_cast<uint8_t>(i);
   }
-  void TearDown() override {
-    lx_mine_free_host_buffers();
-    lx_mine_set_backend_calls(nullptr, nullptr, nullptr);
-    g_max_nonce = 0;
-    g_mock = 0;
-    g_dry_run = 0;
-    g_plain_verify = 0;
-    g_cpu_matrix_gen = 0;
-    lx_copy_setting(g_workdir, kWorkdirCap, ".");
-    std::remove((dir_ + "/pp_header.bin").c_str());
-    std::remove((dir_ + "/pp_proof.b64").c_str());
-    rmdir(dir_.c_str());
-  }
-  int mine() { return lx_mine_job(header_, 76, "J", "", target_, 3, -1, nullptr); }
-
-  uint8_t header_[76];
-  uint32_t target_[8] = {0, 0, 0, 0, 0, 0, 0, 0x0000FFFF};
-  std::string dir_;
 };
 
 TEST_F(DriverGuards, PreparationThatFailsEveryAttemptEndsTheJob) {

@@ -3,7 +3,6 @@
 #include "host/lx_mine.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "host/lx_job_ctrl.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
+#include "tests/host/lx_mine_fixture.h"
 
 namespace {
 
@@ -51,42 +51,23 @@ int scripted_witness(int, int, int layout, LxShareWitness** out) {
   return 0;
 }
 
-class Driver : public ::testing::Test {
+class Driver : public MineJobFixture {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lx_mine_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    lx_copy_setting(g_workdir, kWorkdirCap, dir_.c_str());
-    g_m_active = 1024;
-    g_n_active = 1024;
-    g_max_nonce = 0;
-    g_mock = 0;
+    MineJobFixture::SetUp();
     g_attempts = 0;
     g_hit_at = -1;
     g_cancel_at = -1;
     g_fail_at = -1;
     g_witness_fetches = 0;
-    lx_fee_init("user", 0, kFeeAlgoPearl);
     lx_mine_set_backend_calls(scripted_attempt, scripted_witness, nullptr);
     lx_mine_init_host_buffers();
     for (int i = 0; i < 76; ++i) header_[i] = static_cast<uint8_t>(0xA0 + i);
   }
-  void TearDown() override {
-    lx_mine_free_host_buffers();
-    lx_mine_set_backend_calls(nullptr, nullptr, nullptr);
-    g_max_nonce = 0;
-    lx_copy_setting(g_workdir, kWorkdirCap, ".");
-    std::remove((dir_ + "/pp_header.bin").c_str());
-    rmdir(dir_.c_str());
-  }
   int mine() {
     int req_id = 1;
-    return lx_mine_job(header_, 76, "J", "", target_, 3, -1, &req_id);
+    return MineJobFixture::mine(&req_id);
   }
-  uint8_t header_[76];
-  uint32_t target_[8] = {0, 0, 0, 0, 0, 0, 0, 0x0000FFFF};
-  std::string dir_;
 };
 
 TEST_F(Driver, MaxNonceRunsExactlyThatManyAttempts) {

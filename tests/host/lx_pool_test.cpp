@@ -36,13 +36,7 @@ class Transport : public ::testing::Test {
     ASSERT_TRUE(pool_.accept_conn());
   }
   void TearDown() override { reset(); }
-  static void reset() {
-    lx_job_mine_end();
-    lx_pool_reader_stop();
-    lx_pool_disconnect();
-    lx_pool_inbox_clear();
-    lx_pool_clear_pending_job();
-  }
+  static void reset() { reset_pool_session(); }
   // The next inbox message, or "" after a lost connection or time-out.
   static std::string next(int timeout_ms = 3000) {
     static char buf[kNetBufSize];

@@ -207,12 +207,17 @@ class ShareQueueTest : public ::testing::Test {
     }
     fakes_.cv.notify_all();
   }
-  int builds() {
-    std::lock_guard<std::mutex> lk(fakes_.mx);
-    return fakes_.builds;
-  }
-  void wait_for_builds(int n) {
-    for (int i = 0; i < 500 && builds() < n; ++i) std::this_thread::sleep_for(2ms);
+  // Begins a job whose first share stays in its build (the gate is closed) and
+  // starts enqueueing a second one, which must wait; returns that enqueue.
+  std::future<int> second_enqueue_behind_a_building_share(LxShareWitness** w2) {
+    begin();
+    close_gate();
+    LxShareWitness* w1 = make_witness(1);
+    EXPECT_EQ(enqueue(&w1), 0);
+    *w2 = make_witness(1);
+    std::future<int> second = std::async(std::launch::async, [this, w2] { return enqueue(w2); });
+    EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
+    return second;
   }
   bool proof_file_exists() { return std::filesystem::exists(dir_ / "pp_proof.b64"); }
   std::string read_proof_file() {
@@ -362,13 +367,8 @@ TEST_F(ShareQueueTest, BeginJobResetsTheOutcome) {
 
 // Capacity 1 and the in-flight rule: a second hit waits until the first is done.
 TEST_F(ShareQueueTest, SecondHitWaitsWhileTheFirstIsInFlight) {
-  begin();
-  close_gate();
-  LxShareWitness* w1 = make_witness(1);
-  ASSERT_EQ(enqueue(&w1), 0);
-  LxShareWitness* w2 = make_witness(1);
-  auto second = std::async(std::launch::async, [&] { return enqueue(&w2); });
-  EXPECT_EQ(second.wait_for(150ms), std::future_status::timeout);
+  LxShareWitness* w2 = nullptr;
+  std::future<int> second = second_enqueue_behind_a_building_share(&w2);
   open_gate();
   EXPECT_EQ(second.get(), 0);
   lx_share_queue_end_job(q_);
@@ -380,13 +380,8 @@ TEST_F(ShareQueueTest, WaitingEnqueueGivesUpWhenTheJobIsCancelledOrEnds) {
   for (const bool by_cancel : {true, false}) {
     SCOPED_TRACE(by_cancel ? "cancelled" : "job ended");
     fakes_.cancel = 0;
-    begin();
-    close_gate();
-    LxShareWitness* w1 = make_witness(1);
-    ASSERT_EQ(enqueue(&w1), 0);
-    LxShareWitness* w2 = make_witness(1);
-    auto second = std::async(std::launch::async, [&] { return enqueue(&w2); });
-    EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
+    LxShareWitness* w2 = nullptr;
+    std::future<int> second = second_enqueue_behind_a_building_share(&w2);
     std::future<void> ender;
     if (by_cancel)
       fakes_.cancel = 1;

@@ -50,11 +50,7 @@ class Stratum : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
-    lx_job_mine_end();
-    lx_pool_reader_stop();
-    lx_pool_disconnect();
-    lx_pool_inbox_clear();
-    lx_pool_clear_pending_job();
+    reset_pool_session();
     lx_pool_set_difficulty(kDefaultPoolDifficulty);
     lx_pool_set_submit_inflight(0);
     // A fresh reader start clears a connection-lost flag of an earlier test.
