@@ -166,8 +166,9 @@ TEST_F(PearlPoolBinary, ShareHeldAcrossANewNotifyIsDroppedNotSubmitted) {
          std::chrono::steady_clock::now() < seen_by)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-  std::string submit;
-  for (int i = 0; i < 400 && json_text(submit, "job_id", 128) != "job-2"; ++i)
+  // The queued submits of job-1 come first; a silent minute ends the wait.
+  std::string submit = next_submit(pool, 60000);
+  while (!submit.empty() && json_text(submit, "job_id", 128) != "job-2")
     submit = next_submit(pool, 60000);
   expect_accepted_share(submit, "job-2", h2);
 
