@@ -1,7 +1,7 @@
 // The pearl mock run end to end on the OpenCL device: the first share is built,
-// saved and verified, for each tile shape, the host preparation and each
-// certificate version. Each run gets its own copy of the binary, so its
-// pp_header.bin and pp_proof.b64 are its own.
+// saved and verified, for each tile shape, the host preparation, each
+// certificate version and the packed/broadcast scan variants. Each run gets its
+// own copy of the binary, so its pp_header.bin and pp_proof.b64 are its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -100,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MockCase{"cpugen", {"--cpu-gen"}, 3},
                       MockCase{"cert1", {"--cert-version", "1"}, 1},
                       MockCase{"cert2", {"--cert-version", "2"}, 2},
-                      MockCase{"cert3", {"--cert-version", "3"}, 3}),
+                      MockCase{"cert3", {"--cert-version", "3"}, 3},
+                      MockCase{"packedLds", {"--ocl-issue", "packed", "--ocl-lds", "on"}, 3},
+                      MockCase{"broadcastInt", {"--ocl-issue", "broadcast", "--ocl-cpm-type", "int"}, 3}),
     [](const ::testing::TestParamInfo<MockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
