@@ -184,6 +184,11 @@ void ocl_release_mem(cl_mem& mem) {
   mem = nullptr;
 }
 
+std::string lx_ocl_kernel_dir() {
+  // Any non-empty hint makes exe_directory read /proc/self/exe.
+  return exe_directory("lumivex") + "/kernels";
+}
+
 std::string exe_directory(const char* hint) {
   if (hint == nullptr || hint[0] == '\0') return ".";
   char buf[kExeLinkBytes];

@@ -55,6 +55,8 @@ void ocl_release_mem(cl_mem& mem);
 std::string read_text_file(const char* path);
 // Directory of the running executable ("." when unknown or when hint is empty).
 std::string exe_directory(const char* hint);
+// The kernels folder beside the executable, where every device program is read.
+std::string lx_ocl_kernel_dir();
 
 // How the probe child's build is run; tests replace it to imitate a driver that
 // aborts, traps or hangs. Returns the clBuildProgram result.

@@ -75,13 +75,6 @@ bool set_args(cl_kernel kernel, const Args&... args) {
 
 }  // namespace
 
-std::string directory_of_exe() {
-  // Any non-empty hint makes the helper read /proc/self/exe.
-  return exe_directory("lumivex");
-}
-
-std::string lx_ocl_kernel_dir() { return directory_of_exe() + "/kernels"; }
-
 OclPrepRunBuffers::~OclPrepRunBuffers() {
   for (cl_mem* mem : {&b_matrix, &packed_a, &packed_b}) ocl_release_mem(*mem);
 }

@@ -12,12 +12,6 @@
 
 class OpenClContext;
 
-// Directory of the running executable ("." when it cannot be read; empty for
-// an executable directly under "/").
-std::string directory_of_exe();
-// The kernels folder beside the executable.
-std::string lx_ocl_kernel_dir();
-
 // Device buffers of one alignment or profile run (the B matrix and both packs),
 // released when the run returns.
 struct OclPrepRunBuffers {

@@ -16,7 +16,7 @@ constexpr std::size_t kNonceBytes = 64;
 constexpr std::size_t kTargetBytes = 64;
 constexpr std::size_t kWordsPer512 = 16;
 constexpr const char* kKernelName = "mining_main";
-constexpr const char* kKernelFile = "/kernels/qpow_mining.cl";
+constexpr const char* kKernelFile = "/qpow_mining.cl";
 
 OpenClContext g_ctx;
 cl_kernel g_kernel = nullptr;
@@ -42,9 +42,6 @@ void release_all() {
   g_ctx.release();
   g_ready = 0;
 }
-
-// Kernels are read from the kernels/ folder beside the executable.
-std::string directory_of_exe() { return exe_directory("/proc/self/exe"); }
 
 // The kernel's default (wide vector lanes per work item) suits CPU devices;
 // GPUs get one nonce per work item.
@@ -177,7 +174,7 @@ int lx_qpow_opencl_worker_init(const int* devices, int count) {
     cus = 1;
   }
   g_compute_units = cus;
-  const std::string path = directory_of_exe() + kKernelFile;
+  const std::string path = lx_ocl_kernel_dir() + kKernelFile;
   if (!g_ctx.safe_build_program_from_file(path.c_str(), kernel_build_options().c_str())) {
     std::fprintf(stderr, "[qpow-ocl] kernel build failed (%s)\n", path.c_str());
     return -1;
