@@ -20,8 +20,10 @@
 
 class FakePool {
  public:
-  // Listens on `port` (0: an ephemeral one).
-  explicit FakePool(int port = 0) {
+  // Listens on `port` (0: an ephemeral one). A pool made with listening false
+  // holds its port without listening, so that connects are refused and no other
+  // test can take the port, until start_listening.
+  explicit FakePool(int port = 0, bool listening = true) {
     listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -30,7 +32,7 @@ class FakePool {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listen_fd_, 8) != 0) {
+        (listening && !start_listening())) {
       close(listen_fd_);
       listen_fd_ = -1;
       return;
@@ -100,11 +102,7 @@ class FakePool {
     if (conn_fd_ >= 0) close(conn_fd_);
     conn_fd_ = -1;
   }
-  // Stops listening, so that connects are refused.
-  void stop_listening() {
-    if (listen_fd_ >= 0) close(listen_fd_);
-    listen_fd_ = -1;
-  }
+  bool start_listening() { return listen(listen_fd_, 8) == 0; }
 
  private:
   int listen_fd_ = -1;

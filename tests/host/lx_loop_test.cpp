@@ -129,8 +129,8 @@ class Session : public ::testing::Test {
     lx_session_timing() = LxSessionTiming{};
     lx_fee_init(kUser, 0, kFeeAlgoPearl);
   }
-  void start() {
-    loop_ = std::thread([port = pool_.port()] { lx_pool_run_pearl_loop("127.0.0.1", port); });
+  void start(int port = 0) {
+    loop_ = std::thread([port = port ? port : pool_.port()] { lx_pool_run_pearl_loop("127.0.0.1", port); });
   }
   void stop() {
     if (!loop_.joinable()) return;
@@ -257,13 +257,12 @@ TEST_F(Session, DuplicatesAreSkippedAndReconnectsMineAgain) {
 }
 
 TEST_F(Session, RetriesWhileThePoolIsDown) {
-  const int port = pool_.port();
-  pool_.stop_listening();
-  testing::internal::CaptureStdout();
-  start();
-  std::this_thread::sleep_for(milliseconds(200));
-  FakePool back(port);
+  FakePool back(0, /*listening=*/false);
   ASSERT_TRUE(back.ok());
+  testing::internal::CaptureStdout();
+  start(back.port());
+  std::this_thread::sleep_for(milliseconds(200));
+  ASSERT_TRUE(back.start_listening());
   ASSERT_TRUE(back.accept_conn(5000));
   EXPECT_EQ(back.read_line(), authorize(1, kUser));
   lx_session_request_stop(1);

@@ -241,9 +241,8 @@ TEST(PoolPrintable, ControlBytesAreEscaped) {
 }
 
 TEST(PoolConnect, FailuresLeaveNoSocket) {
-  FakePool closed;
+  FakePool closed(0, /*listening=*/false);
   const int port = closed.port();
-  closed.stop_listening();
   testing::internal::CaptureStderr();
   EXPECT_EQ(lx_pool_connect("127.0.0.1", port), 0);
   EXPECT_EQ(lx_pool_connect("no-such-host.invalid", port), 0);
