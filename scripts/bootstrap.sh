@@ -37,6 +37,8 @@ case "$mode" in
     exec ./build/lumivex --mock --m 1 --n 1 --mock-diff 28
     ;;
   test)
+    # Kernel tests fail here, rather than skip, when no OpenCL device shows up.
+    export LX_REQUIRE_OPENCL=1
     build build
     ctest --test-dir build --output-on-failure -j "$jobs"
     # The threaded tests once more under ThreadSanitizer.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/host/lx_miner_process.h"
+#include "tests/support/device_skip.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(SessionBinary, AuthorizeBytesAndReconnectAfterAnUnframeableMessage) {
                "--worker", "rig7", "--agent", "test-agent/1", "--m", "1", "--n", "1"});
   if (!accept_while_running(pool, miner, 300)) {
     const std::string log = miner.log();
-    if (log.find("backend init failed") != std::string::npos) GTEST_SKIP() << "no OpenCL backend:\n" << log;
+    if (log.find("backend init failed") != std::string::npos) LX_SKIP_WITHOUT_DEVICE("no OpenCL backend:\n" + log);
     FAIL() << "the miner never connected:\n" << log;
   }
   EXPECT_EQ(pool.read_line(10000),

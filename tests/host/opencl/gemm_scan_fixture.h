@@ -12,6 +12,7 @@
 #include "host/opencl/opencl_context.h"
 #include "host/opencl/vero33_gemm_ocl.h"
 #include "tests/host/opencl/gemm_test_support.h"
+#include "tests/support/device_skip.h"
 
 namespace gemm_test {
 
@@ -34,7 +35,7 @@ inline std::string kernel_path() { return std::string(LX_BUILD_DIR) + "/kernels/
 class ScanFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (OpenClContext::enumerate_devices(-1).empty()) GTEST_SKIP() << "no OpenCL device";
+    if (OpenClContext::enumerate_devices(-1).empty()) LX_SKIP_WITHOUT_DEVICE("no OpenCL device");
     for (int i = 0; i < 32; ++i) seed_bytes[i] = static_cast<uint8_t>(0xA5 ^ (i * 29));
     std::memcpy(seed_words, seed_bytes, sizeof(seed_words));
   }

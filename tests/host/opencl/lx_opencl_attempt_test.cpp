@@ -13,6 +13,7 @@
 #include "host/opencl/lx_opencl_attempt.h"
 #include "host/opencl/lx_opencl_worker.h"
 #include "tests/host/opencl/attempt_test_support.h"
+#include "tests/support/device_skip.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class HostRoadAttempt : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { attempt_test::init_worker(1); }
   void SetUp() override {
-    if (!lx_opencl_worker_is_ready()) GTEST_SKIP() << "no OpenCL device or worker init failed";
+    if (!lx_opencl_worker_is_ready()) LX_SKIP_WITHOUT_DEVICE("no OpenCL device or worker init failed");
     for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
   }
 

@@ -15,6 +15,7 @@
 #include "host/opencl/lx_opencl_attempt.h"
 #include "host/opencl/lx_opencl_worker.h"
 #include "tests/host/opencl/attempt_test_support.h"
+#include "tests/support/device_skip.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class DeviceRoad : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { attempt_test::init_worker(0); }
   void SetUp() override {
-    if (!lx_opencl_worker_is_ready()) GTEST_SKIP() << "no OpenCL device or worker init failed";
+    if (!lx_opencl_worker_is_ready()) LX_SKIP_WITHOUT_DEVICE("no OpenCL device or worker init failed");
     for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(0x5A ^ (i * 13));
   }
   uint8_t key[32];

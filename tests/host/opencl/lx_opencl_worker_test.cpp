@@ -14,6 +14,7 @@
 #include "host/lx_target.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/lx_opencl_worker.h"
+#include "tests/support/device_skip.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ RunResult run_binary(const std::string& env, const std::string& args) {
 }
 
 TEST(ListDevices, BinaryListsThePoclDevice) {
-  if (OpenClContext::enumerate_devices(-1).empty()) GTEST_SKIP() << "no OpenCL device";
+  if (OpenClContext::enumerate_devices(-1).empty()) LX_SKIP_WITHOUT_DEVICE("no OpenCL device");
   OclDeviceInfo d = OpenClContext::enumerate_devices(-1)[0];
   RunResult r = run_binary("", "--list-devices");
   EXPECT_EQ(r.status, 0);
@@ -49,7 +50,7 @@ TEST(ListDevices, BinaryListsThePoclDevice) {
 }
 
 TEST(ListDevices, TwoPoclDevicesAreNumberedInOrder) {
-  if (OpenClContext::enumerate_devices(-1).empty()) GTEST_SKIP() << "no OpenCL device";
+  if (OpenClContext::enumerate_devices(-1).empty()) LX_SKIP_WITHOUT_DEVICE("no OpenCL device");
   RunResult r = run_binary("POCL_DEVICES='pthread pthread'", "--list-devices");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("  [0] "), std::string::npos);
@@ -116,7 +117,7 @@ class WorkerTileConfig : public ::testing::Test {
 };
 
 TEST_F(WorkerTileConfig, AutomaticTileFollowsTheDevice) {
-  if (OpenClContext::enumerate_devices(-1).empty()) GTEST_SKIP() << "no OpenCL device";
+  if (OpenClContext::enumerate_devices(-1).empty()) LX_SKIP_WITHOUT_DEVICE("no OpenCL device");
   // PoCL reports vendor AuthenticAMD, so the AMD rule applies.
   EXPECT_EQ(configure(0),
             "[ocl] OpenCL register tile: 8x16, hash tile: 8x16, macro 128x128, column-major WI "

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/opencl/opencl_context.h"
+#include "tests/support/device_skip.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const char* kBadSource = "__kernel void broken(__global int* x) { x[0] = ; }\n";
 class DeviceContext : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (OpenClContext::enumerate_devices(-1).empty()) GTEST_SKIP() << "no OpenCL device";
+    if (OpenClContext::enumerate_devices(-1).empty()) LX_SKIP_WITHOUT_DEVICE("no OpenCL device");
     ASSERT_TRUE(ctx.init(0, -1));
   }
   void TearDown() override {

@@ -22,6 +22,7 @@
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/quantus/lx_qpow_opencl_worker.h"
 #include "host/quantus/lx_qpow_pool.h"
+#include "tests/support/device_skip.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class QpowDriver : public ::testing::Test {
  protected:
   void SetUp() override {
     const int device = 0;
-    if (lx_qpow_opencl_worker_init(&device, 1) != 0) GTEST_SKIP() << "no OpenCL device";
+    if (lx_qpow_opencl_worker_init(&device, 1) != 0) LX_SKIP_WITHOUT_DEVICE("no OpenCL device");
     lx_qpow_opencl_worker_set_batch_size(4096);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
     g_mock = 0;

@@ -13,6 +13,7 @@
 
 #include "host/lx_job_ctrl.h"
 #include "host/quantus/miner.h"
+#include "tests/support/device_skip.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class QpowOpenClWorker : public ::testing::Test {
     return ok;
   }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no OpenCL device";
+    if (!ready_) LX_SKIP_WITHOUT_DEVICE("no OpenCL device");
     lx_qpow_opencl_worker_set_batch_size(0);
   }
   static bool ready_;
