@@ -26,8 +26,8 @@ bool ready() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
   if (state == 0) {
     lx_opencl_worker_init(nullptr, 0);
-    pearl_b_noise_seed_from_bt(g_key, nullptr, kN, kWorkerK, 1, g_b_seed);
-    state = lx_opencl_worker_is_ready() && g_gemm.prepare_job_gpu(kM, kN, kWorkerK, g_b_seed) ? 1 : -1;
+    pearl_b_noise_seed_from_bt(g_key, nullptr, kN, kDotLength, 1, g_b_seed);
+    state = lx_opencl_worker_is_ready() && g_gemm.prepare_job_gpu(kM, kN, kDotLength, g_b_seed) ? 1 : -1;
   }
   return state == 1;
 }

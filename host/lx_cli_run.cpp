@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kBacklistCap = 64;
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr int kNoiseRank = 128;
 constexpr const char kMockWallet[] = "mock-wallet";
 
 // Sizes in units of 1024 rows, checked and turned into the active row counts.

@@ -25,7 +25,6 @@ LxMineAttemptFn g_attempt_fn = nullptr;
 LxMineFetchWitnessFn g_fetch_witness_fn = nullptr;
 LxMineFetchSignalsFn g_fetch_signals_fn = nullptr;
 
-constexpr size_t kRowBytes = 4096;
 constexpr size_t kPathCap = 512;
 constexpr int kSeedCap = 128;
 constexpr int kKeyHexBytes = 8;
@@ -33,8 +32,8 @@ constexpr double kProgressEverySec = 10.0;
 constexpr double kMockProgressEverySec = 2.0;
 constexpr double kMinSeconds = 0.001;
 
-size_t a_bytes() { return static_cast<size_t>(g_m_active) * kRowBytes; }
-size_t bt_bytes() { return static_cast<size_t>(g_n_active) * kRowBytes; }
+size_t a_bytes() { return static_cast<size_t>(g_m_active) * kDotLength; }
+size_t bt_bytes() { return static_cast<size_t>(g_n_active) * kDotLength; }
 
 void job_path(char* out, const char* suffix) {
   const int len = std::snprintf(out, kPathCap, "%s/%s_%s", g_workdir, "pp", suffix);

@@ -28,8 +28,6 @@ constexpr int kEnqueueWaitSliceMs = 20;
 constexpr int kProofMinChars = 32;
 constexpr size_t kBuildErrCap = 512;
 constexpr size_t kVerifyErrCap = 4096;
-constexpr int kDotK = 4096;
-constexpr int kNoiseRank = 128;
 
 struct ShareSnapshot {
   uint64_t nonce = 0;
@@ -152,14 +150,14 @@ int build_proof(LxShareQueue* q, const ShareSnapshot* s, char* out, char* err) {
     bt.root = w->bt_sub_root_count ? w->bt_root : nullptr;
     return q->ops.build_witness(s->header, s->header_len, config, kPearlConfigBytes, &a, &bt,
                                   static_cast<int32_t>(q->params.m), static_cast<int32_t>(q->params.n),
-                                  kDotK, kNoiseRank, s->t_rows, s->t_cols, w->layout, out,
+                                  kDotLength, kNoiseRank, s->t_rows, s->t_cols, w->layout, out,
                                   kShareProofCap, err, kBuildErrCap);
   }
   const int layout = lx_worker_proof_tile_layout();
   return q->ops.build_host(s->header, s->header_len, pearl_mining_config_for_layout(layout),
                         kPearlConfigBytes, s->a,
                         s->has_bt ? s->bt : nullptr, static_cast<int32_t>(q->params.m),
-                        static_cast<int32_t>(q->params.n), kDotK, kNoiseRank, s->t_rows, s->t_cols,
+                        static_cast<int32_t>(q->params.n), kDotLength, kNoiseRank, s->t_rows, s->t_cols,
                         layout, out, kShareProofCap, err, kBuildErrCap);
 }
 

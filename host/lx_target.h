@@ -10,6 +10,7 @@
 constexpr int kTargetWords = 8;
 constexpr int kTargetHexDigits = 64;   // text form: 64 digits, most significant first
 constexpr int kDotLength = 4096;       // inner dimension k of every pearl product
+constexpr int kNoiseRank = 128;        // rank of the low-rank noise of every pearl job
 constexpr int kDefaultHashTileH = 8;
 constexpr int kDefaultHashTileW = 16;
 constexpr int kCutlassHashTile = 8;    // CUTLASS-fused tiles are 8 x 8

@@ -21,9 +21,7 @@
 
 namespace {
 
-constexpr int kK = 4096;
-constexpr int kRank = 128;
-constexpr size_t kPairWords = 2 * kK;
+constexpr size_t kPairWords = 2 * kDotLength;
 constexpr double kMiB = 1048576.0;
 // Macro blocks whose first and last k-blocks are compared byte for byte.
 constexpr int kSampleMacro[] = {0, 1, 17, 64, 256, 512};
@@ -49,18 +47,18 @@ int fail(const char* message) {
 // Steps after the device is open; the caller owns context and prep so they
 // are destroyed after this returns, prep first.
 int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
-  const int kb = kK / case32::kKR;
+  const int kb = kDotLength / case32::kKR;
   const int mb = m / case32::kMacroM;
   const int nb = n / case32::kMacroN;
-  const size_t a_bytes = static_cast<size_t>(m) * kK;
-  const size_t b_bytes = static_cast<size_t>(n) * kK;
+  const size_t a_bytes = static_cast<size_t>(m) * kDotLength;
+  const size_t b_bytes = static_cast<size_t>(n) * kDotLength;
   const size_t packed_a_size = static_cast<size_t>(case32::kMacroKbBlockA) * kb * mb;
   const size_t packed_b_size = static_cast<size_t>(case32::kMacroKbBlockB) * kb * nb;
   const uint8_t* key = kLxOclTestKey;
 
   if (!prep.init(&ctx, lx_ocl_kernel_dir(), true))
     return fail("[align-test-prod] prep init failed\n");
-  if (!prep.ensure_buffers(m, n, kK))
+  if (!prep.ensure_buffers(m, n, kDotLength))
     return fail("[align-test-prod] ensure_buffers failed\n");
 
   OclPrepRunBuffers bufs;
@@ -110,7 +108,7 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
 
   uint8_t gpu_b_seed[32], gpu_a_seed[32], cpu_b_seed[32], cpu_a_seed[32];
   pearl_derive_noise_seeds(key, gpu_root_a, gpu_root_b, m, n, 0, gpu_b_seed, gpu_a_seed);
-  pearl_commitment_seeds(key, host_a.get(), host_b.get(), m, n, kK, 0, cpu_b_seed,
+  pearl_commitment_seeds(key, host_a.get(), host_b.get(), m, n, kDotLength, 0, cpu_b_seed,
                          cpu_a_seed);
   if (compare_digest("b_noise_seed", gpu_b_seed, cpu_b_seed) != 0) return -1;
   if (compare_digest("a_noise_seed", gpu_a_seed, cpu_a_seed) != 0) return -1;
@@ -128,11 +126,11 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   print_line("[align-test-prod] GPU get_random_hash spot check OK");
 
   std::vector<uint32_t> gpu_pairs(kPairWords), cpu_pairs(kPairWords);
-  if (!prep.align_build_perm_pairs(0, gpu_a_seed, kK))
+  if (!prep.align_build_perm_pairs(0, gpu_a_seed, kDotLength))
     return fail("[align-test-prod] GPU perm pairs build failed\n");
   if (!prep.align_read_perm_pairs(gpu_pairs.data(), kPairWords))
     return fail("[align-test-prod] read perm pairs failed\n");
-  pearl_build_perm_pairs_a(gpu_a_seed, kK, kRank, cpu_pairs.data());
+  pearl_build_perm_pairs_a(gpu_a_seed, kDotLength, kNoiseRank, cpu_pairs.data());
   const auto diff = std::mismatch(gpu_pairs.begin(), gpu_pairs.end(), cpu_pairs.begin());
   if (diff.first != gpu_pairs.end()) {
     const size_t word = static_cast<size_t>(diff.first - gpu_pairs.begin());
@@ -142,22 +140,22 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   }
   print_line("[align-test-prod] perm pairs A OK");
 
-  if (!prep.align_build_perm_pairs(1, gpu_b_seed, kK))
+  if (!prep.align_build_perm_pairs(1, gpu_b_seed, kDotLength))
     return fail("[align-test-prod] GPU perm pairs B build failed\n");
   if (!prep.align_read_perm_pairs(gpu_pairs.data(), kPairWords))
     return fail("[align-test-prod] read perm pairs B failed\n");
-  pearl_build_perm_pairs_b(gpu_b_seed, kK, kRank, cpu_pairs.data());
+  pearl_build_perm_pairs_b(gpu_b_seed, kDotLength, kNoiseRank, cpu_pairs.data());
   if (gpu_pairs != cpu_pairs) return fail("[align-test-prod] perm pairs B mismatch\n");
   print_line("[align-test-prod] perm pairs B OK");
 
   // Fused B against host noise + host prepack; the host B matrix is reused
   // as the noisy B^T.
-  if (!prep.prepare_job_b(bufs.packed_b, gpu_b_seed, n, kK, kb, nb))
+  if (!prep.prepare_job_b(bufs.packed_b, gpu_b_seed, n, kDotLength, kb, nb))
     return fail("[align-test-prod] GPU fused prepack B failed\n");
-  if (pearl_build_noisy_b(n, kK, kRank, gpu_b_seed, nullptr, host_b.get()) != 0)
+  if (pearl_build_noisy_b(n, kDotLength, kNoiseRank, gpu_b_seed, nullptr, host_b.get()) != 0)
     return fail("[align-test-prod] CPU noisy B failed\n");
   std::vector<uint8_t> cpu_packed;
-  case32::prepack_b_coalesced(host_b.get(), n, kK, kb, nb, cpu_packed);
+  case32::prepack_b_coalesced(host_b.get(), n, kDotLength, kb, nb, cpu_packed);
   std::vector<uint8_t> gpu_packed(packed_b_size);
   if (!ctx.read_buffer(bufs.packed_b, gpu_packed.data(), packed_b_size, 0))
     return fail("[align-test-prod] D2H B prepack failed\n");
@@ -185,15 +183,15 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   // regenerates the A of the first step before hashing and noising it.
   uint8_t seed_bytes[8];
   for (int i = 0; i < 8; ++i) seed_bytes[i] = static_cast<uint8_t>(kLxOclTestSeed >> (8 * i));
-  if (!prep.prepare_attempt_a(bufs.packed_a, seed_bytes, 8, key, gpu_b_seed, m, kK, kb, mb,
+  if (!prep.prepare_attempt_a(bufs.packed_a, seed_bytes, 8, key, gpu_b_seed, m, kDotLength, kb, mb,
                               0, gpu_a_seed))
     return fail("[align-test-prod] GPU fused prepack A failed\n");
   std::unique_ptr<int8_t[]> noisy_a = alloc_host(a_bytes);
   if (!noisy_a ||
-      pearl_build_noisy_a(m, kK, kRank, cpu_a_seed, host_a.get(), noisy_a.get()) != 0)
+      pearl_build_noisy_a(m, kDotLength, kNoiseRank, cpu_a_seed, host_a.get(), noisy_a.get()) != 0)
     return fail("[align-test-prod] CPU noisy A failed\n");
   host_a.reset();
-  case32::prepack_a_coalesced(noisy_a.get(), m, kK, kb, mb, false, cpu_packed);
+  case32::prepack_a_coalesced(noisy_a.get(), m, kDotLength, kb, mb, false, cpu_packed);
   noisy_a.reset();
   gpu_packed.assign(packed_a_size, 0);
   if (!ctx.read_buffer(bufs.packed_a, gpu_packed.data(), packed_a_size, 0))
@@ -250,11 +248,11 @@ int compare_prepack_samples(const char* label, const uint8_t* gpu, const uint8_t
 
 int lx_opencl_run_alignment_tests(int device_index, int m, int n) {
   lx_opencl_configure_tile_for_worker(device_index);
-  std::printf("[align-test-prod] OpenCL vs CPU m=%d n=%d k=%d (device %d)\n", m, n, kK,
+  std::printf("[align-test-prod] OpenCL vs CPU m=%d n=%d k=%d (device %d)\n", m, n, kDotLength,
               device_index);
   std::fflush(stdout);
-  if (m <= 0 || n <= 0 || static_cast<uint64_t>(m) * kK > Vero33OclPrep::kMaxRandomCount ||
-      static_cast<uint64_t>(n) * kK > Vero33OclPrep::kMaxRandomCount)
+  if (m <= 0 || n <= 0 || static_cast<uint64_t>(m) * kDotLength > Vero33OclPrep::kMaxRandomCount ||
+      static_cast<uint64_t>(n) * kDotLength > Vero33OclPrep::kMaxRandomCount)
     return fail("[align-test-prod] m and n must be positive and at most 524287 rows\n");
   OpenClContext ctx;
   if (!ctx.init(device_index, -1)) return fail("[align-test-prod] OpenCL init failed\n");

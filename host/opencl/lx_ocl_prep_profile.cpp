@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kK = 4096;
 constexpr uint64_t kGamma = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kZeroBCounterStart = 1000;
 constexpr double kMiB = 1048576.0;
@@ -71,11 +70,11 @@ int run_full_pipeline(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const 
           return true;
         }) &&
         timed_phase(timing, &sums[kFusionB], [&] {
-          return prep.prepare_job_b(bufs.packed_b, b_seed, g.n, kK, g.kb, g.nb);
+          return prep.prepare_job_b(bufs.packed_b, b_seed, g.n, kDotLength, g.kb, g.nb);
         }) &&
         prep.write_noise_seed(a_seed) &&
         timed_phase(timing, &sums[kFusionA], [&] {
-          return prep.fused_prepack_a(bufs.packed_a, g.m, kK, g.kb, g.mb);
+          return prep.fused_prepack_a(bufs.packed_a, g.m, kDotLength, g.kb, g.mb);
         });
     if (!ok) {
       std::fprintf(stderr, "[ocl-prep] full pipeline failed on iter %d\n", i);
@@ -105,10 +104,10 @@ int run_zero_b_path(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const Ge
   const uint8_t* key = kLxOclTestKey;
   uint8_t b_seed[32];
   double t0 = lx_now_sec();
-  pearl_b_noise_seed_from_bt(key, nullptr, g.n, kK, 0, b_seed);
+  pearl_b_noise_seed_from_bt(key, nullptr, g.n, kDotLength, 0, b_seed);
   const double job_seed_time = lx_now_sec() - t0;
   t0 = lx_now_sec();
-  if (!prep.prepare_job_b(bufs.packed_b, b_seed, g.n, kK, g.kb, g.nb))
+  if (!prep.prepare_job_b(bufs.packed_b, b_seed, g.n, kDotLength, g.kb, g.nb))
     return fail("[ocl-prep] zero-B job prep failed\n");
   const double job_fusion_time = lx_now_sec() - t0;
 
@@ -130,7 +129,7 @@ int run_zero_b_path(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const Ge
           return prep.write_noise_seed(a_seed);
         }) &&
         timed_phase(timing, &sums[kAttFusionA], [&] {
-          return prep.fused_prepack_a(bufs.packed_a, g.m, kK, g.kb, g.mb);
+          return prep.fused_prepack_a(bufs.packed_a, g.m, kDotLength, g.kb, g.mb);
         });
     if (!ok) {
       std::fprintf(stderr, "[ocl-prep] zero-B attempt failed on iter %d\n", j);
@@ -156,7 +155,7 @@ int run_zero_b_path(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const Ge
 
 int run_profile(OpenClContext& ctx, Vero33OclPrep& prep, const Geometry& g, int warmup,
                 int timed) {
-  if (!prep.init(&ctx, lx_ocl_kernel_dir(), true) || !prep.ensure_buffers(g.m, g.n, kK))
+  if (!prep.init(&ctx, lx_ocl_kernel_dir(), true) || !prep.ensure_buffers(g.m, g.n, kDotLength))
     return fail("[ocl-prep] prep init failed\n");
   OclPrepRunBuffers bufs;
   const size_t packed_b = static_cast<size_t>(case32::kMacroKbBlockB) * g.kb * g.nb;
@@ -175,8 +174,8 @@ int run_profile(OpenClContext& ctx, Vero33OclPrep& prep, const Geometry& g, int 
 int lx_opencl_run_prep_profile(int device_index, int m, int n, int warmup, int timed) {
   if (n <= 0 || timed <= 0 || m <= 0) return -1;
   // The device generator takes its element count as an int.
-  if (static_cast<uint64_t>(m) * kK > Vero33OclPrep::kMaxRandomCount ||
-      static_cast<uint64_t>(n) * kK > Vero33OclPrep::kMaxRandomCount)
+  if (static_cast<uint64_t>(m) * kDotLength > Vero33OclPrep::kMaxRandomCount ||
+      static_cast<uint64_t>(n) * kDotLength > Vero33OclPrep::kMaxRandomCount)
     return fail("[ocl-prep] m and n must be at most 524287 rows\n");
   lx_opencl_configure_tile_for_worker(device_index);
   OpenClContext ctx;
@@ -185,16 +184,16 @@ int lx_opencl_run_prep_profile(int device_index, int m, int n, int warmup, int t
   Geometry g;
   g.m = m;
   g.n = n;
-  g.kb = kK / case32::kKR;
+  g.kb = kDotLength / case32::kKR;
   g.mb = m / case32::kMacroM;
   g.nb = n / case32::kMacroN;
-  g.a_bytes = static_cast<size_t>(m) * kK;
-  g.b_bytes = static_cast<size_t>(n) * kK;
+  g.a_bytes = static_cast<size_t>(m) * kDotLength;
+  g.b_bytes = static_cast<size_t>(n) * kDotLength;
   const int w = warmup > 0 ? warmup : 0;
   const double packed =
       static_cast<double>(case32::kMacroKbBlockB) * g.kb * g.nb +
       static_cast<double>(case32::kMacroKbBlockA) * g.kb * g.mb;
-  std::printf("[ocl-prep] m=%d n=%d k=%d (device %d: %s)\n", m, n, kK, device_index,
+  std::printf("[ocl-prep] m=%d n=%d k=%d (device %d: %s)\n", m, n, kDotLength, device_index,
               ctx.device_name.c_str());
   std::printf("[ocl-prep] matrices A %.1f MiB  B %.1f MiB  prepack %.1f MiB\n",
               g.a_bytes / kMiB, g.b_bytes / kMiB, packed / kMiB);

@@ -49,15 +49,15 @@ void remember_job(const uint8_t key[32], int m, int n, bool host) {
 
 // 0 ready, -1 cancelled, -2 failed.
 int prepare_b_host(const uint8_t key[32], int m, int n) {
-  g_zero_b.host_b.assign(static_cast<size_t>(n) * kWorkerK, 0);
+  g_zero_b.host_b.assign(static_cast<size_t>(n) * kDotLength, 0);
   remember_job(key, m, n, true);
-  pearl_b_noise_seed_from_bt(key, nullptr, n, kWorkerK, g_zero_b.salted, g_zero_b.b_noise_seed);
-  if (pearl_build_noisy_b(n, kWorkerK, kWorkerRank, g_zero_b.b_noise_seed, nullptr,
+  pearl_b_noise_seed_from_bt(key, nullptr, n, kDotLength, g_zero_b.salted, g_zero_b.b_noise_seed);
+  if (pearl_build_noisy_b(n, kDotLength, kNoiseRank, g_zero_b.b_noise_seed, nullptr,
                           g_zero_b.host_b.data()) != 0) {
     g_zero_b.valid = 0;
     return lx_job_should_cancel() ? -1 : -2;
   }
-  if (!g_gemm.prepare_job(m, n, kWorkerK, g_zero_b.host_b.data())) {
+  if (!g_gemm.prepare_job(m, n, kDotLength, g_zero_b.host_b.data())) {
     g_zero_b.valid = 0;
     std::fprintf(stderr, "[ocl] prepare_job failed\n");
     return -2;
@@ -69,8 +69,8 @@ int prepare_b_host(const uint8_t key[32], int m, int n) {
 int prepare_b_device(const uint8_t key[32], int m, int n) {
   remember_job(key, m, n, false);
   g_zero_b.host_b.clear();
-  pearl_b_noise_seed_from_bt(key, nullptr, n, kWorkerK, g_zero_b.salted, g_zero_b.b_noise_seed);
-  if (!g_gemm.prepare_job_gpu(m, n, kWorkerK, g_zero_b.b_noise_seed)) {
+  pearl_b_noise_seed_from_bt(key, nullptr, n, kDotLength, g_zero_b.salted, g_zero_b.b_noise_seed);
+  if (!g_gemm.prepare_job_gpu(m, n, kDotLength, g_zero_b.b_noise_seed)) {
     g_zero_b.valid = 0;
     std::fprintf(stderr, "[ocl] prepare_job_gpu failed\n");
     return -2;
@@ -93,11 +93,11 @@ int prepare_attempt_host(const uint8_t key[32], int m, int n, int8_t* h_ap, uint
     std::fprintf(stderr, "[ocl] CSPRNG failed for random A\n");
     return cancel_result();
   }
-  if (pearl_generate_random_a(seed, kSeedBytes, m, kWorkerK, h_ap) != 0) return cancel_result();
-  pearl_a_noise_seed_from_a(key, g_zero_b.b_noise_seed, h_ap, m, kWorkerK, g_zero_b.salted,
+  if (pearl_generate_random_a(seed, kSeedBytes, m, kDotLength, h_ap) != 0) return cancel_result();
+  pearl_a_noise_seed_from_a(key, g_zero_b.b_noise_seed, h_ap, m, kDotLength, g_zero_b.salted,
                             scan_seed);
-  std::vector<int8_t> noisy(static_cast<size_t>(m) * kWorkerK, 0);
-  if (pearl_build_noisy_a(m, kWorkerK, kWorkerRank, scan_seed, h_ap, noisy.data()) != 0)
+  std::vector<int8_t> noisy(static_cast<size_t>(m) * kDotLength, 0);
+  if (pearl_build_noisy_a(m, kDotLength, kNoiseRank, scan_seed, h_ap, noisy.data()) != 0)
     return cancel_result();
   if (!g_gemm.prepare_attempt_a(noisy.data())) {
     std::fprintf(stderr, "[ocl] prepare_attempt_a failed\n");
@@ -283,7 +283,7 @@ int lx_opencl_worker_fetch_share_witness(int t_rows, int /*t_cols*/, int layout,
   LxShareWitness* w = lx_share_witness_new();
   if (w == nullptr) return -1;
   w->layout = layout;
-  int32_t c = lx_proof_witness_blocks(layout, 0, t_rows, g_zero_b.m, kWorkerK, w->a_block_indices,
+  int32_t c = lx_proof_witness_blocks(layout, 0, t_rows, g_zero_b.m, kDotLength, w->a_block_indices,
                                       kShareWitnessMaxBlocks);
   if (c < 1) {
     std::fprintf(stderr, "[ocl] share witness: no A blocks for t_rows=%d layout=%d\n", t_rows, layout);

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int kWorkerK = 4096;
-constexpr int kWorkerRank = 128;
+#include "host/lx_target.h"
 
 struct LxShareWitness;
 

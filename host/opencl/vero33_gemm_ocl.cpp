@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/lx_target.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/case32_prepack.h"
 
 namespace {
 
-constexpr int kRank = 128;
 constexpr int kMilestoneLen = 128;
 constexpr size_t kSeedBytes = 32;
 constexpr size_t kTargetBytes = 32;
@@ -99,7 +99,7 @@ std::string case32_build_options(Case32OclDotBackend b, int issue_mode, bool cpm
   s += " -DKR=" + std::to_string(kKR);
   s += " -DMACRO_M=" + std::to_string(case32::kMacroM);
   s += " -DMACRO_N=" + std::to_string(case32::kMacroN);
-  s += " -DR_RANK=" + std::to_string(kRank);
+  s += " -DR_RANK=" + std::to_string(kNoiseRank);
   s += " -DPP_MAX_MILESTONES=" + std::to_string(case32::kNumMilestones);
   s += " -DCASE32_COALESCE=1";
   s += " -DCASE32_WI_ROWMAJOR=" + std::to_string(case32::wi_row_major());

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/lx_target.h"
+
 class OpenClContext;
 
 // Device buffers of one alignment or profile run (the B matrix and both packs),
@@ -44,7 +46,7 @@ class Vero33OclPrep {
     kTestGetRandomHash,
     kKernelCount
   };
-  static constexpr int kRank = 128;
+  static constexpr int kRank = kNoiseRank;
   static constexpr size_t kDigestBytes = 32;
   static constexpr size_t kPairsBytes = 32768;  // 4096 columns x 2 u32
   static constexpr size_t kChunkBytes = 1024;

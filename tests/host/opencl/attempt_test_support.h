@@ -30,16 +30,16 @@ inline void init_worker(int cpu_gen) {
 inline void recompute_tile_hash(const uint8_t key[32], const std::vector<int8_t>& signal_a, int m,
                                 int n, int salted, int t_rows, int t_cols, uint8_t hash[32]) {
   uint8_t b_seed[32], a_seed[32];
-  pearl_b_noise_seed_from_bt(key, nullptr, n, kWorkerK, salted, b_seed);
-  pearl_a_noise_seed_from_a(key, b_seed, signal_a.data(), m, kWorkerK, salted, a_seed);
-  std::vector<int8_t> a(static_cast<size_t>(m) * kWorkerK), bt(static_cast<size_t>(n) * kWorkerK);
-  ASSERT_EQ(pearl_build_noisy_a(m, kWorkerK, kWorkerRank, a_seed, signal_a.data(), a.data()), 0);
-  ASSERT_EQ(pearl_build_noisy_b(n, kWorkerK, kWorkerRank, b_seed, nullptr, bt.data()), 0);
+  pearl_b_noise_seed_from_bt(key, nullptr, n, kDotLength, salted, b_seed);
+  pearl_a_noise_seed_from_a(key, b_seed, signal_a.data(), m, kDotLength, salted, a_seed);
+  std::vector<int8_t> a(static_cast<size_t>(m) * kDotLength), bt(static_cast<size_t>(n) * kDotLength);
+  ASSERT_EQ(pearl_build_noisy_a(m, kDotLength, kNoiseRank, a_seed, signal_a.data(), a.data()), 0);
+  ASSERT_EQ(pearl_build_noisy_b(n, kDotLength, kNoiseRank, b_seed, nullptr, bt.data()), 0);
   const int h = case32::hash_tile_mr(), w = case32::hash_tile_nr();
   uint32_t folds[32], words[16];
-  case32::reference_milestone_tile_xor(a.data() + static_cast<size_t>(t_rows) * kWorkerK,
-                                       bt.data() + static_cast<size_t>(t_cols) * kWorkerK, folds, h,
-                                       w, kWorkerK, 32, 128, 1);
+  case32::reference_milestone_tile_xor(a.data() + static_cast<size_t>(t_rows) * kDotLength,
+                                       bt.data() + static_cast<size_t>(t_cols) * kDotLength, folds, h,
+                                       w, kDotLength, 32, 128, 1);
   case32::jackpot_words_from_folds(folds, 32, words);
   case32::jackpot_hash(words, a_seed, hash);
 }

@@ -44,7 +44,7 @@ TEST_F(HostRoadAttempt, ReportedTileMeetsTheScaledTarget) {
   uint32_t target[8] = {};
   target[7] = 1u << (250 - 224 - 19 + 0);  // the 8x16 tile scales by 2^19
   ASSERT_EQ(lx_jackpot_scale_factor(), int64_t{1} << 19);
-  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kWorkerK);
+  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kDotLength);
   int rc = 0, t_rows = -1, t_cols = -1;
   uint64_t tiles = 0;
   for (int attempt = 0; attempt < 4 && rc != 1; ++attempt) {
@@ -75,7 +75,7 @@ TEST_F(HostRoadAttempt, MissingHostBufferAndBadShapes) {
   EXPECT_EQ(GetCapturedStderr(), "[ocl] mine_attempt requires h_Ap_global\n");
 
   // A job whose B cannot be prepared ends each attempt without a share.
-  std::vector<int8_t> h_a(static_cast<size_t>(192) * kWorkerK);
+  std::vector<int8_t> h_a(static_cast<size_t>(192) * kDotLength);
   CaptureStderr();
   lx_opencl_worker_begin_job(key, 192, kN, 2);
   EXPECT_EQ(g_zero_b.valid, 0);
@@ -100,7 +100,7 @@ TEST_F(HostRoadAttempt, CancelledJobEndsTheAttempt) {
   lx_job_mine_begin("cancel-test:00");
   lx_job_request_cancel();
   uint32_t target[8] = {};
-  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kWorkerK);
+  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kDotLength);
   CaptureStdout();
   int rc = lx_opencl_worker_mine_attempt(nullptr, 0, key, target, kM, kN, 1, nullptr, nullptr,
                                          nullptr, h_a.data(), nullptr, nullptr, nullptr, nullptr);
@@ -144,7 +144,7 @@ TEST_F(HostRoadAttempt, InitUsesTheFirstDeviceAndReportsItsSettings) {
 TEST_F(HostRoadAttempt, ShortScanPrintsNoProgressLine) {
   lx_opencl_worker_begin_job(key, kM, kN, 3);
   uint32_t target[8] = {};
-  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kWorkerK);
+  std::vector<int8_t> h_a(static_cast<size_t>(kM) * kDotLength);
   CaptureStdout();
   EXPECT_EQ(lx_opencl_worker_mine_attempt(nullptr, 0, key, target, kM, kN, 1, nullptr, nullptr,
                                           nullptr, h_a.data(), nullptr, nullptr, nullptr, nullptr),

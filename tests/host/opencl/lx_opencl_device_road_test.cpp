@@ -58,7 +58,7 @@ TEST_F(DeviceRoad, HitRecomputesOnTheHostAndItsWitnessReadsBack) {
   ASSERT_EQ(rc, 1);
 
   // Recompute the winning tile from the device's signal A.
-  std::vector<int8_t> sig(static_cast<size_t>(kM) * kWorkerK);
+  std::vector<int8_t> sig(static_cast<size_t>(kM) * kDotLength);
   ASSERT_EQ(lx_opencl_worker_fetch_share_signals(sig.data()), 0);
   uint8_t hash[32];
   attempt_test::recompute_tile_hash(key, sig, kM, kN, 1, t_rows, t_cols, hash);

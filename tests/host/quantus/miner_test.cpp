@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "tests/support/b3sum.h"
 
 namespace {
 
@@ -18,15 +19,7 @@ using Bytes64 = std::array<std::uint8_t, 64>;
 
 constexpr std::uint64_t kP = 0xffffffff00000001ULL;
 
-std::string hex(const std::uint8_t* p, std::size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += d[p[i] >> 4];
-    s += d[p[i] & 15];
-  }
-  return s;
-}
+std::string hex(const std::uint8_t* p, std::size_t n) { return lx_test::to_hex(p, n); }
 
 cpp_int be_to_int(const Bytes64& b) {
   cpp_int v = 0;

@@ -60,12 +60,7 @@ std::string read_error(const std::vector<uint8_t>& bytes) {
 
 std::string b3sum_hex(const std::vector<uint8_t>& data) { return lx_test::b3sum_hex(data); }
 
-std::string hex(const zk_pow::api::proof::Digest32& d) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : d) s += {digits[b >> 4], digits[b & 15]};
-  return s;
-}
+std::string hex(const zk_pow::api::proof::Digest32& d) { return lx_test::to_hex(d.data(), d.size()); }
 
 }  // namespace
 

@@ -24,12 +24,7 @@ std::string b3sum_keyed_hex(const uint8_t block[64], const pn::Seed& key) {
   return lx_test::b3sum_hex(block, 64, key.data());
 }
 
-std::string hex(const zk_pow::api::proof::Digest32& d) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : d) s += {digits[b >> 4], digits[b & 15]};
-  return s;
-}
+std::string hex(const zk_pow::api::proof::Digest32& d) { return lx_test::to_hex(d.data(), d.size()); }
 
 }  // namespace
 
