@@ -1,0 +1,61 @@
+// Word arithmetic of the Goldilocks field p = 2^64 - 2^32 + 1 on raw 64-bit words.
+// Any word is a valid representative; results are not canonicalised. This is the one
+// implementation in the tree: the field type and the quantus hash both call it.
+// Units compiled with other instruction-set flags must not include this header (an
+// inline copy built with those flags could be picked by the linker for every caller).
+#pragma once
+
+#include <cstdint>
+
+namespace snark_field::goldilocks_word {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+inline constexpr u64 kOrder = 0xFFFFFFFF00000001ull;
+// 2^64 mod p.
+inline constexpr u64 kEpsilon = 0xFFFFFFFFull;
+
+// Branch-free: the carries of random field words are unpredictable.
+constexpr u64 add(u64 a, u64 b) {
+  u64 s = 0;
+  const u64 c1 = __builtin_add_overflow(a, b, &s);
+  u64 t = 0;
+  const u64 c2 = __builtin_add_overflow(s, (0 - c1) & kEpsilon, &t);
+  return t + ((0 - c2) & kEpsilon);
+}
+
+constexpr u64 sub(u64 a, u64 b) {
+  u64 d = 0;
+  const u64 b1 = __builtin_sub_overflow(a, b, &d);
+  u64 t = 0;
+  const u64 b2 = __builtin_sub_overflow(d, (0 - b1) & kEpsilon, &t);
+  return t - ((0 - b2) & kEpsilon);
+}
+
+// Reduction of hi·2^64 + lo, using 2^64 = epsilon and 2^96 = -1 (mod p).
+constexpr u64 reduce128(u64 hi, u64 lo) {
+  const u64 hh = hi >> 32;
+  const u64 hl = hi & kEpsilon;
+  u64 t = 0;
+  const u64 borrow = __builtin_sub_overflow(lo, hh, &t);
+  t -= (0 - borrow) & kEpsilon;  // a borrowed 2^64 is epsilon
+  u64 u = 0;
+  const u64 carry = __builtin_add_overflow(t, (hl << 32) - hl, &u);
+  return u + ((0 - carry) & kEpsilon);
+}
+
+constexpr u64 reduce_u128(u128 x) {
+  return reduce128(static_cast<u64>(x >> 64), static_cast<u64>(x));
+}
+
+constexpr u64 mul(u64 a, u64 b) { return reduce_u128(static_cast<u128>(a) * b); }
+
+constexpr u64 canonical(u64 x) { return x >= kOrder ? x - kOrder : x; }
+
+constexpr u64 neg(u64 x) {
+  const u64 c = canonical(x);
+  return c == 0 ? 0 : kOrder - c;
+}
+
+}  // namespace snark_field::goldilocks_word
