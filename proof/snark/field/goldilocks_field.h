@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -59,6 +60,12 @@ struct GoldilocksField {
 
   // x^(p-2) by a fixed addition chain; false for zero.
   constexpr bool try_inverse(GoldilocksField& out) const;
+  // The same, none for zero.
+  constexpr std::optional<GoldilocksField> try_inverse() const {
+    GoldilocksField out;
+    if (!try_inverse(out)) return std::nullopt;
+    return out;
+  }
   // Stops with "Tried to invert zero" for zero.
   GoldilocksField inverse() const;
 

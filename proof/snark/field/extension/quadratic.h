@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -64,6 +65,12 @@ struct QuadraticExtension {
   constexpr QuadraticExtension frobenius() const { return {coeffs[0], coeffs[1] * GoldilocksField{DTH_ROOT}}; }
 
   bool try_inverse(QuadraticExtension& out) const;
+  // The same, none for zero.
+  std::optional<QuadraticExtension> try_inverse() const {
+    QuadraticExtension out;
+    if (!try_inverse(out)) return std::nullopt;
+    return out;
+  }
   // Stops with "Tried to invert zero" for zero.
   QuadraticExtension inverse() const;
 
