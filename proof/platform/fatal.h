@@ -74,4 +74,12 @@ inline void assert_equal(uint64_t left, uint64_t right, const char* message) {
         std::to_string(left) + "\n right: " + std::to_string(right));
 }
 
+// The same assertion without a message:
+// "assertion `left == right` failed\n  left: <left>\n right: <right>".
+inline void assert_equal(uint64_t left, uint64_t right) {
+  if (left == right) return;
+  fatal("assertion `left == right` failed\n  left: " + std::to_string(left) + "\n right: " +
+        std::to_string(right));
+}
+
 }  // namespace platform
