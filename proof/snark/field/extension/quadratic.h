@@ -88,6 +88,17 @@ struct QuadraticExtension {
   constexpr QuadraticExtension& operator*=(QuadraticExtension b) { return *this = *this * b; }
   QuadraticExtension& operator/=(QuadraticExtension b) { return *this = *this / b; }
 
+  // Mixed forms with a base value b, embedded as (b, 0): it is added to or subtracted
+  // from the constant coordinate, and multiplies both coordinates.
+  friend constexpr QuadraticExtension operator+(QuadraticExtension a, GoldilocksField b) {
+    return {a.coeffs[0] + b, a.coeffs[1]};
+  }
+  friend constexpr QuadraticExtension operator-(QuadraticExtension a, GoldilocksField b) {
+    return {a.coeffs[0] - b, a.coeffs[1]};
+  }
+  friend constexpr QuadraticExtension operator*(QuadraticExtension a, GoldilocksField b) { return a.scalar_mul(b); }
+  friend constexpr QuadraticExtension operator*(GoldilocksField b, QuadraticExtension a) { return a.scalar_mul(b); }
+
   friend constexpr bool operator==(QuadraticExtension a, QuadraticExtension b) {
     return a.coeffs[0] == b.coeffs[0] && a.coeffs[1] == b.coeffs[1];
   }
