@@ -12,11 +12,12 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/goldilocks_field.h"
+#include "proof/snark/field/packed.h"
 
 namespace snark::util {
 
 // The packed element type of base-field evaluation is the field itself: one lane.
-inline constexpr size_t kPackingWidth = 1;
+inline constexpr size_t kPackingWidth = snark_field::packed::PackedField<snark_field::GoldilocksField>::WIDTH;
 
 // The failed conversion of a view into a fixed-size array of another length.
 struct TryFromPackedStridedViewError {};
