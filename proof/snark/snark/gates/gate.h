@@ -185,6 +185,8 @@ struct FieldListHash {
 // that still has free operation slots and its next free operation index.
 struct CurrentSlot {
   std::unordered_map<std::vector<F>, std::pair<uint64_t, uint64_t>, FieldListHash> current_slot;
+  // The gate type's num_ops, taken once when the entry is made (gates are immutable).
+  uint64_t num_ops = 0;
 };
 
 // The type-name text of the field marker in debug forms.

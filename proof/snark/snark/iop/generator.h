@@ -54,6 +54,16 @@ concept SimpleGenerator = std::move_constructible<G> &&
   { g.serialize(dst, common) } -> std::same_as<platform::Status>;
 };
 
+// The generator that writes one constant of a ConstantGate row to its wire: wire (row,
+// wire_index) = constant. The builder records one per constant slot; the build assigns the
+// constant.
+struct ConstantGenerator {
+  uint64_t row = 0;
+  uint64_t constant_index = 0;
+  uint64_t wire_index = 0;
+  snark_field::GoldilocksField constant = snark_field::GoldilocksField::ZERO;
+};
+
 // Turns a SimpleGenerator into a WitnessGenerator (defined with the generation drivers).
 template <SimpleGenerator G>
 class SimpleGeneratorAdapter;
