@@ -17,14 +17,16 @@ void set_max_log_level(LogLevelFilter filter) { g_max_level.store(filter); }
 LogLevelFilter max_log_level() { return g_max_level.load(); }
 
 bool log_enabled(LogLevel level) {
-  return static_cast<int>(level) <= static_cast<int>(g_max_level.load());
+  return g_sink.load() != nullptr && static_cast<int>(level) <= static_cast<int>(g_max_level.load());
 }
+
+bool log_enabled() { return g_sink.load() != nullptr && g_max_level.load() != LogLevelFilter::kOff; }
 
 void log_message(LogLevel level, const std::string& target, const std::string& text) {
   if (!log_enabled(level)) return;
   if (LogSink sink = g_sink.load()) sink(level, target.c_str(), text.c_str());
 }
 
-void log_message(LogLevel level, const std::string& text) { log_message(level, kDefaultLogTarget, text); }
+void log_message(LogLevel level, const std::string& text) { log_message(level, "", text); }
 
 }  // namespace platform
