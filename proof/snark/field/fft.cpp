@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/field/fft_goldilocks.h"
 #include "proof/snark/util/logarithms.h"
 #include "proof/snark/util/reverse_index_bits.h"
 
@@ -42,10 +43,16 @@ void spread_zero_factor(std::span<F> values, uint32_t k, size_t r) {
 }
 
 // Layer t: blocks of 2^(t+1), butterflies (u + w·v, u - w·v) with w = row[j].
+// A row shorter than its layer's half-size fails at its first missing entry.
+template <types::Field F>
+void check_row_length(const std::vector<F>& row, uint32_t t) {
+  if (row.size() < (size_t{1} << t)) platform::fatal_index(row.size(), row.size());
+}
+
 template <types::Field F>
 void butterfly_layer(std::span<F> values, const std::vector<F>& row, uint32_t t) {
   const size_t h = size_t{1} << t;
-  if (row.size() < h) platform::fatal_index(row.size(), row.size());
+  check_row_length(row, t);
   for (size_t b = 0; b < values.size(); b += 2 * h) {
     for (size_t j = 0; j < h; ++j) {
       const F u = values[b + j];
@@ -75,8 +82,13 @@ void fft_classic(std::span<F> values, size_t zero_factor, const std::type_identi
   const uint32_t k = snark_util::log2_strict(values.size());
   check_table_rows(k, table.size());
   spread_zero_factor(values, k, zero_factor);
-  for (uint32_t t = static_cast<uint32_t>(std::min<size_t>(zero_factor, k)); t < k; ++t) {
-    butterfly_layer(values, table[t], t);
+  const uint32_t first = static_cast<uint32_t>(std::min<size_t>(zero_factor, k));
+  if constexpr (std::same_as<F, GoldilocksField>) {
+    for (uint32_t t = first; t < k; ++t) check_row_length(table[t], t);
+    static_assert(sizeof(GoldilocksField) == sizeof(uint64_t));
+    detail::goldilocks_butterfly_layers(reinterpret_cast<uint64_t*>(values.data()), k, first, table);
+  } else {
+    for (uint32_t t = first; t < k; ++t) butterfly_layer(values, table[t], t);
   }
 }
 
