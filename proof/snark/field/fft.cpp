@@ -63,16 +63,42 @@ void butterfly_layer(std::span<F> values, const std::vector<F>& row, uint32_t t)
   }
 }
 
+// v[i] *= shift^i. Four chains of powers stepping by shift^4 keep four multiplications
+// in flight instead of one long dependency chain.
+template <types::Field F>
+void scale_by_powers(std::span<F> v, F shift) {
+  constexpr size_t kChains = 4;
+  const F step = types::exp_u64(shift, kChains);
+  F power[kChains] = {F::ONE, shift, shift * shift, shift * shift * shift};
+  size_t i = 0;
+  for (; i + kChains <= v.size(); i += kChains) {
+    for (size_t c = 0; c < kChains; ++c) {
+      v[i + c] = v[i + c] * power[c];
+      power[c] = power[c] * step;
+    }
+  }
+  for (size_t c = 0; i < v.size(); ++i, ++c) v[i] = v[i] * power[c];
+}
+
 }  // namespace
 
+// Row t holds the powers of ω_n^(2^(k-1-t)), so rows 1 .. k - 2 are strided views of
+// row k - 1; that one is built with interleaved chains of multiplications.
 template <types::Field F>
 FftRootTable<F> fft_root_table(size_t n) {
   const uint32_t k = snark_util::log2_strict(n);
   const F omega = types::primitive_root_of_unity<F>(k);
-  std::vector<F> bases(k);
-  for (uint32_t i = 0; i < k; ++i) bases[i] = i == 0 ? omega : bases[i - 1].square();
   FftRootTable<F> table(k);
-  for (uint32_t t = 0; t < k; ++t) table[t] = types::powers(bases[k - 1 - t], std::max<size_t>(size_t{1} << t, 2));
+  if (k == 0) return table;
+  std::vector<F>& top = table[k - 1];
+  top.assign(std::max<size_t>(n / 2, 2), F::ONE);
+  scale_by_powers(std::span<F>(top), omega);
+  for (uint32_t t = 1; t + 1 < k; ++t) {
+    const size_t stride = size_t{1} << (k - 1 - t);
+    table[t].resize(size_t{1} << t);
+    for (size_t j = 0; j < table[t].size(); ++j) table[t][j] = top[j * stride];
+  }
+  if (k > 1) table[0] = {F::ONE, types::exp_power_of_2(omega, k - 1)};
   return table;
 }
 
@@ -145,12 +171,8 @@ PolynomialValues<F> PolynomialCoeffs<F>::fft_with_options(std::optional<size_t> 
 template <types::Field F>
 PolynomialValues<F> PolynomialCoeffs<F>::coset_fft_with_options(F shift, std::optional<size_t> zero_factor,
                                                                 const fft::FftRootTable<F>* table) const {
-  std::vector<F> d(coeffs.size());
-  F power = F::ONE;
-  for (size_t i = 0; i < coeffs.size(); ++i) {
-    d[i] = coeffs[i] * power;
-    power = power * shift;
-  }
+  std::vector<F> d = coeffs;
+  fft::scale_by_powers(std::span<F>(d), shift);
   fft::fft_dispatch<F>(std::span<F>(d), zero_factor, table);
   return PolynomialValues<F>(std::move(d));
 }
@@ -163,22 +185,20 @@ PolynomialCoeffs<F> PolynomialValues<F>::ifft() && {
 template <types::Field F>
 PolynomialCoeffs<F> PolynomialValues<F>::coset_ifft(F shift) && {
   PolynomialCoeffs<F> out = fft::ifft_with_options<F>(std::move(*this), std::nullopt, nullptr);
-  const F s = shift.inverse();
-  F power = F::ONE;
-  for (F& c : out.coeffs) {
-    c = c * power;
-    power = power * s;
-  }
+  fft::scale_by_powers(std::span<F>(out.coeffs), shift.inverse());
   return out;
 }
 
 template <types::Field F>
 PolynomialValues<F> PolynomialValues<F>::lde_onto_coset(size_t rate_bits) && {
+  // The coset transform of the zero-extended coefficients; the zeros need no scaling.
   const size_t n = values.size();
-  const PolynomialCoeffs<F> coeffs = fft::ifft_with_options<F>(std::move(*this), std::nullopt, nullptr);
-  const PolynomialCoeffs<F> padded = coeffs.padded(n << rate_bits);
-  const fft::FftRootTable<F> table = fft::fft_root_table<F>(padded.len());
-  return padded.coset_fft_with_options(fft::coset_shift<F>(), rate_bits, &table);
+  std::vector<F> d = fft::ifft_with_options<F>(std::move(*this), std::nullopt, nullptr).coeffs;
+  fft::scale_by_powers(std::span<F>(d), fft::coset_shift<F>());
+  d.resize(n << rate_bits, F::ZERO);
+  const fft::FftRootTable<F> table = fft::fft_root_table<F>(d.size());
+  fft::fft_classic<F>(std::span<F>(d), rate_bits, table);
+  return PolynomialValues<F>(std::move(d));
 }
 
 }  // namespace snark_field::polynomial
