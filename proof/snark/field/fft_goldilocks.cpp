@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "proof/snark/field/fft_avx2.h"
+#include "proof/snark/field/goldilocks_avx2.h"
 #include "proof/snark/field/goldilocks_word.h"
+#include "proof/snark/field/simd_support.h"
 
 namespace snark_field::fft::detail {
 
@@ -70,11 +71,11 @@ struct Kernels {
 };
 
 constexpr Kernels kScalarKernels{first_two_layers_scalar, butterfly_layer_scalar, strip_layer_scalar};
-constexpr Kernels kAvx2Kernels{first_two_layers_avx2, butterfly_layer_avx2, strip_layer_avx2};
+constexpr Kernels kAvx2Kernels{goldilocks_avx2::first_two_layers_avx2, goldilocks_avx2::butterfly_layer_avx2,
+                               goldilocks_avx2::strip_layer_avx2};
 
 const Kernels& kernels(FftKernels choice) {
-  static const bool avx2 = cpu_has_avx2();
-  return choice == FftKernels::kAuto && avx2 ? kAvx2Kernels : kScalarKernels;
+  return choice == FftKernels::kAuto && simd::has_avx2() ? kAvx2Kernels : kScalarKernels;
 }
 
 const u64* row_words(const FftRootTable<GoldilocksField>& table, uint32_t t) {

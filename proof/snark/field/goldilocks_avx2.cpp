@@ -3,9 +3,9 @@
 // code, so no AVX2-compiled inline copy can be picked for another unit.
 #include <immintrin.h>
 
-#include "proof/snark/field/fft_avx2.h"
+#include "proof/snark/field/goldilocks_avx2.h"
 
-namespace snark_field::fft::detail {
+namespace snark_field::goldilocks_avx2 {
 
 namespace {
 
@@ -126,6 +126,20 @@ void first_two_layers_avx2(uint64_t* v, size_t len, uint64_t omega4) {
   }
 }
 
-bool cpu_has_avx2() { return __builtin_cpu_supports("avx2"); }
+void multiply_in_place_avx2(uint64_t* out, const uint64_t* a, size_t n) {
+  const v4 sign = splat(kSign);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    v4 hi, lo;
+    mul_wide(_mm256_loadu_si256(reinterpret_cast<const v4*>(out + i)),
+             _mm256_loadu_si256(reinterpret_cast<const v4*>(a + i)), hi, lo);
+    _mm256_storeu_si256(reinterpret_cast<v4*>(out + i), _mm256_xor_si256(reduce_canonical_flipped(hi, lo), sign));
+  }
+  for (; i < n; ++i) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(out[i]) * a[i];
+    v4 hi = splat(static_cast<uint64_t>(p >> 64)), lo = splat(static_cast<uint64_t>(p));
+    out[i] = static_cast<uint64_t>(_mm256_extract_epi64(_mm256_xor_si256(reduce_canonical_flipped(hi, lo), sign), 0));
+  }
+}
 
-}  // namespace snark_field::fft::detail
+}  // namespace snark_field::goldilocks_avx2

@@ -1,12 +1,13 @@
-// Four-lane butterfly kernels of the base-field FFT for processors with AVX2, reached
-// through run-time dispatch. Plain words and pointers only: this header holds no inline
-// field code, and its unit (compiled with -mavx2) includes none. Caller's thread only.
+// Four-lane Goldilocks kernels for processors with AVX2, reached through run-time
+// dispatch (simd_support.h): the FFT butterflies and the slice multiply. Plain words and
+// pointers only: this header holds no inline field code, and its unit (compiled with
+// -mavx2) includes none. Caller's thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace snark_field::fft::detail {
+namespace snark_field::goldilocks_avx2 {
 
 // One layer over a run of len words: for every block start b (step 2h) and j < h,
 // (v[b+j], v[b+h+j]) <- (u + w[j]·x, u - w[j]·x). h must be a multiple of 4.
@@ -21,7 +22,7 @@ void strip_layer_avx2(uint64_t* s, size_t rows, size_t half_rows, const uint64_t
 // layer 1 at j = 1.
 void first_two_layers_avx2(uint64_t* v, size_t len, uint64_t omega4);
 
-// True when the processor and the operating system offer AVX2.
-bool cpu_has_avx2();
+// out[i] = out[i]·a[i] for i < n, canonical.
+void multiply_in_place_avx2(uint64_t* out, const uint64_t* a, size_t n);
 
-}  // namespace snark_field::fft::detail
+}  // namespace snark_field::goldilocks_avx2
