@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "proof/snark/field/packed.h"
+#include "tests/proof/snark/field/field_oracle.h"
 #include "tests/support/fatal.h"
 
 namespace {
@@ -27,6 +28,23 @@ TEST(BatchUtil, ElementWise) {
   EXPECT_EQ(e[0], (QuadraticExtension{F{8}, F{2}}));
   EXPECT_EQ(scaled(std::vector<F>{F{2}, F{3}}, F{5}), (std::vector<F>{F{10}, F{15}}));
   EXPECT_EQ(scaled_minus_one(std::vector<F>{F{2}, F{0}}, F{5}), (std::vector<F>{F{9}, F::NEG_ONE}));
+}
+
+// The base-field multiply runs four lanes at a time where it can; every length and every
+// raw word must give the element-wise products.
+TEST(BatchUtil, MultiplyMatchesElementwiseProducts) {
+  field_oracle::WordSource words(71);
+  for (size_t n = 0; n <= 37; ++n) {
+    std::vector<F> out(n), a(n);
+    for (size_t i = 0; i < n; ++i) {
+      out[i] = words.element();
+      a[i] = words.element();
+    }
+    std::vector<F> want(n);
+    for (size_t i = 0; i < n; ++i) want[i] = F{snark_field::goldilocks_word::mul(out[i].value, a[i].value)};
+    batch_multiply_inplace(out, a);
+    ASSERT_EQ(out, want) << n;
+  }
 }
 
 TEST(BatchUtil, LengthsMustMatch) {
