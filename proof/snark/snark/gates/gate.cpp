@@ -1,14 +1,9 @@
 #include "proof/snark/snark/gates/gate.h"
 
+#include "proof/snark/snark/hash/hash_types.h"
 #include "proof/snark/snark/iop/wire.h"
 
 namespace snark::gates {
-namespace {
-
-// The width of the permutation the Poseidon gates evaluate.
-constexpr uint64_t kPermutationWidth = 12;
-
-}  // namespace
 
 Gate::Gate(std::string id) : id_(std::move(id)), id_hash_(std::hash<std::string>{}(id_)) {}
 
@@ -76,6 +71,6 @@ std::string marker_form(std::string_view type_name) {
 
 std::string with_degree_suffix(std::string id) { return id + "<D=" + std::to_string(iop::kExtensionDegree) + ">"; }
 
-std::string with_width_suffix(std::string id) { return id + "<WIDTH=" + std::to_string(kPermutationWidth) + ">"; }
+std::string with_width_suffix(std::string id) { return id + "<WIDTH=" + std::to_string(hash::SPONGE_WIDTH) + ">"; }
 
 }  // namespace snark::gates

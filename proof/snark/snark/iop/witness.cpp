@@ -1,5 +1,7 @@
 #include "proof/snark/snark/iop/witness.h"
 
+#include <algorithm>
+
 #include "proof/platform/fatal.h"
 
 namespace snark::iop {
@@ -13,6 +15,18 @@ platform::Error set_twice_error(Target target, F older, F newer) {
 platform::Status WitnessWrite::set_extension_target(ExtensionTarget target, FE value) {
   LX_TRY_STATUS(set_target(target[0], value.coeffs[0]));
   return set_target(target[1], value.coeffs[1]);
+}
+
+platform::Status WitnessWrite::set_hash_target(const hash::HashOutTarget& target, const hash::HashOut& value) {
+  for (size_t i = 0; i < target.elements.size(); ++i) LX_TRY_STATUS(set_target(target.elements[i], value.elements[i]));
+  return platform::ok_status();
+}
+
+platform::Status WitnessWrite::set_cap_target(const hash::MerkleCapTarget& target,
+                                              const hash::MerkleCap<hash::PoseidonHash>& value) {
+  const size_t pairs = std::min(target.digests.size(), value.digests.size());
+  for (size_t i = 0; i < pairs; ++i) LX_TRY_STATUS(set_hash_target(target.digests[i], value.digests[i]));
+  return platform::ok_status();
 }
 
 platform::Status WitnessWrite::set_target_arr(std::span<const Target> targets, std::span<const F> values) {

@@ -16,6 +16,10 @@
 #include "proof/platform/error.h"
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
+#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types.h"
+#include "proof/snark/snark/hash/merkle_tree.h"
+#include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/target.h"
 
@@ -39,6 +43,10 @@ class WitnessWrite {
   }
   // Component 0, then component 1.
   platform::Status set_extension_target(ExtensionTarget target, FE value);
+  // Elements 0, 1, 2, 3 in order.
+  platform::Status set_hash_target(const hash::HashOutTarget& target, const hash::HashOut& value);
+  // The digests paired in order; only the pairs of the shorter list are set.
+  platform::Status set_cap_target(const hash::MerkleCapTarget& target, const hash::MerkleCap<hash::PoseidonHash>& value);
   // Element by element, in order; the lists must have the same length.
   platform::Status set_target_arr(std::span<const Target> targets, std::span<const F> values);
 };

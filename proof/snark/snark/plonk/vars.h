@@ -13,13 +13,10 @@
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/util/range.h"
 #include "proof/snark/snark/util/strided_view.h"
-
-namespace snark::hash {
-struct HashOut;
-}  // namespace snark::hash
 
 namespace snark::plonk {
 

@@ -1,6 +1,9 @@
 #include "proof/snark/snark/util/serialization.h"
 
 #include <algorithm>
+#include <array>
+
+#include "proof/platform/fatal.h"
 
 namespace snark::util::serialization {
 
@@ -36,6 +39,28 @@ void Write::write_target(Target t) {
 void Write::write_target_ext(ExtensionTarget t) {
   write_target(t[0]);
   write_target(t[1]);
+}
+
+void Write::write_target_hash(const hash::HashOutTarget& t) {
+  for (Target element : t.elements) write_target(element);
+}
+
+template <class H>
+void Write::write_hash(const typename H::Hash& digest) {
+  const auto bytes = digest.to_bytes();
+  write_bytes(bytes);
+}
+
+template <class H>
+void Write::write_merkle_cap(const hash::MerkleCap<H>& cap) {
+  for (const auto& digest : cap.digests) write_hash<H>(digest);
+}
+
+template <class H>
+void Write::write_merkle_proof(const hash::MerkleProof<H>& proof) {
+  if (proof.siblings.size() > kMaxMerkleProofLength) platform::fatal("Merkle proof length must fit in u8.");
+  write_u8(static_cast<uint8_t>(proof.siblings.size()));
+  for (const auto& digest : proof.siblings) write_hash<H>(digest);
 }
 
 void Write::write_lut(const std::vector<gates::LookupEntry>& table) {
@@ -126,6 +151,51 @@ IoResult<ExtensionTarget> Buffer::read_target_ext() {
   return ExtensionTarget{{t0, t1}};
 }
 
+IoResult<hash::HashOutTarget> Buffer::read_target_hash() {
+  hash::HashOutTarget t;
+  for (Target& element : t.elements) {
+    LX_TRY_ASSIGN(element, read_target());
+  }
+  return t;
+}
+
+template <class H>
+IoResult<typename H::Hash> Buffer::read_hash() {
+  using Hash = typename H::Hash;
+  std::array<uint8_t, Hash::kBytes> bytes;
+  if (!reader_.get_bytes(bytes.data(), bytes.size()).ok()) return IoError();
+  return Hash::from_bytes(bytes);
+}
+
+template <class H>
+IoResult<std::vector<typename H::Hash>> Buffer::read_cap_digests(size_t n) {
+  std::vector<typename H::Hash> digests;
+  digests.reserve(std::min(n, remaining() / H::Hash::kBytes));
+  for (size_t i = 0; i < n; ++i) {
+    LX_TRY_ASSIGN(auto digest, read_hash<H>());
+    digests.push_back(digest);
+  }
+  return digests;
+}
+
+template <class H>
+IoResult<hash::MerkleCap<H>> Buffer::read_merkle_cap(uint64_t height) {
+  if (height >= kMaxCapHeight) return IoError();
+  const size_t count = size_t{1} << height;
+  if (count > remaining() / H::Hash::kBytes) return IoError();
+  hash::MerkleCap<H> cap;
+  LX_TRY_ASSIGN(cap.digests, read_cap_digests<H>(count));
+  return cap;
+}
+
+template <class H>
+IoResult<hash::MerkleProof<H>> Buffer::read_merkle_proof() {
+  LX_TRY_ASSIGN(const uint8_t count, read_u8());
+  hash::MerkleProof<H> proof;
+  LX_TRY_ASSIGN(proof.siblings, read_cap_digests<H>(count));
+  return proof;
+}
+
 IoResult<std::vector<gates::LookupEntry>> Buffer::read_lut() {
   LX_TRY_ASSIGN(const size_t count, read_count(kLookupEntryBytes));
   std::vector<gates::LookupEntry> table;
@@ -137,5 +207,20 @@ IoResult<std::vector<gates::LookupEntry>> Buffer::read_lut() {
   }
   return table;
 }
+
+template void Write::write_hash<hash::PoseidonHash>(const hash::PoseidonHash::Hash&);
+template void Write::write_merkle_cap<hash::PoseidonHash>(const hash::MerkleCap<hash::PoseidonHash>&);
+template void Write::write_merkle_proof<hash::PoseidonHash>(const hash::MerkleProof<hash::PoseidonHash>&);
+template IoResult<hash::PoseidonHash::Hash> Buffer::read_hash<hash::PoseidonHash>();
+template IoResult<std::vector<hash::PoseidonHash::Hash>> Buffer::read_cap_digests<hash::PoseidonHash>(size_t);
+template IoResult<hash::MerkleCap<hash::PoseidonHash>> Buffer::read_merkle_cap<hash::PoseidonHash>(uint64_t);
+template IoResult<hash::MerkleProof<hash::PoseidonHash>> Buffer::read_merkle_proof<hash::PoseidonHash>();
+template void Write::write_hash<hash::Blake3Hash>(const hash::Blake3Hash::Hash&);
+template void Write::write_merkle_cap<hash::Blake3Hash>(const hash::MerkleCap<hash::Blake3Hash>&);
+template void Write::write_merkle_proof<hash::Blake3Hash>(const hash::MerkleProof<hash::Blake3Hash>&);
+template IoResult<hash::Blake3Hash::Hash> Buffer::read_hash<hash::Blake3Hash>();
+template IoResult<std::vector<hash::Blake3Hash::Hash>> Buffer::read_cap_digests<hash::Blake3Hash>(size_t);
+template IoResult<hash::MerkleCap<hash::Blake3Hash>> Buffer::read_merkle_cap<hash::Blake3Hash>(uint64_t);
+template IoResult<hash::MerkleProof<hash::Blake3Hash>> Buffer::read_merkle_proof<hash::Blake3Hash>();
 
 }  // namespace snark::util::serialization

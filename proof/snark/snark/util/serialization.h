@@ -14,6 +14,9 @@
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/gates/lookup_table.h"
+#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/target.h"
 
@@ -42,6 +45,10 @@ inline constexpr size_t kFieldExtBytes = 2 * kFieldBytes;
 inline constexpr size_t kLookupEntryBytes = 4;
 inline constexpr uint8_t kVirtualTargetTag = 0;
 inline constexpr uint8_t kWireTargetTag = 1;
+// A Merkle proof's sibling count is one byte.
+inline constexpr size_t kMaxMerkleProofLength = 255;
+// Cap heights a reader accepts: 2^h digests for h below this.
+inline constexpr uint64_t kMaxCapHeight = 32;
 
 // The writer: appends to the byte list it owns. Writes cannot fail.
 class Write {
@@ -68,6 +75,18 @@ class Write {
   // Tag 0 and the index for a virtual target; tag 1, the row and the column for a wire.
   void write_target(Target t);
   void write_target_ext(ExtensionTarget t);
+  void write_target_hash(const hash::HashOutTarget& t);
+
+  // Digests of hasher H (PoseidonHash: 32 bytes, Blake3Hash: 27 bytes), as their bytes.
+  template <class H>
+  void write_hash(const typename H::Hash& digest);
+  // The 2^h digests of a cap, without a count.
+  template <class H>
+  void write_merkle_cap(const hash::MerkleCap<H>& cap);
+  // The sibling count as one byte (more than 255 stops with "Merkle proof length must fit
+  // in u8."), then the siblings.
+  template <class H>
+  void write_merkle_proof(const hash::MerkleProof<H>& proof);
 
   // A u64 pair count, then per pair the input and the output as 16-bit values.
   void write_lut(const std::vector<gates::LookupEntry>& table);
@@ -115,6 +134,21 @@ class Buffer {
 
   IoResult<Target> read_target();
   IoResult<ExtensionTarget> read_target_ext();
+  IoResult<hash::HashOutTarget> read_target_hash();
+
+  // One digest of hasher H; its bytes are taken as they are.
+  template <class H>
+  IoResult<typename H::Hash> read_hash();
+  // `n` digests, a count the caller knows.
+  template <class H>
+  IoResult<std::vector<typename H::Hash>> read_cap_digests(size_t n);
+  // The 2^height digests of a cap. A height of 32 or more, or more digests than the
+  // remaining bytes hold, fails before anything is reserved or read.
+  template <class H>
+  IoResult<hash::MerkleCap<H>> read_merkle_cap(uint64_t height);
+  // A count byte, then that many digests.
+  template <class H>
+  IoResult<hash::MerkleProof<H>> read_merkle_proof();
 
   IoResult<std::vector<gates::LookupEntry>> read_lut();
 

@@ -42,6 +42,30 @@ TEST(PartialWitness, StructuredSettersStopAtTheFirstConflict) {
   EXPECT_FALSE(pw.try_get_target(et[1]).has_value());  // component 1 was not reached
 }
 
+snark::hash::HashOutTarget hash_target(uint64_t first) {
+  snark::hash::HashOutTarget t;
+  for (uint64_t i = 0; i < 4; ++i) t.elements[i] = Target::virtual_target(first + i);
+  return t;
+}
+
+TEST(PartialWitness, CapsSetTheDigestsOfTheShorterList) {
+  PartialWitness pw;
+  const snark::hash::MerkleCapTarget cap_target{{hash_target(0), hash_target(4), hash_target(8), hash_target(12)}};
+  const snark::hash::MerkleCap<snark::hash::PoseidonHash> cap{
+      {snark::hash::HashOut{{F{1}, F{2}, F{3}, F{4}}}, snark::hash::HashOut{{F{5}, F{6}, F{7}, F{8}}}}};
+  ASSERT_TRUE(pw.set_cap_target(cap_target, cap).ok());
+  EXPECT_EQ(pw.size(), 8u);
+  EXPECT_EQ(pw.try_get_target(Target::virtual_target(7)), std::optional<F>(F{8}));
+  EXPECT_FALSE(pw.try_get_target(Target::virtual_target(8)).has_value());
+
+  // A conflict in the second element stops the hash setter there.
+  PartialWitness other;
+  ASSERT_TRUE(other.set_target(Target::virtual_target(1), F{9}).ok());
+  EXPECT_EQ(other.set_hash_target(hash_target(0), cap.digests[0]).error().message(),
+            "Target VirtualTarget { index: 1 } was set twice with different values: 9 != 2");
+  EXPECT_FALSE(other.try_get_target(Target::virtual_target(2)).has_value());
+}
+
 TEST(GeneratedValues, PushesInOrderWithoutChecks) {
   GeneratedValues out = GeneratedValues::empty();
   const Target t = Target::virtual_target(0);

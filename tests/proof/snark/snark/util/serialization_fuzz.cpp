@@ -17,9 +17,14 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
+// A Poseidon digest keeps its words as read (the canonical writer would reduce them).
+void write_raw(Write& w, const snark::hash::HashOut& digest) {
+  for (auto e : digest.elements) w.write_usize(e.to_noncanonical_u64());
+}
+
 // Reads one primitive; on success writes it into `w`. False when the read failed.
 bool read_one(uint8_t op, Buffer& b, Write& w) {
-  switch (op % 11) {
+  switch (op % 15) {
     case 0: { auto x = b.read_u8(); if (!x.ok()) return false; w.write_u8(*x); return true; }
     case 1: { auto x = b.read_u16(); if (!x.ok()) return false; w.write_u16(*x); return true; }
     case 2: { auto x = b.read_u32(); if (!x.ok()) return false; w.write_u32(*x); return true; }
@@ -30,7 +35,26 @@ bool read_one(uint8_t op, Buffer& b, Write& w) {
     case 7: { auto x = b.read_usize_vec(); if (!x.ok()) return false; w.write_usize_vec(*x); return true; }
     case 8: { auto x = b.read_target(); if (!x.ok()) return false; w.write_target(*x); return true; }
     case 9: { auto x = b.read_target_ext(); if (!x.ok()) return false; w.write_target_ext(*x); return true; }
-    default: { auto x = b.read_lut(); if (!x.ok()) return false; w.write_lut(*x); return true; }
+    case 10: { auto x = b.read_lut(); if (!x.ok()) return false; w.write_lut(*x); return true; }
+    case 11: { auto x = b.read_target_hash(); if (!x.ok()) return false; w.write_target_hash(*x); return true; }
+    case 12: {
+      auto x = b.read_merkle_cap<snark::hash::PoseidonHash>(op / 15);
+      if (!x.ok()) return false;
+      for (const auto& digest : x->digests) write_raw(w, digest);
+      return true;
+    }
+    case 13: {
+      auto x = b.read_merkle_proof<snark::hash::Blake3Hash>();
+      if (!x.ok()) return false;
+      w.write_merkle_proof(*x);
+      return true;
+    }
+    default: {
+      auto x = b.read_hash<snark::hash::PoseidonHash>();
+      if (!x.ok()) return false;
+      write_raw(w, *x);
+      return true;
+    }
   }
 }
 

@@ -5,10 +5,15 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/fatal.h"
+
 namespace {
 
 using namespace snark::util::serialization;
 using snark::gates::LookupEntry;
+using snark::hash::Blake3Hash;
+using snark::hash::HashOut;
+using snark::hash::PoseidonHash;
 
 constexpr uint64_t kP = F::ORDER;
 
@@ -159,6 +164,90 @@ TEST(Serialization, ValuesRoundTripAndReadsFollowEachOther) {
   EXPECT_EQ(b.remaining(), 0u);
   EXPECT_FALSE(b.read_u8().ok());
   EXPECT_EQ(b.pos(), bytes.size());
+}
+
+HashOut hash_out(uint64_t a, uint64_t b, uint64_t c, uint64_t d) { return HashOut{{F{a}, F{b}, F{c}, F{d}}}; }
+
+Blake3Hash::Hash bytes_hash(uint8_t first) {
+  Blake3Hash::Hash h;
+  for (size_t i = 0; i < h.bytes.size(); ++i) h.bytes[i] = static_cast<uint8_t>(first + i);
+  return h;
+}
+
+TEST(Serialization, DigestsCapsAndProofsOfBothHashers) {
+  // A Poseidon digest is its four canonical words; a Blake3 digest its 27 bytes.
+  EXPECT_EQ(written([](Write& w) { w.write_hash<PoseidonHash>(hash_out(kP + 1, 2, 3, kP - 1)); }),
+            concat({le64(1), le64(2), le64(3), le64(kP - 1)}));
+  const std::vector<uint8_t> blake = written([](Write& w) { w.write_hash<Blake3Hash>(bytes_hash(7)); });
+  ASSERT_EQ(blake.size(), 27u);
+  EXPECT_EQ(blake.front(), 7);
+  EXPECT_EQ(blake.back(), 33);
+
+  snark::hash::MerkleCap<PoseidonHash> cap{{hash_out(1, 2, 3, 4), hash_out(5, 6, 7, 8)}};
+  snark::hash::MerkleProof<Blake3Hash> proof{{bytes_hash(0), bytes_hash(100), bytes_hash(200)}};
+  Write w;
+  w.write_merkle_cap(cap);
+  w.write_merkle_proof(proof);
+  w.write_target_hash({{Target::virtual_target(1), Target::wire(0, 1), Target::virtual_target(2),
+                        Target::virtual_target(3)}});
+  const std::vector<uint8_t> bytes = w.take();
+  ASSERT_EQ(bytes.size(), 64u + 1u + 81u + 9u + 17u + 9u + 9u);
+  EXPECT_EQ(bytes[64], 3);  // the sibling count
+
+  Buffer b(bytes);
+  EXPECT_EQ(b.read_merkle_cap<PoseidonHash>(1).value(), cap);
+  EXPECT_EQ(b.read_merkle_proof<Blake3Hash>().value(), proof);
+  const snark::hash::HashOutTarget t = b.read_target_hash().value();
+  EXPECT_EQ(t.elements[1], Target::wire(0, 1));
+  EXPECT_EQ(b.remaining(), 0u);
+
+  const snark::hash::MerkleProof<PoseidonHash> too_long{std::vector<HashOut>(256)};
+  EXPECT_FATAL(written([&](Write& out) { out.write_merkle_proof(too_long); }), "Merkle proof length must fit in u8.");
+  EXPECT_EQ(written([](Write& out) { out.write_merkle_proof(snark::hash::MerkleProof<PoseidonHash>{std::vector<HashOut>(255)}); }).size(),
+            1u + 255u * 32u);
+}
+
+TEST(Serialization, CapAndDigestReadsFailOnShortOrImpossibleInput) {
+  const std::vector<uint8_t> thirty_one(31, 0xAB);
+  {
+    Buffer b(thirty_one);
+    EXPECT_FALSE(b.read_hash<PoseidonHash>().ok());  // a short buffer is an error, never a stop
+    EXPECT_EQ(b.pos(), 0u);
+    EXPECT_TRUE(b.read_hash<Blake3Hash>().ok());
+    EXPECT_EQ(b.pos(), 27u);
+  }
+  // A non-canonical word inside a digest is kept as read.
+  const std::vector<uint8_t> words = concat({le64(~0ull), le64(0), le64(0), le64(0)});
+  {
+    Buffer b(words);
+    EXPECT_EQ(b.read_hash<PoseidonHash>().value().elements[0].to_noncanonical_u64(), ~0ull);
+  }
+  const std::vector<uint8_t> sixty_four(64, 1);
+  struct Case {
+    uint64_t height;
+    bool ok;
+  };
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{31, false}, Case{32, false}, Case{37, false},
+                       Case{64, false}, Case{~0ull, false}}) {
+    Buffer b(sixty_four);
+    EXPECT_EQ(b.read_merkle_cap<PoseidonHash>(c.height).ok(), c.ok) << c.height;
+    EXPECT_EQ(b.pos(), c.ok ? 64u : 0u) << c.height;
+  }
+  {
+    Buffer b(sixty_four);
+    EXPECT_EQ(b.read_merkle_cap<PoseidonHash>(0).value().digests.size(), 1u);
+  }
+  // A proof whose count byte promises more siblings than there are bytes.
+  const std::vector<uint8_t> short_proof = concat({{3}, std::vector<uint8_t>(2 * 27, 9)});
+  {
+    Buffer b(short_proof);
+    EXPECT_FALSE(b.read_merkle_proof<Blake3Hash>().ok());
+    EXPECT_EQ(b.pos(), 1u + 2u * 27u);
+  }
+  {
+    Buffer b(thirty_one);
+    EXPECT_FALSE(b.read_cap_digests<PoseidonHash>(size_t{1} << 40).ok());
+  }
 }
 
 }  // namespace
