@@ -162,7 +162,7 @@ int lx_qpow_pool_send_login(int request_id, const char* wallet, const char* work
   const std::string text = lx_qpow_pool_login_text(request_id, wallet, worker, agent);
   std::printf("[net] Quantus login (login=wallet.worker, pass=worker)\n");
   std::fflush(stdout);
-  return lx_send_json(lx_pool_socket(), text.c_str());
+  return lx_pool_send_json(lx_pool_socket(), text.c_str());
 }
 
 int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]) {
@@ -174,7 +174,7 @@ int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const
   // Raised before the send: the pool may answer before send() returns, and the
   // reader must then find the flag set to clear it.
   lx_pool_set_submit_inflight(1);
-  const int sent = lx_send_json(sock, text.c_str());
+  const int sent = lx_pool_send_json(sock, text.c_str());
   if (!sent) lx_pool_set_submit_inflight(0);
   return sent;
 }
