@@ -243,6 +243,18 @@ struct QpowSession {
 
 enum class QpowLogin { kOk, kLost, kBadReply };
 
+// A login reply whose session id is good but whose job cannot be mined keeps
+// the session: the job is skipped with its reason and the next job the pool
+// sends is mined. False when the reply holds no usable session id.
+bool keep_session_without_job(QpowSession& s) {
+  if (!lx_qpow_pool_parse_login_result(s.reply.data(), s.session_id, sizeof s.session_id, nullptr)) return false;
+  const char* result = std::strstr(s.reply.data(), "\"result\"");
+  const char* why = lx_qpow_pool_job_refusal(result, &s.login_job);
+  s.login_job = LxQpowJob{};
+  std::printf("[net] login job skipped (%s), waiting for the next job\n", why ? why : "unusable");
+  return true;
+}
+
 // Steps from the login request to the session id; the reply is read before the
 // reader starts.
 QpowLogin qpow_login(QpowSession& s) {
@@ -259,7 +271,8 @@ QpowLogin qpow_login(QpowSession& s) {
   std::printf("[pool-raw] %s\n", lx_pool_printable(s.reply.data()).c_str());
   s.session_id[0] = '\0';
   s.login_job = LxQpowJob{};
-  if (!lx_qpow_pool_parse_login_result(s.reply.data(), s.session_id, sizeof s.session_id, &s.login_job)) {
+  if (!lx_qpow_pool_parse_login_result(s.reply.data(), s.session_id, sizeof s.session_id, &s.login_job) &&
+      !keep_session_without_job(s)) {
     std::printf("[net] login parse failed: %s\n", lx_pool_printable(s.reply.data()).c_str());
     std::fflush(stdout);
     const char* err = lx_json_top_value(s.reply.data(), "error");
@@ -282,7 +295,10 @@ QpowLogin qpow_login(QpowSession& s) {
 }
 
 PassEnd run_qpow_lines(QpowSession& s) {
-  if (qpow_handle(&s.login_job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
+  // A login job that was skipped leaves the record empty: wait for the next job.
+  if (s.login_job.job_id[0] != '\0' && qpow_handle(&s.login_job, &s.req_id, s.last_key) == 1) {
+    return PassEnd::kFeeSwitch;
+  }
   while (!lx_pool_conn_lost()) {
     const int r = next_line(s.line, -1);
     if (r < 0) return PassEnd::kLost;
