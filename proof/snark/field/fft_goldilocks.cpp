@@ -126,7 +126,10 @@ void goldilocks_butterfly_layers(uint64_t* values, uint32_t k, uint32_t first_la
   }
   if (k <= block) return;
   const uint32_t from = std::max(first_layer, block);
-  std::vector<u64> scratch(kStripWidth << (k - block));
+  // One strip's scratch per thread, kept between calls: a steady stream of transforms
+  // allocates nothing.
+  thread_local std::vector<u64> scratch;
+  if (scratch.size() < (kStripWidth << (k - block))) scratch.resize(kStripWidth << (k - block));
   for (size_t j0 = 0; j0 < (size_t{1} << block); j0 += kStripWidth) {
     strip_layers(kern, values, scratch.data(), block, from, k, j0, table);
   }
