@@ -111,22 +111,28 @@ void BM_MerkleTree(benchmark::State& state) {
   state.counters["threads"] = kOneThread ? 1 : static_cast<double>(platform::par::thread_count());
 }
 
-BENCHMARK(BM_PoseidonPermute);
-BENCHMARK(BM_Poseidon2Permute);
-BENCHMARK(BM_Blake3Compress);
-BENCHMARK(BM_Blake3Permutation<true>)->Name("BM_Blake3Permute");
-BENCHMARK(BM_Blake3Permutation<false>)->Name("BM_Blake3PermuteN");
+// The ratios use the fastest of several repetitions: on a shared machine that is the
+// best estimate of each rate alone.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_PoseidonPermute)->Repetitions(kRepetitions);
+BENCHMARK(BM_Poseidon2Permute)->Repetitions(kRepetitions);
+BENCHMARK(BM_Blake3Compress)->Repetitions(kRepetitions);
+BENCHMARK(BM_Blake3Permutation<true>)->Name("BM_Blake3Permute")->Repetitions(kRepetitions);
+BENCHMARK(BM_Blake3Permutation<false>)->Name("BM_Blake3PermuteN")->Repetitions(kRepetitions);
 BENCHMARK(BM_MerkleTree<PoseidonHash, false>)->Name("BM_MerklePoseidonPool")->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_MerkleTree<PoseidonHash, true>)->Name("BM_MerklePoseidonOneThread")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MerkleTree<Blake3Hash, false>)->Name("BM_MerkleBlake3Pool")->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(BM_MerkleTree<Blake3Hash, true>)->Name("BM_MerkleBlake3OneThread")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratios.
+// Keeps each benchmark's fastest time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) seconds_[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double t = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto [it, fresh] = seconds_.try_emplace(run.run_name.function_name, t);
+      if (!fresh && t < it->second) it->second = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }
