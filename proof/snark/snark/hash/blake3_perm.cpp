@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "proof/platform/blake3_raw.h"
@@ -17,9 +18,12 @@ constexpr size_t kLastBlockBytes = kStateBytes - kFirstBlockBytes;  // 32
 // Elements encoded per hasher update of hash_no_pad.
 constexpr size_t kEncodeBatch = 64;
 
+// Words move as little-endian bytes by plain copies: the targets are little-endian.
+static_assert(std::endian::native == std::endian::little);
+
 void put_canonical(GoldilocksField x, uint8_t* out) {
   const uint64_t w = x.to_canonical_u64();
-  for (size_t b = 0; b < 8; ++b) out[b] = static_cast<uint8_t>(w >> (8 * b));
+  std::memcpy(out, &w, sizeof w);
 }
 
 // Overwrites `out` with the leading slots read from the BLAKE3 output stream of `state`.
@@ -45,7 +49,7 @@ size_t fill_slots_from_block(std::span<const uint8_t, kBlake3BlockBytes> block, 
                              size_t filled) {
   for (size_t w = 0; w < kBlake3BlockBytes / 8 && filled < slots.size(); ++w) {
     uint64_t word = 0;
-    for (size_t b = 0; b < 8; ++b) word |= static_cast<uint64_t>(block[8 * w + b]) << (8 * b);
+    std::memcpy(&word, block.data() + 8 * w, sizeof word);
     if (word < GoldilocksField::ORDER) slots[filled++] = GoldilocksField{word};
   }
   return filled;

@@ -232,9 +232,9 @@ State<V> permute_fast_layers(State<V> s, std::array<V, kPartialRounds>* sbox_inp
   return s;
 }
 
-// The native permutation: the fast computation with the state in locals, MDS sums
-// accumulated in 128 bits and reduced once per output. Any input words; outputs need
-// not be canonical.
+// The native permutation: the fast computation with the state in locals; every output
+// of a linear layer is one exact sum of products, reduced once. Any input words; outputs
+// need not be canonical.
 State<GoldilocksField> permute(const State<GoldilocksField>& input);
 
 }  // namespace snark::hash::poseidon
