@@ -11,8 +11,12 @@ std::atomic<LogSink> g_sink{nullptr};
 
 void set_log_sink(LogSink sink) { g_sink.store(sink); }
 
-void log_message(LogLevel level, const std::string& text) {
-  if (LogSink sink = g_sink.load()) sink(level, text.c_str());
+bool log_enabled() { return g_sink.load() != nullptr; }
+
+void log_message(LogLevel level, const std::string& text) { log_message(level, "", text); }
+
+void log_message(LogLevel level, const char* target, const std::string& text) {
+  if (LogSink sink = g_sink.load()) sink(level, target, text.c_str());
 }
 
 }  // namespace platform
