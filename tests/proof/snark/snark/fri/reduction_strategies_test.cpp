@@ -9,6 +9,7 @@
 
 #include "proof/platform/log.h"
 #include "tests/support/fatal.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -99,19 +100,14 @@ TEST(FriReductionStrategy, MinSizeFindsTheSmallestNonIncreasingSchedule) {
   }
 }
 
-struct Captured {
-  platform::LogLevel level;
-  std::string target;
-  std::string text;
-};
-std::vector<Captured> g_lines;
-void capture(platform::LogLevel level, const char* target, const char* text) { g_lines.push_back({level, target, text}); }
-
 TEST(FriReductionStrategy, MinSizeLogsItsTimeAndResult) {
-  g_lines.clear();
-  platform::set_log_sink(capture);
-  const auto found = snark::fri::min_size_arity_bits(12, 3, 28, 4);
-  platform::set_log_sink(nullptr);
+  std::vector<lx_test::LogRecord> g_lines;
+  const auto found = [&] {
+    lx_test::LogCapture capture(platform::LogLevelFilter::kDebug);
+    auto schedule = snark::fri::min_size_arity_bits(12, 3, 28, 4);
+    g_lines = capture.records();
+    return schedule;
+  }();
   ASSERT_EQ(g_lines.size(), 2u);
   for (const auto& line : g_lines) {
     EXPECT_EQ(line.level, platform::LogLevel::kDebug);
