@@ -8,7 +8,7 @@ std::string to_string(const SelectorsInfo& info) {
     text += (i ? ", " : "") + std::to_string(info.selector_indices[i]);
   }
   text += "], groups: [";
-  for (size_t i = 0; i < info.groups.size(); ++i) text += (i ? ", " : "") + util::to_string(info.groups[i]);
+  for (size_t i = 0; i < info.groups.size(); ++i) text += (i ? ", " : "") + ::snark::util::to_string(info.groups[i]);
   return text + "] }";
 }
 

@@ -14,7 +14,7 @@ struct SelectorsInfo {
   // Per gate position, the index of the group (and selector polynomial) that filters it.
   std::vector<uint64_t> selector_indices;
   // Consecutive, disjoint ranges of gate positions covering the whole list.
-  std::vector<util::IndexRange> groups;
+  std::vector<::snark::util::IndexRange> groups;
 
   // The number of selector polynomials.
   uint64_t num_selectors() const { return groups.size(); }

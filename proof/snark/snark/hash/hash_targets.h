@@ -7,14 +7,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "proof/snark/snark/hash/hash_types.h"
 #include "proof/snark/snark/iop/target.h"
 
 namespace snark::hash {
 
-inline constexpr size_t kHashOutTargetElements = 4;
-
 struct HashOutTarget {
-  std::array<iop::Target, kHashOutTargetElements> elements{};
+  std::array<iop::Target, NUM_HASH_OUT_ELTS> elements{};
   bool operator==(const HashOutTarget&) const = default;
 };
 
