@@ -25,7 +25,7 @@ constexpr size_t kResponseSlot = 7;
 uint32_t leading_zeros(GoldilocksField x) { return static_cast<uint32_t>(std::countl_zero(x.to_canonical_u64())); }
 
 template <plonk::GenericConfig C>
-GoldilocksField search_pow_witness(const typename C::Permutation& state, size_t position, uint32_t bits) {
+PowSearchResult search_pow_witness(const typename C::Permutation& state, size_t position, uint32_t bits) {
   if (bits > kMaxProofOfWorkBits) {
     platform::fatal("proof_of_work_bits " + std::to_string(bits) + " can never be met: a challenge has " +
                     std::to_string(kMaxProofOfWorkBits) + " bits");
@@ -39,40 +39,48 @@ GoldilocksField search_pow_witness(const typename C::Permutation& state, size_t 
   std::atomic<uint64_t> next_chunk{0};
   std::atomic<bool> found{false};
   std::atomic<uint64_t> witness{0};
+  std::atomic<uint64_t> tested{0};
   auto accepts = [&](uint64_t candidate) {
     typename C::Permutation s = state;
     s.set_elt(GoldilocksField::from_canonical_u64(candidate), position);
     s.permute_n();
     return meets_proof_of_work(s.as_array()[kResponseSlot], bits);
   };
-  auto search_chunk = [&](uint64_t chunk) {
+  // True when the chunk holds a witness; `count` grows by the candidates tried.
+  auto search_chunk = [&](uint64_t chunk, uint64_t& count) {
     const uint64_t first = chunk << chunk_bits;
     for (uint64_t j = 0; j < chunk_len; ++j) {
+      ++count;
       if (!accepts(first + j)) continue;
       if (!found.exchange(true, std::memory_order_relaxed)) witness.store(first + j, std::memory_order_relaxed);
       return true;
     }
     return false;
   };
-  auto worker = [&](size_t) {
+  auto search_claims = [&](uint64_t& count) {
     while (!found.load(std::memory_order_relaxed)) {
       const uint64_t first = next_chunk.fetch_add(chunks_per_claim, std::memory_order_relaxed);
       if (first >= num_chunks) return;
       const uint64_t last = std::min(num_chunks, first + chunks_per_claim);
       for (uint64_t chunk = first; chunk < last; ++chunk) {
         if (chunk != first && found.load(std::memory_order_relaxed)) return;
-        if (search_chunk(chunk)) return;
+        if (search_chunk(chunk, count)) return;
       }
     }
   };
+  auto worker = [&](size_t) {
+    uint64_t count = 0;
+    search_claims(count);
+    tested.fetch_add(count, std::memory_order_relaxed);
+  };
   platform::par::for_each_index(platform::par::thread_count(), worker);
   if (!found.load()) platform::fatal("Proof of work failed. This is highly unlikely!");
-  return GoldilocksField::from_canonical_u64(witness.load());
+  return {GoldilocksField::from_canonical_u64(witness.load()), tested.load()};
 }
 
-template GoldilocksField search_pow_witness<plonk::PoseidonGoldilocksConfig>(
+template PowSearchResult search_pow_witness<plonk::PoseidonGoldilocksConfig>(
     const plonk::PoseidonGoldilocksConfig::Permutation&, size_t, uint32_t);
-template GoldilocksField search_pow_witness<plonk::Blake3GoldilocksConfig>(
+template PowSearchResult search_pow_witness<plonk::Blake3GoldilocksConfig>(
     const plonk::Blake3GoldilocksConfig::Permutation&, size_t, uint32_t);
 
 }  // namespace snark::fri

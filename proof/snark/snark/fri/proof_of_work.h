@@ -29,6 +29,12 @@ inline bool meets_proof_of_work(snark_field::GoldilocksField response, uint32_t 
   return leading_zeros(response) >= bits;
 }
 
+struct PowSearchResult {
+  snark_field::GoldilocksField witness;
+  // Candidates tested by all workers together (for measuring the search's rate).
+  uint64_t candidates_tested = 0;
+};
+
 // Searches for a candidate x that, written at `position` of `state` and followed by
 // permute_n, leaves slot 7 with at least `bits` leading zero bits; returns the first one
 // found, not necessarily the smallest. Workers take chunk numbers from one shared
@@ -37,6 +43,6 @@ inline bool meets_proof_of_work(snark_field::GoldilocksField response, uint32_t 
 // 12 or more, and "Proof of work failed. This is highly unlikely!" when no candidate
 // passes.
 template <plonk::GenericConfig C>
-snark_field::GoldilocksField search_pow_witness(const typename C::Permutation& state, size_t position, uint32_t bits);
+PowSearchResult search_pow_witness(const typename C::Permutation& state, size_t position, uint32_t bits);
 
 }  // namespace snark::fri

@@ -9,7 +9,8 @@
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/fri/fri_challenges.h"
 #include "proof/snark/snark/fri/proof_of_work.h"
-#include "proof/snark/util/reverse_index_bits.h"
+#include "proof/snark/snark/util/reverse_bits.h"
+#include "proof/snark/util/logarithms.h"
 
 namespace snark::fri {
 namespace {
@@ -23,14 +24,16 @@ using FE = QuadraticExtension;
 // Extension values copied into leaves, and folded coefficients, per task.
 constexpr size_t kValuesPerTask = 4096;
 
-// The codeword's values as base coordinates, value after value: the flattened leaves of
-// consecutive chunks.
-std::vector<GoldilocksField> flatten_values(const std::vector<FE>& values) {
+// The codeword's values in bit-reversed order as base coordinates, value after value: the
+// flattened leaves of consecutive chunks of the permuted codeword, gathered in parallel.
+std::vector<GoldilocksField> flatten_bit_reversed(const std::vector<FE>& values) {
+  const uint32_t bits = snark_util::log2_strict(values.size());
   std::vector<GoldilocksField> flat(2 * values.size());
   platform::par::for_ranges(0, values.size(), kValuesPerTask, [&](size_t lo, size_t hi) {
     for (size_t i = lo; i < hi; ++i) {
-      flat[2 * i] = values[i][0];
-      flat[2 * i + 1] = values[i][1];
+      const FE& v = values[util::reverse_bits(i, bits)];
+      flat[2 * i] = v[0];
+      flat[2 * i + 1] = v[1];
     }
   });
   return flat;
@@ -99,8 +102,7 @@ FriCommittedTrees<C> fri_committed_trees(PolynomialCoeffs<FE> coeffs, Polynomial
   GoldilocksField shift = snark_field::fft::coset_shift<GoldilocksField>();
   for (size_t step = 0; step < arities.size(); ++step) {
     const size_t arity = size_t{1} << arities[step];
-    snark_util::reverse_index_bits_in_place(std::span<FE>(values.values));
-    out.trees.emplace_back(flatten_values(values.values), 2 * arity, params.config.cap_height);
+    out.trees.emplace_back(flatten_bit_reversed(values.values), 2 * arity, params.config.cap_height);
     challenger.observe_cap(out.trees.back().cap());
     const FE beta = challenger.get_extension_challenge();
     coeffs = fold_coefficients(coeffs, arity, beta);
@@ -123,7 +125,7 @@ GoldilocksField fri_proof_of_work(ChallengerOf<C>& challenger, const FriConfig& 
   typename C::Permutation state = challenger.sponge_state();
   const std::span<const GoldilocksField> pending = challenger.input_buffer();
   state.set_from_slice(pending, 0);
-  const GoldilocksField witness = search_pow_witness<C>(state, pending.size(), bits);
+  const GoldilocksField witness = search_pow_witness<C>(state, pending.size(), bits).witness;
   challenger.observe_element(witness);
   const GoldilocksField response = challenger.get_challenge();
   platform::assert_that(meets_proof_of_work(response, bits), "leading_zeros >= min_leading_zeros");

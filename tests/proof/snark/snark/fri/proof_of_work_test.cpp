@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "proof/platform/par.h"
 #include "proof/snark/snark/fri/prover.h"
 #include "tests/support/fatal.h"
 
@@ -53,6 +54,15 @@ TYPED_TEST(ProofOfWorkTest, WitnessPassesThroughTheRealChallenger) {
     ASSERT_EQ(timing.children().size(), 1u);
     EXPECT_EQ(timing.children()[0].name(), "find proof-of-work witness");
   }
+}
+
+// Every candidate passes at 0 bits: each worker tests at most the one it started with.
+TYPED_TEST(ProofOfWorkTest, SearchEndsRightAfterTheFirstWitness) {
+  const auto challenger = busy_challenger<TypeParam>();
+  const typename TypeParam::Permutation state = challenger.sponge_state();
+  const auto result = snark::fri::search_pow_witness<TypeParam>(state, 3, 0);
+  EXPECT_GE(result.candidates_tested, 1u);
+  EXPECT_LE(result.candidates_tested, platform::par::thread_count());
 }
 
 TYPED_TEST(ProofOfWorkTest, ImpossibleDifficultiesStopAtOnce) {
