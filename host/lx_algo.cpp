@@ -4,26 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "host/lx_limits.h"
 #include "host/lx_state.h"
 #include "host/lx_worker.h"
-
-namespace {
-
-bool backend_built(int backend) {
-  switch (backend) {
-    case kBackendCpu: return lx_worker_has_cpu() != 0;
-    case kBackendCuda: return lx_worker_has_cuda() != 0;
-    case kBackendOpenCl: return lx_worker_has_opencl() != 0;
-    case kBackendOneDnn: return lx_worker_has_onednn() != 0;
-    case kBackendWgpu: return lx_worker_has_wgpu() != 0;
-    default: return false;
-  }
-}
-
-constexpr int kMinCertVersion = 1;
-constexpr int kMaxCertVersion = 3;
-
-}  // namespace
 
 int lx_algo_parse(const char* name, int* out) {
   if (!name || !out) return -1;
@@ -43,11 +26,11 @@ const char* lx_algo_name(int algo) { return algo == kAlgoQuantus ? "quantus" : "
 
 int lx_algo_supports(int algo, int backend) {
   if (backend == kBackendNone) return 0;
-  if (backend == kBackendWgpu) return backend_built(backend) && (algo == 0 || algo == 1);
+  if (backend == kBackendWgpu) return lx_worker_backend_built(backend) && (algo == 0 || algo == 1);
   if (algo == kAlgoQuantus)
-    return (backend == kBackendCpu || backend == kBackendOpenCl) && backend_built(backend);
+    return (backend == kBackendCpu || backend == kBackendOpenCl) && lx_worker_backend_built(backend);
   if (algo == kAlgoPearl)
-    return backend >= kBackendCpu && backend <= kBackendOneDnn && backend_built(backend);
+    return backend >= kBackendCpu && backend <= kBackendOneDnn && lx_worker_backend_built(backend);
   return 0;
 }
 

@@ -13,6 +13,9 @@ constexpr int kDefaultRowPeriodBatch = 32;
 constexpr int kDefaultProfileRepeats = 3;
 constexpr int kMaxMatrixUnits = 256;         // --m / --n at most 256 units
 constexpr int kMaxMatrixArea = 16384;        // m * n at most 16384 units^2
+// Prepack modes of --prepack and --inplace-prepack.
+constexpr int kPrepackSeparate = 0;
+constexpr int kPrepackReuse = 1;
 constexpr int kPrepackFused = 2;
 constexpr int kParseContinue = -1;           // parser result: go on to the checks
 

@@ -49,7 +49,7 @@ int call_mine_job(const uint8_t* header, const char* job_id, const char* target_
                   const uint32_t target[kTargetWords], int cert_version, int* req_id) {
   LxMineJobFn fn = g_mine_job.load();
   if (!fn) fn = lx_mine_job;
-  return fn(header, static_cast<int>(kPoolHeaderBytes), job_id, target_hex, target, cert_version, lx_pool_socket(),
+  return fn(header, static_cast<int>(kPearlHeaderBytes), job_id, target_hex, target, cert_version, lx_pool_socket(),
             req_id);
 }
 
@@ -128,11 +128,11 @@ bool mine_with_pending(PearlSession& s, const uint8_t* header, const char* job_i
 bool handle_notify_line(PearlSession& s, const char* line) {
   char job_id[kJobIdCap], header_hex[kHeaderHexCap], target_hex[kTargetHexCap];
   int announced = 0;
-  uint8_t header[kPoolHeaderBytes];
+  uint8_t header[kPearlHeaderBytes];
   if (!lx_pool_parse_notify(line, job_id, sizeof job_id, header_hex, sizeof header_hex, target_hex,
                             sizeof target_hex, &announced) ||
       lx_hex_to_bytes(header_hex, header, static_cast<int>(sizeof header)) !=
-          static_cast<int>(kPoolHeaderBytes)) {
+          static_cast<int>(kPearlHeaderBytes)) {
     log_unhandled(line);
     return false;
   }
@@ -222,7 +222,7 @@ int qpow_handle(const LxQpowJob* job, int* req_id, char* last_key) {
 
 struct QpowSession {
   int req_id = 1;
-  char last_key[kQpowLastKeyCap] = {0};
+  char last_key[kJobKeyCap] = {0};
   std::vector<char> reply = std::vector<char>(kLineCap);
   std::vector<char> line = std::vector<char>(kLineCap);
   char session_id[kQpowSessionIdCap] = {0};

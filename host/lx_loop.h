@@ -8,9 +8,6 @@
 
 #include "host/quantus/lx_qpow_pool.h"
 
-// Room for the quantus loop's last job key text.
-constexpr size_t kQpowLastKeyCap = 320;
-
 // The pearl mining driver as the loop calls it; tests put a double in its place.
 using LxMineJobFn = int (*)(const uint8_t* header, int header_len, const char* job_id,
                             const char* target_hex, const uint32_t target[8], int cert_version,

@@ -9,15 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/lx_limits.h"
 #include "proof/ffi/lx_proof.h"
 
 constexpr int kShareWitnessMaxBlocks = 8;
 constexpr size_t kShareProofCap = 524288;
 constexpr size_t kSharePathCap = 512;
-constexpr size_t kShareKeyCap = 320;
 constexpr size_t kShareJobIdCap = 128;
 constexpr size_t kShareTargetHexCap = 80;
-constexpr size_t kShareHeaderBytes = 76;
 
 // Outcomes of the last share of a job.
 enum : int {

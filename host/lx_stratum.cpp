@@ -154,8 +154,8 @@ void report_superseded(const std::vector<std::string>& dropped, const char* by_j
 // A header text that is exactly the 76-byte pool header, decoded into `header`.
 bool decode_header(const char* header_hex, uint8_t* header) {
   return std::strlen(header_hex) == kPoolHeaderHexDigits &&
-         lx_hex_to_bytes(header_hex, header, static_cast<int>(kPoolHeaderBytes)) ==
-             static_cast<int>(kPoolHeaderBytes);
+         lx_hex_to_bytes(header_hex, header, static_cast<int>(kPearlHeaderBytes)) ==
+             static_cast<int>(kPearlHeaderBytes);
 }
 
 void handle_notify(const char* msg) {
@@ -165,7 +165,7 @@ void handle_notify(const char* msg) {
                             sizeof target_hex, &announced)) {
     return;
   }
-  uint8_t header[kPoolHeaderBytes];
+  uint8_t header[kPearlHeaderBytes];
   if (!decode_header(header_hex, header)) return;
   char key[kJobKeyCap];
   lx_job_key_text(job_id, header_hex, key, sizeof key);
@@ -286,7 +286,8 @@ int lx_pool_parse_notify(const char* msg, char* job_id, size_t job_id_cap, char*
   }
   if (!msg) return 0;
   const double v = lx_json_num(msg, "cert_version");
-  if (cert_version) *cert_version = v >= 1 && v <= 3 ? static_cast<int>(v) : 0;
+  if (cert_version)
+    *cert_version = v >= kMinCertVersion && v <= kMaxCertVersion ? static_cast<int>(v) : 0;
   if (std::strstr(msg, "\"header\"")) {
     lx_json_str(msg, "job_id", job_id, static_cast<int>(job_id_cap));
     lx_json_str(msg, "header", header_hex, static_cast<int>(header_cap));
@@ -326,7 +327,7 @@ int lx_pool_job_key_of(const char* msg, char* key, size_t cap) {
   key[0] = '\0';
   if (std::strstr(msg, "mining.notify")) {
     char job_id[kJobIdCap], header_hex[kHeaderHexCap], target_hex[kTargetHexCap];
-    uint8_t header[kPoolHeaderBytes];
+    uint8_t header[kPearlHeaderBytes];
     if (!lx_pool_parse_notify(msg, job_id, sizeof job_id, header_hex, sizeof header_hex, target_hex,
                               sizeof target_hex, nullptr) ||
         !decode_header(header_hex, header)) {

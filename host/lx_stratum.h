@@ -10,18 +10,19 @@
 #include <cstdint>
 #include <string>
 
+#include "host/lx_limits.h"
+
 constexpr size_t kJobIdCap = 128;
 constexpr size_t kHeaderHexCap = 320;
 constexpr size_t kTargetHexCap = 80;
-constexpr size_t kPoolHeaderBytes = 76;
-constexpr size_t kPoolHeaderHexDigits = 2 * kPoolHeaderBytes;
+constexpr size_t kPoolHeaderHexDigits = 2 * kPearlHeaderBytes;
 
 // One pearl job as taken from a notify.
 struct LxPearlJob {
   char job_id[kJobIdCap];
-  char key[320];
+  char key[kJobKeyCap];
   char target_hex[kTargetHexCap];
-  uint8_t header[kPoolHeaderBytes];
+  uint8_t header[kPearlHeaderBytes];
   uint32_t target[8];
   int cert_version;
 };

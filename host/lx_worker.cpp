@@ -35,6 +35,17 @@ int lx_worker_has_opencl() { return 1; }
 int lx_worker_has_onednn() { return 0; }
 int lx_worker_has_wgpu() { return 0; }
 
+int lx_worker_backend_built(int id) {
+  switch (id) {
+    case kBackendCpu: return lx_worker_has_cpu();
+    case kBackendCuda: return lx_worker_has_cuda();
+    case kBackendOpenCl: return lx_worker_has_opencl();
+    case kBackendOneDnn: return lx_worker_has_onednn();
+    case kBackendWgpu: return lx_worker_has_wgpu();
+    default: return 0;
+  }
+}
+
 const char* lx_worker_backend_name_of(int id) {
   switch (id) {
     case kBackendCpu: return "cpu";

@@ -32,6 +32,8 @@ int lx_worker_has_cuda();
 int lx_worker_has_opencl();
 int lx_worker_has_onednn();
 int lx_worker_has_wgpu();
+// 1 when the backend with that id is built in (the flag above), else 0.
+int lx_worker_backend_built(int backend);
 const char* lx_worker_backend_name_of(int backend);  // "none" for unknown ids
 
 int lx_worker_select(int backend);  // 0 ok, -1 not built (message printed)

@@ -239,8 +239,8 @@ void lx_qpow_mock_target(double difficulty, std::uint8_t out[kQpowTargetBytes]) 
 int lx_qpow_mine_mock(const char* worker) {
   LxQpowJob job;
   std::memset(&job, 0, sizeof(job));
-  std::snprintf(job.job_id, sizeof(job.job_id), "%s", k_mock_job_id);
-  std::snprintf(job.key, sizeof(job.key), "mock:%s", k_mock_job_id);
+  std::snprintf(job.job_id, sizeof(job.job_id), "%s", kMockJobId);
+  std::snprintf(job.key, sizeof(job.key), "mock:%s", kMockJobId);
   std::memcpy(job.mining_hash, "LXMOCK\x01", 7);
   job.difficulty = lx_resolve_mock_diff(1);
   lx_qpow_mock_target(job.difficulty, job.target);

@@ -6,17 +6,17 @@
 
 #include <cstdint>
 
+#include "host/lx_limits.h"
 #include "host/quantus/lx_qpow_pool.h"
 
 constexpr std::uint64_t kQpowFeeUnitMicros = 10000000;  // T: 10 s of hashing time
 constexpr int kQpowThreadSlotBytes = 4;
 constexpr int kQpowWorkerNameBytes = 16;
 constexpr int kQpowRandomBytes = 8;
-inline constexpr char k_mock_job_id[] = "00000000-0000-4000-8000-000000000001";
 
 // One step of the quantus session loop: mines the job and then every job queued
 // while it ran. 1 fee wallet switch (reconnect), -1 the job ended and nothing is
-// queued, 0 an empty or duplicate job (last_key: 320 characters, updated).
+// queued, 0 an empty or duplicate job (last_key: kJobKeyCap characters, updated).
 int handle_qpow_job(const LxQpowJob* job, int* request_id, char* last_key);
 
 // 1 fee wallet switch, -1 the job ended, 0 a mock run's first share was examined.

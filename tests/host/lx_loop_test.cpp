@@ -59,7 +59,7 @@ Driver g_driver;
 
 int driver_double(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
                   const uint32_t target[8], int cert_version, int, int*) {
-  char hex[2 * kPoolHeaderBytes + 1];
+  char hex[2 * kPearlHeaderBytes + 1];
   lx_bin_to_hex(header, static_cast<size_t>(header_len), hex);
   char key[kJobKeyCap];
   lx_job_key_text(job_id, hex, key, sizeof key);

@@ -99,7 +99,7 @@ LxQpowJob named_job(const char* id) {
 }
 
 TEST(QpowHandleJob, EmptyAndDuplicateJobsAreNotMined) {
-  char last_key[320] = "";
+  char last_key[kJobKeyCap] = "";
   int id = 1;
   testing::internal::CaptureStdout();
   LxQpowJob empty = named_job("");
@@ -117,7 +117,7 @@ TEST(QpowHandleJob, EmptyAndDuplicateJobsAreNotMined) {
 // job is not retried on this connection.
 TEST(QpowHandleJob, WorkerNotReadyEndsTheJob) {
   lx_qpow_opencl_worker_shutdown();
-  char last_key[320] = "";
+  char last_key[kJobKeyCap] = "";
   int id = 1;
   LxQpowJob job = named_job("j2");
   testing::internal::CaptureStdout();
