@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow binary
 // The built miner against a fake pool: the authorize line on the wire and a
 // reconnect after a message the miner cannot frame. Needs a working OpenCL
 // backend (PoCL here); while the backend cannot start, the test is skipped with

@@ -1,3 +1,4 @@
+// ctest-labels: device
 // The context, buffers and the in-process and probe builds on the real device (PoCL).
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// ctest-labels: device
 // Candidate dot-product backends, their build options, and the build over the
 // candidates on the real device (where the AMD and integer-dot paths are skipped).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest-labels: device
 // Device preparation on the real OpenCL device against the host references:
 // keyed roots and block sub-roots, index pairs, the random-hash block, the
 // fused noisy prepacks of B and A for every tile layout, the per-attempt A with
