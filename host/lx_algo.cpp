@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/lx_limits.h"
+#include "host/lx_backend.h"
 #include "host/lx_state.h"
-#include "host/lx_worker.h"
 
 int lx_algo_parse(const char* name, int* out) {
   if (!name || !out) return -1;
@@ -51,15 +50,4 @@ void lx_algo_format_backends(int algo, char* text, std::size_t size) {
     for (int b : kPearlOrder) add(b);
   if (list.empty()) list = "none";
   lx_copy_setting(text, size, list.c_str());
-}
-
-int lx_resolve_cert_version(int announced) {
-  if (g_cert_version_forced || announced < kMinCertVersion || announced > kMaxCertVersion)
-    return g_cert_version;
-  return announced;
-}
-
-double lx_resolve_mock_diff(int quantus) {
-  if (g_mock_diff_forced) return g_mock_diff < 1.0 ? 1.0 : g_mock_diff;
-  return quantus ? kQuantusMockDiff : kPearlMockDiff;
 }

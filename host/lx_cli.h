@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "host/lx_state.h"
+
 constexpr int kMaxDevices = 16;
 constexpr int kDefaultPoolPort = 3370;
 constexpr int kDefaultPearlBatch = 1024;
@@ -18,10 +20,6 @@ constexpr int kPrepackSeparate = 0;
 constexpr int kPrepackReuse = 1;
 constexpr int kPrepackFused = 2;
 constexpr int kParseContinue = -1;           // parser result: go on to the checks
-
-// SIMD modes shared by LX_SIMD / VERO33_ISA and --simd.
-enum LxSimdMode { kSimdAuto = 0, kSimdAvx2 = 1, kSimdSsse3 = 2, kSimdScalar = 3, kSimdNeon = 4,
-                  kSimdDotprod = 5, kSimdAvxVnni = 6, kSimdHybrid = 7 };
 
 struct LxCliOptions {
   int arg_count = 0;              // arguments after the program name

@@ -17,6 +17,7 @@
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/quantus/lx_qpow_pool.h"
 #include "host/quantus/lx_qpow_opencl_worker.h"
+#include "host/quantus/lx_qpow_share.h"
 #include "host/quantus/miner.h"
 #include "host/quantus/simd_avx2.h"
 

@@ -321,18 +321,6 @@ int enqueue_snapshot(LxShareQueue* q, ShareSnapshot* s, bool need_matrices, Move
 
 }  // namespace
 
-LxShareWitness* lx_share_witness_new() {
-  return static_cast<LxShareWitness*>(std::calloc(1, sizeof(LxShareWitness)));
-}
-
-void lx_share_witness_free(LxShareWitness* w) {
-  if (!w) return;
-  std::free(w->a_sub_roots);
-  std::free(w->a_blocks);
-  std::free(w->bt_sub_roots);
-  std::free(w);
-}
-
 LxShareQueueOps lx_share_queue_default_ops() {
   LxShareQueueOps ops{};
   ops.build_witness = lx_proof_build_witness;
