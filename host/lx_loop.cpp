@@ -70,8 +70,9 @@ int next_line(std::vector<char>& line, int timeout_ms) {
   return r;
 }
 
-// Pause before reconnecting after a lost connection: doubles from the first
-// value up to the cap, and starts over once a job has arrived.
+// Pause before reconnecting after a connection that ended without a job:
+// doubles from the first value up to the cap over consecutive such connections,
+// and starts over once a connection brings a job (whose loss costs no pause).
 class Backoff {
  public:
   void reset() { next_ms_ = 0; }
@@ -90,11 +91,19 @@ class Backoff {
 
 enum class PassEnd { kLost, kFeeSwitch };
 
+// After a pass: a connection that brought a job resets the back-off. True when
+// the next connect waits first: only a lost connection that brought no job.
+bool end_pass(Backoff& backoff, PassEnd end, bool job_this_pass) {
+  if (job_this_pass) backoff.reset();
+  return end == PassEnd::kLost && !job_this_pass;
+}
+
 struct PearlSession {
   int req_id = 1;
   char last_key[kJobKeyCap] = {0};
   std::vector<char> line = std::vector<char>(kLineCap);
   Backoff backoff;
+  bool job_this_pass = false;  // the current connection brought a job
 };
 
 // Mines a job and then whatever became pending meanwhile; true when the fee
@@ -187,8 +196,8 @@ PassEnd run_pearl_lines(PearlSession& s) {
       log_unhandled(line);
       continue;
     }
-    s.backoff.reset();
     got_job = true;
+    s.job_this_pass = true;
     if (handle_notify_line(s, line)) return PassEnd::kFeeSwitch;
     if (lx_pool_conn_lost()) return PassEnd::kLost;
   }
@@ -229,9 +238,22 @@ struct QpowSession {
   LxQpowJob login_job{};
   LxQpowJob job{};
   Backoff backoff;
+  bool job_this_pass = false;  // the current connection brought a usable job
 };
 
 enum class QpowLogin { kOk, kLost, kBadReply };
+
+// A login reply whose session id is good but whose job cannot be mined keeps
+// the session: the job is skipped with its reason and the next job the pool
+// sends is mined. False when the reply holds no usable session id.
+bool keep_session_without_job(QpowSession& s) {
+  if (!lx_qpow_pool_parse_login_result(s.reply.data(), s.session_id, sizeof s.session_id, nullptr)) return false;
+  const char* result = std::strstr(s.reply.data(), "\"result\"");
+  const char* why = lx_qpow_pool_job_refusal(result, &s.login_job);
+  s.login_job = LxQpowJob{};
+  std::printf("[net] login job skipped (%s), waiting for the next job\n", why ? why : "unusable");
+  return true;
+}
 
 // Steps from the login request to the session id; the reply is read before the
 // reader starts.
@@ -249,7 +271,8 @@ QpowLogin qpow_login(QpowSession& s) {
   std::printf("[pool-raw] %s\n", lx_pool_printable(s.reply.data()).c_str());
   s.session_id[0] = '\0';
   s.login_job = LxQpowJob{};
-  if (!lx_qpow_pool_parse_login_result(s.reply.data(), s.session_id, sizeof s.session_id, &s.login_job)) {
+  if (!lx_qpow_pool_parse_login_result(s.reply.data(), s.session_id, sizeof s.session_id, &s.login_job) &&
+      !keep_session_without_job(s)) {
     std::printf("[net] login parse failed: %s\n", lx_pool_printable(s.reply.data()).c_str());
     std::fflush(stdout);
     const char* err = lx_json_top_value(s.reply.data(), "error");
@@ -272,14 +295,17 @@ QpowLogin qpow_login(QpowSession& s) {
 }
 
 PassEnd run_qpow_lines(QpowSession& s) {
-  if (qpow_handle(&s.login_job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
+  // A login job that was skipped leaves the record empty: wait for the next job.
+  if (s.login_job.job_id[0] != '\0' && qpow_handle(&s.login_job, &s.req_id, s.last_key) == 1) {
+    return PassEnd::kFeeSwitch;
+  }
   while (!lx_pool_conn_lost()) {
     const int r = next_line(s.line, -1);
     if (r < 0) return PassEnd::kLost;
     if (r == 0) continue;
     const char* line = s.line.data();
     if (is_qpow_job_line(line) && lx_qpow_pool_parse_job(line, &s.job)) {
-      s.backoff.reset();
+      s.job_this_pass = true;
       if (qpow_handle(&s.job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
     } else {
       log_unhandled(line);
@@ -310,12 +336,13 @@ void lx_session_request_stop(int stop) {
 
 int lx_pool_run_pearl_loop(const char* host, int port) {
   PearlSession s;
-  bool after_loss = false;
+  bool pause_first = false;  // the last connection ended without a job
   while (!stop_requested()) {
     teardown_connection();
     s.last_key[0] = '\0';
-    if (after_loss && !s.backoff.wait()) break;
-    after_loss = true;
+    if (pause_first && !s.backoff.wait()) break;
+    pause_first = true;
+    s.job_this_pass = false;
     std::printf("[main] Connecting to %s:%d...\n", host, port);
     std::fflush(stdout);
     if (!connect_with_retry(host, port)) break;
@@ -330,7 +357,8 @@ int lx_pool_run_pearl_loop(const char* host, int port) {
       std::fflush(stdout);
     }
     lx_pool_reader_start();
-    after_loss = run_pearl_lines(s) == PassEnd::kLost;
+    const PassEnd end = run_pearl_lines(s);
+    pause_first = end_pass(s.backoff, end, s.job_this_pass);
     if (lx_pool_take_authorize_refused()) lx_fee_on_refused(sent_fee_wallet);
   }
   teardown_connection();
@@ -343,27 +371,29 @@ int lx_pool_run_qpow_loop(const char* host, int port) {
   if (lx_fee_enabled()) std::printf("[mode] dev fee: 1%%\n");
   std::fflush(stdout);
   QpowSession s;
-  bool after_loss = false;
+  bool pause_first = false;  // the last connection ended without a job
   while (!stop_requested()) {
     teardown_connection();
     lx_qpow_pool_clear();
     s.last_key[0] = '\0';
-    if (after_loss && !s.backoff.wait()) break;
-    after_loss = true;
+    if (pause_first && !s.backoff.wait()) break;
+    pause_first = true;
+    s.job_this_pass = false;
     std::printf("[main] Connecting to %s:%d (quantus)...\n", host, port);
     std::fflush(stdout);
     if (!connect_with_retry(host, port)) break;
     const QpowLogin login = qpow_login(s);
     if (login == QpowLogin::kBadReply) {
       // An unusable reply has its own pause; the back-off does not add to it.
-      after_loss = false;
+      pause_first = false;
       if (!pause_ms(g_timing.login_retry_ms)) break;
       continue;
     }
     if (login == QpowLogin::kLost) continue;
-    s.backoff.reset();  // the login reply brought a job
+    s.job_this_pass = s.login_job.job_id[0] != '\0';
     lx_pool_reader_start();
-    after_loss = run_qpow_lines(s) == PassEnd::kLost;
+    const PassEnd end = run_qpow_lines(s);
+    pause_first = end_pass(s.backoff, end, s.job_this_pass);
   }
   teardown_connection();
   lx_qpow_pool_clear();

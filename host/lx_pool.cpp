@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -21,6 +22,7 @@
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
 #include "lx_stratum.h"
+#include "lx_util.h"
 
 std::mutex g_net_mx;
 
@@ -31,6 +33,17 @@ using Clock = std::chrono::steady_clock;
 std::atomic<int> tcp_sock{-1};
 std::atomic<int> g_send_timeout_ms{kPoolSendTimeoutMs};
 
+// One send at a time on a pool socket; lx_pool_disconnect takes it before it
+// lets a descriptor go, so it never closes one that a send is still writing to.
+std::mutex g_send_mx;
+// The descriptor of the last connection: shut down but kept open until the next
+// disconnect, so that its number is not handed to another socket or file while
+// a sender that recorded it may still try it.
+int g_retired_sock = -1;  // guarded by g_send_mx
+// The descriptor being shut down and retired, -1 otherwise; a send that starts
+// meanwhile is refused like one on the retired descriptor.
+std::atomic<int> g_closing_sock{-1};
+
 // Received bytes not yet cut live in net_buf[net_begin, net_end); they are moved
 // to the front only before the next receive, so cutting many small messages out
 // of one segment does not move the rest of the buffer every time.
@@ -38,6 +51,10 @@ char net_buf[kNetBufSize];    // guarded by g_net_mx
 size_t net_begin = 0;         // guarded by g_net_mx
 size_t net_end = 0;           // guarded by g_net_mx
 char json_msg[kNetBufSize];   // guarded by g_net_mx
+// Since when the open object at the front of the buffer has held a line break
+// with more bytes after it (see open_object_stuck).
+bool g_open_past_line = false;             // guarded by g_net_mx
+Clock::time_point g_open_past_line_since;  // guarded by g_net_mx
 
 std::mutex g_inbox_mx;
 std::condition_variable g_inbox_cv;
@@ -55,13 +72,33 @@ const char* first_brace() {
   return static_cast<const char*>(std::memchr(net_buf + net_begin, '{', net_held()));
 }
 
+// An object still open after a line break that more bytes followed, for
+// kOpenObjectGraceMs: a truncated message or a stray "{" that would otherwise
+// swallow every later message until the buffer fills. A message spread over
+// several lines completes within the same burst. Caller holds g_net_mx.
+bool open_object_stuck(const char* brace, size_t avail) {
+  const char* line_end = static_cast<const char*>(std::memchr(brace, '\n', avail));
+  if (!line_end || line_end + 1 == brace + avail) {
+    g_open_past_line = false;
+    return false;
+  }
+  const auto now = Clock::now();
+  if (!g_open_past_line) {
+    g_open_past_line = true;
+    g_open_past_line_since = now;
+  }
+  return now - g_open_past_line_since >= std::chrono::milliseconds(kOpenObjectGraceMs);
+}
+
 // Frames the buffered bytes from their first "{": 1 complete, 0 nothing
-// complete yet, -1 invalid.
+// complete yet, -1 invalid (or an object stuck open across lines).
 int frame_buffered(size_t* len) {
   const char* brace = first_brace();
   if (!brace) return 0;
   const size_t avail = net_buf + net_end - brace;
-  return lx_json_object_length(brace, avail, len);
+  const int framed = lx_json_object_length(brace, avail, len);
+  if (framed != 0) return framed;
+  return open_object_stuck(brace, avail) ? -1 : 0;
 }
 
 void compact_buffer() {
@@ -127,6 +164,17 @@ void ignore_sigpipe_once() {
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
+// Socket options of a pool connection: a share leaves at once instead of waiting
+// for the acknowledgement of the previous bytes, and a pool that stops reading
+// cannot hold a send for ever.
+void set_pool_socket_options(int sock) {
+  const int one = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const int ms = g_send_timeout_ms.load();
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
 }  // namespace
 
 int lx_pool_connect(const char* host, int port) {
@@ -153,18 +201,35 @@ int lx_pool_connect(const char* host, int port) {
     tcp_sock.store(-1);
     return 0;
   }
-  const int ms = g_send_timeout_ms.load();
-  timeval tv{ms / 1000, (ms % 1000) * 1000};
-  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  set_pool_socket_options(sock);
   tcp_sock.store(sock);
   return 1;
 }
 
 void lx_pool_disconnect() {
   const int sock = tcp_sock.exchange(-1);
-  if (sock >= 0) close(sock);
+  if (sock >= 0) {
+    g_closing_sock.store(sock);
+    // A send blocked on the socket returns at once; then wait for it to leave.
+    shutdown(sock, SHUT_RDWR);
+    std::lock_guard<std::mutex> send_lk(g_send_mx);
+    if (g_retired_sock >= 0) close(g_retired_sock);
+    g_retired_sock = sock;
+    g_closing_sock.store(-1);
+  }
   std::lock_guard<std::mutex> lk(g_net_mx);
   net_begin = net_end = 0;
+  g_open_past_line = false;
+}
+
+int lx_pool_send_json(int sock, const char* text) {
+  std::lock_guard<std::mutex> lk(g_send_mx);
+  if (sock < 0 || sock == g_retired_sock || sock == g_closing_sock.load()) {
+    std::printf("[net] send refused: the pool connection is closed\n");
+    std::fflush(stdout);
+    return 0;
+  }
+  return lx_send_json(sock, text);
 }
 
 int lx_pool_socket() { return tcp_sock.load(); }
@@ -180,6 +245,7 @@ const char* pop_json_message() {
   json_msg[len] = '\0';
   net_begin = static_cast<size_t>(brace - net_buf) + len;
   if (net_begin == net_end) net_begin = net_end = 0;
+  g_open_past_line = false;
   return json_msg;
 }
 
@@ -313,7 +379,9 @@ std::string lx_pool_printable(std::string_view text) {
   out.reserve(text.size());
   for (const char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7f) {
+    if (c == '\\') {
+      out += "\\\\";  // so that a backslash of the pool never reads as an escape
+    } else if (c >= 0x20 && c < 0x7f) {
       out.push_back(ch);
     } else {
       out += "\\x";

@@ -2,8 +2,9 @@
 // the reader thread that frames and dispatches messages, the inbox through which
 // messages reach the main thread, and the connection-lost and submit-in-flight
 // flags. Connect, disconnect, recv_one and the reader start/stop belong to the
-// main thread; the flags, the inbox and wait_line are safe from any thread.
-// Lock order: g_net_mx, then the inbox mutex or the pending-job mutex.
+// main thread; the flags, the inbox, wait_line and lx_pool_send_json are safe
+// from any thread. Lock order: g_net_mx, then the inbox mutex or the pending-job
+// mutex; the send lock is taken alone.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +22,28 @@ constexpr int kRecvOneSelectMs = 200;
 constexpr int kRecvOneDefaultTimeoutMs = 60000;
 // A pool that stops reading must not hang the miner in send.
 constexpr int kPoolSendTimeoutMs = 10000;
+// How long an object may stay open once a line break with more bytes after it
+// has arrived; then it is a framing error (a message spread over lines is
+// completed within one burst).
+constexpr int kOpenObjectGraceMs = 3000;
 
 // Guards the receive buffer and the last cut message; held by the reader while
 // it frames, prints and dispatches a message.
 extern std::mutex g_net_mx;
 
+// Connects (TCP_NODELAY, the send time-out); 1 connected, 0 failed.
 int lx_pool_connect(const char* host, int port);
+// Shuts the socket down (a send blocked on it returns at once), waits for a send
+// in progress to end, then retires the descriptor: it stays open, dead, until
+// the next disconnect, so its number cannot reach another socket or file while
+// a sender of this connection may still hold it.
 void lx_pool_disconnect();
 int lx_pool_socket();
+// Sends one message and its newline on `sock`, a number lx_pool_socket gave (or
+// any socket the pool layer never owned): 1 sent, 0 failed. Sends are serialised
+// with each other and with lx_pool_disconnect; a send on a connection that has
+// been disconnected is refused with a log line and touches no descriptor.
+int lx_pool_send_json(int sock, const char* text);
 void lx_pool_reader_start();
 void lx_pool_reader_stop();
 void lx_pool_inbox_clear();
@@ -48,7 +63,8 @@ void lx_pool_mark_conn_lost();
 void lx_pool_set_send_timeout_ms(int ms);
 
 // Text that came from the pool, made safe for a terminal: control bytes, DEL and
-// bytes above 0x7F are written as \xNN; printable ASCII stays as it is.
+// bytes above 0x7F are written as \xNN, a backslash as two backslashes (so the
+// escape cannot be forged); other printable ASCII stays as it is.
 std::string lx_pool_printable(std::string_view text);
 
 // The first complete object of the receive buffer, cut into the message buffer

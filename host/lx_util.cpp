@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -259,6 +261,15 @@ int lx_send_all(int sock, const void* data, std::size_t len) {
 
 int lx_send_json(int sock, const char* text) {
   if (!text || !*text) return 0;
-  if (!lx_send_all(sock, text, std::strlen(text))) return 0;
-  return lx_send_all(sock, "\n", 1);
+  // Text and newline leave in one send: a separate one-byte send of the newline
+  // would wait for the acknowledgement of the text and reach the pool late.
+  const std::size_t len = std::strlen(text);
+  std::unique_ptr<char[]> line(new (std::nothrow) char[len + 1]);
+  if (!line) {
+    std::fprintf(stderr, "send: out of memory for a %zu-byte message\n", len + 1);
+    return 0;
+  }
+  std::memcpy(line.get(), text, len);
+  line[len] = '\n';
+  return lx_send_all(sock, line.get(), len + 1);
 }

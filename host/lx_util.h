@@ -41,5 +41,5 @@ double lx_now_sec();                                 // seconds since the epoch
 
 // Sending: a peer that has closed the connection is an ordinary failure (0),
 // never a signal that ends the process.
-int lx_send_json(int sock, const char* text);        // text and "\n"; 1 ok, 0 failure
+int lx_send_json(int sock, const char* text);        // text and "\n" in one send; 1 ok, 0 failure
 int lx_send_all(int sock, const void* data, std::size_t len);

@@ -4,6 +4,7 @@
 #include "host/quantus/lx_qpow_pool.h"
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,17 +44,30 @@ bool is_job_message(const char* text) {
   return std::strstr(text, "\"method\":\"job\"") || std::strstr(text, "\"method\": \"job\"");
 }
 
-// A present but unusable extranonce refuses the job: mining without it would
-// search nonces the pool does not credit to this session.
-bool parse_extranonce(const char* text, LxQpowJob* out) {
-  if (!lx_json_value(text, "extranonce")) return true;
+// The JSON literal null at value (not the start of a longer word).
+bool is_null_literal(const char* value) {
+  if (std::strncmp(value, "null", 4) != 0) return false;
+  const unsigned char next = static_cast<unsigned char>(value[4]);
+  return !std::isalnum(next) && next != '_';
+}
+
+// A missing or null extranonce means none. A present but unusable one refuses
+// the job: mining without it would search nonces the pool does not credit to
+// this session. nullptr when usable, else the reason.
+const char* parse_extranonce(const char* text, LxQpowJob* out) {
+  const char* value = lx_json_value(text, "extranonce");
+  if (!value || is_null_literal(value)) return nullptr;
   char hex[kExtranonceTextCap];
-  if (!lx_json_str(text, "extranonce", hex, sizeof(hex))) return false;
+  if (!lx_json_str(text, "extranonce", hex, sizeof(hex))) return "extranonce is not a short hex string";
   const int len = static_cast<int>(std::strlen(hex));
-  if (len == 0) return true;
-  if (len % 2 != 0 || len > kExtranonceTextMax) return false;
+  if (len == 0) return nullptr;
+  if (len % 2 != 0) return "extranonce has an odd number of hex digits";
+  if (len > kExtranonceTextMax) return "extranonce is longer than 32 bytes";
   out->extranonce_len = len / 2;
-  return lx_hex_to_bytes(hex, out->extranonce, kQpowExtranonceMax) == out->extranonce_len;
+  if (lx_hex_to_bytes(hex, out->extranonce, kQpowExtranonceMax) != out->extranonce_len) {
+    return "extranonce is not hex";
+  }
+  return nullptr;
 }
 
 // The job ended while the hook stored its successor: the driver may have
@@ -115,27 +129,37 @@ void lx_qpow_pool_set_session_id(const char* id) { copy_cut(g_session_id, sizeof
 
 const char* lx_qpow_pool_session_id() { return g_session_id; }
 
-int lx_qpow_pool_parse_job(const char* text, LxQpowJob* out) {
-  if (!text || !out) return 0;
+const char* lx_qpow_pool_job_refusal(const char* text, LxQpowJob* out) {
+  if (!text || !out) return "no job";
   std::memset(out, 0, sizeof(*out));
-  if (!lx_json_str(text, "job_id", out->job_id, sizeof(out->job_id)) || out->job_id[0] == '\0') return 0;
+  if (!lx_json_str(text, "job_id", out->job_id, sizeof(out->job_id))) {
+    return "job id missing, too long or badly escaped";
+  }
+  if (out->job_id[0] == '\0') return "empty job id";
   char mining_hash_hex[kMiningHashTextCap];
   char target_hex[kTargetTextCap];
-  if (!lx_json_str(text, "mining_hash", mining_hash_hex, sizeof(mining_hash_hex))) return 0;
-  if (!lx_json_str(text, "target", target_hex, sizeof(target_hex))) return 0;
   std::uint8_t mining_hash[kQpowMiningHashBytes + 2];
   std::uint8_t target[kQpowTargetBytes + 2];
-  const int mh_len = lx_hex_to_bytes(mining_hash_hex, mining_hash, sizeof(mining_hash));
-  const int target_len = lx_hex_to_bytes(target_hex, target, sizeof(target));
-  if (mh_len != kQpowMiningHashBytes || target_len != kQpowTargetBytes) return 0;
+  const bool mh_read = lx_json_str(text, "mining_hash", mining_hash_hex, sizeof(mining_hash_hex));
+  const bool target_read = lx_json_str(text, "target", target_hex, sizeof(target_hex));
+  // Both are decoded before either is judged.
+  const int mh_len = mh_read ? lx_hex_to_bytes(mining_hash_hex, mining_hash, sizeof(mining_hash)) : 0;
+  const int target_len = target_read ? lx_hex_to_bytes(target_hex, target, sizeof(target)) : 0;
+  if (mh_len != kQpowMiningHashBytes) return "mining hash missing or not 64 hex digits";
+  if (target_len != kQpowTargetBytes) return "target missing or not 128 hex digits";
   std::memcpy(out->mining_hash, mining_hash, kQpowMiningHashBytes);
   std::memcpy(out->target, target, kQpowTargetBytes);
-  if (!parse_extranonce(text, out)) return 0;
+  if (const char* why = parse_extranonce(text, out)) return why;
   out->difficulty = lx_json_num(text, "difficulty");
   out->seq = seq_from_number(lx_json_num(text, "seq"));
   out->clean_jobs = (std::strstr(text, "\"clean_jobs\":true") || std::strstr(text, "\"clean_jobs\": true")) ? 1 : 0;
   std::snprintf(out->key, sizeof(out->key), "%s:%.16s", out->job_id, mining_hash_hex);
-  return 1;
+  return nullptr;
+}
+
+int lx_qpow_pool_parse_job(const char* text, LxQpowJob* out) {
+  if (!text || !out) return 0;
+  return lx_qpow_pool_job_refusal(text, out) ? 0 : 1;
 }
 
 int lx_qpow_pool_parse_login_result(const char* text, char* session_out, int session_cap, LxQpowJob* out) {
@@ -162,7 +186,7 @@ int lx_qpow_pool_send_login(int request_id, const char* wallet, const char* work
   const std::string text = lx_qpow_pool_login_text(request_id, wallet, worker, agent);
   std::printf("[net] Quantus login (login=wallet.worker, pass=worker)\n");
   std::fflush(stdout);
-  return lx_send_json(lx_pool_socket(), text.c_str());
+  return lx_pool_send_json(lx_pool_socket(), text.c_str());
 }
 
 int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]) {
@@ -174,7 +198,7 @@ int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const
   // Raised before the send: the pool may answer before send() returns, and the
   // reader must then find the flag set to clear it.
   lx_pool_set_submit_inflight(1);
-  const int sent = lx_send_json(sock, text.c_str());
+  const int sent = lx_pool_send_json(sock, text.c_str());
   if (!sent) lx_pool_set_submit_inflight(0);
   return sent;
 }

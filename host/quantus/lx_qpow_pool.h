@@ -49,6 +49,9 @@ int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const
 
 // 1 parsed into *out, 0 rejected (the record is then not to be used).
 int lx_qpow_pool_parse_job(const char* text, LxQpowJob* out);
+// The same parse, telling why: nullptr when the job parsed into *out, else a
+// short reason for the log ("empty job id", "extranonce is not hex", ...).
+const char* lx_qpow_pool_job_refusal(const char* text, LxQpowJob* out);
 // 1 when the reply carries a non-empty session id (and, with a record, a valid job).
 int lx_qpow_pool_parse_login_result(const char* text, char* session_out, int session_cap, LxQpowJob* out);
 

@@ -1,42 +1,27 @@
-// Scalar quantus hash and range search. The hot helpers live in an anonymous
-// namespace so that no inline copy is ever shared with the AVX2 unit, which is
-// compiled with other instruction-set flags.
+// Scalar quantus hash and range search. The field words come from the proof library's
+// one Goldilocks word arithmetic; the AVX2 unit, compiled with other instruction-set
+// flags, keeps its own lane arithmetic and never includes that header, so no inline copy
+// built for AVX2 can be shared with this unit.
 #include "host/quantus/miner.h"
 
 #include <cstring>
 
+#include "proof/snark/field/goldilocks_word.h"
+
 namespace qpow {
+
+namespace word = snark_field::goldilocks_word;
+static_assert(kModulus == word::kOrder && kEpsilon == word::kEpsilon);
+
 namespace {
 
 using u64 = std::uint64_t;
-using u128 = unsigned __int128;
-
-// Branch-free: the carries of random field words are unpredictable.
-inline u64 add(u64 a, u64 b) {
-  u64 s;
-  const u64 c1 = __builtin_add_overflow(a, b, &s);
-  u64 t;
-  const u64 c2 = __builtin_add_overflow(s, (0 - c1) & kEpsilon, &t);
-  return t + ((0 - c2) & kEpsilon);
-}
+using word::add;
+using word::canonical;
+using word::mul;
+using word::reduce128;
 
 inline u64 dbl(u64 x) { return add(x, x); }
-
-inline u64 reduce128(u64 hi, u64 lo) {
-  const u64 hh = hi >> 32;
-  const u64 hl = hi & kEpsilon;
-  u64 t;
-  const u64 borrow = __builtin_sub_overflow(lo, hh, &t);
-  t -= (0 - borrow) & kEpsilon;  // a borrowed 2^64 is epsilon
-  u64 u;
-  const u64 carry = __builtin_add_overflow(t, (hl << 32) - hl, &u);
-  return u + ((0 - carry) & kEpsilon);
-}
-
-inline u64 mul(u64 a, u64 b) {
-  const u128 p = static_cast<u128>(a) * b;
-  return reduce128(static_cast<u64>(p >> 64), static_cast<u64>(p));
-}
 
 inline u64 sbox(u64 x) {
   const u64 x2 = mul(x, x);
@@ -44,8 +29,6 @@ inline u64 sbox(u64 x) {
   const u64 x4 = mul(x2, x2);
   return mul(x4, x3);
 }
-
-inline u64 canonical(u64 x) { return x > kModulus - 1 ? x + kEpsilon : x; }
 
 // Circulant (2, 3, 1, 1) with additions and doublings only.
 inline void m4(u64* x) {

@@ -1,9 +1,10 @@
-// The quantus nonce hash: Goldilocks word arithmetic, the width-12 Poseidon2
-// permutation with its constant tables, the five-permutation sponge, the nonce
-// midstate, 512-bit nonce counters and the scalar range search.
-// Everything here is reentrant; the tables are immutable and shared freely.
-// This is the pool's own hash and deliberately shares nothing with the proof
-// library's Poseidon, which is a different permutation.
+// The quantus nonce hash: the width-12 Poseidon2 permutation with its constant tables,
+// the five-permutation sponge, the nonce midstate, 512-bit nonce counters and the scalar
+// range search, over the proof library's Goldilocks word arithmetic (gl_* are
+// out-of-line calls into it). Everything here is reentrant; the tables are immutable
+// and shared freely. This is the pool's own hash: the proof library's Poseidon is a
+// different permutation. This header holds no inline field code, so the AVX2 unit may
+// include it.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -63,6 +64,14 @@ T checked_rem(T a, T b) {
 // A failed internal assertion, in the text the stack's stops use.
 inline void assert_that(bool condition, const char* condition_text) {
   if (!condition) fatal(std::string("assertion failed: ") + condition_text);
+}
+
+// An equality assertion on two counts; the stop names the message and both sides:
+// "assertion `left == right` failed: <message>\n  left: <left>\n right: <right>".
+inline void assert_equal(uint64_t left, uint64_t right, const char* message) {
+  if (left == right) return;
+  fatal(std::string("assertion `left == right` failed: ") + message + "\n  left: " +
+        std::to_string(left) + "\n right: " + std::to_string(right));
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/lx_job_ctrl.h"
 #include "host/lx_pool.h"
@@ -86,6 +87,17 @@ class FakePool {
     }
   }
 
+  // The bytes of one receive, or "" on a time-out or close; bytes that read_line
+  // holds come first, on their own. Shows how the miner's sends were cut up.
+  std::string read_chunk(int timeout_ms = 3000) {
+    if (!buffered_.empty()) return std::exchange(buffered_, std::string());
+    pollfd p{conn_fd_, POLLIN, 0};
+    if (conn_fd_ < 0 || poll(&p, 1, timeout_ms) <= 0) return {};
+    char buf[65536];
+    const ssize_t n = recv(conn_fd_, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }
+
   bool send_raw(const std::string& bytes) {
     size_t off = 0;
     while (off < bytes.size()) {
@@ -96,6 +108,13 @@ class FakePool {
     return true;
   }
   bool send_line(const std::string& text) { return send_raw(text + "\n"); }
+
+  // Hands the current connection over to the caller, who then reads and closes
+  // it; the pool is left without one (nothing read_line buffered is kept).
+  int release_conn() {
+    buffered_.clear();
+    return std::exchange(conn_fd_, -1);
+  }
 
   // Closes the current connection (the miner sees the pool go away).
   void drop() {

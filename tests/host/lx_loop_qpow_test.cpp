@@ -28,9 +28,9 @@ const std::string kTarget = std::string(8, '0') + std::string(120, 'f');
 std::string job_members(const std::string& id) {
   return "\"job_id\":\"" + id + "\",\"mining_hash\":\"" + kHash + "\",\"target\":\"" + kTarget + "\"";
 }
-std::string login_reply(const std::string& session, const std::string& job_id) {
+std::string login_reply(const std::string& session, const std::string& job_id, const std::string& extra = "") {
   return "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"id\":\"" + session + "\",\"job\":{" +
-         job_members(job_id) + "},\"status\":\"OK\"}}";
+         job_members(job_id) + extra + "},\"status\":\"OK\"}}";
 }
 std::string job_line(const std::string& id) {
   return "{\"jsonrpc\":\"2.0\",\"method\":\"job\",\"params\":{" + job_members(id) + "}}";
@@ -135,6 +135,54 @@ TEST_F(QpowSession, UnusableLoginReplyPausesThenReconnects) {
   const auto t0 = Clock::now();
   ASSERT_EQ(accept_login(), login(2));
   EXPECT_GE(ms_since(t0), 200);
+}
+
+// A login reply whose job cannot be mined keeps the session: the job is skipped
+// with its reason and the next job the pool sends is mined on that session.
+TEST_F(QpowSession, LoginReplyWithAnUnusableJobKeepsTheSession) {
+  struct Case { std::string job_id, extra, why; };
+  const Case cases[] = {
+      {"", "", "empty job id"},
+      {"j", ",\"extranonce\":\"" + kHash + "00\"", "extranonce is longer than 32 bytes"},
+      {"j", ",\"extranonce\":\"0g\"", "extranonce is not hex"},
+  };
+  int login_id = 1;
+  size_t handled = 0;
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(accept_login(), login(login_id++)) << c.why;
+    const std::string session = "sess-" + std::to_string(login_id);
+    ASSERT_TRUE(pool_.send_line(login_reply(session, c.job_id, c.extra)));
+    ASSERT_TRUE(pool_.send_line(job_line("next-" + std::to_string(login_id))));
+    const std::vector<Handled> h = handled_after(++handled);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(h.size(), handled) << out;
+    EXPECT_EQ(h.back().job_id, "next-" + std::to_string(login_id)) << "the login job was not handled";
+    EXPECT_STREQ(lx_qpow_pool_session_id(), session.c_str());
+    EXPECT_NE(out.find("[net] login job skipped (" + c.why + "), waiting for the next job\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("login parse failed"), std::string::npos) << out;
+    pool_.drop();
+  }
+}
+
+// The loss of a connection that brought a job costs no pause; connections
+// that end without one (here a login whose job was skipped) back off.
+TEST_F(QpowSession, DropAfterAJobReconnectsAtOnceAJoblessDropWaits) {
+  lx_session_timing().backoff_first_ms = 400;
+  ASSERT_EQ(accept_login(), login(1));
+  ASSERT_TRUE(pool_.send_line(login_reply("s1", "j1")));
+  ASSERT_EQ(handled_after(1).size(), 1u);
+  pool_.drop();
+  auto t0 = Clock::now();
+  ASSERT_EQ(accept_login(), login(2));
+  EXPECT_LT(ms_since(t0), 300) << "the connection brought a job";
+  ASSERT_TRUE(pool_.send_line(login_reply("s2", "")));
+  std::this_thread::sleep_for(milliseconds(50));
+  pool_.drop();
+  t0 = Clock::now();
+  ASSERT_EQ(accept_login(), login(3));
+  EXPECT_GE(ms_since(t0), 400) << "no job on that connection";
 }
 
 TEST_F(QpowSession, WalletSwitchReconnectsWithoutBackOff) {

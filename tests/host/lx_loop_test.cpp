@@ -272,30 +272,33 @@ TEST_F(Session, RetriesWhileThePoolIsDown) {
   EXPECT_NE(out.find("[main] Reconnecting in 5 sec..."), std::string::npos);
 }
 
-TEST_F(Session, LostConnectionsBackOffAndAJobResetsTheBackOff) {
+// Connections that end without a job wait, doubling; the loss of one that
+// brought a job costs no wait, and the next jobless one starts from the first.
+TEST_F(Session, JoblessConnectionsBackOffAndAJobMakesTheNextReconnectImmediate) {
   LxSessionTiming& t = lx_session_timing();
   t.backoff_first_ms = 300;
   t.backoff_max_ms = 1200;
   set_mode(Mode::kStopAtOnce);
   start();
   ASSERT_EQ(accept_authorize(), authorize(1, kUser));
-  std::vector<double> gaps;
-  for (int id = 2; id <= 3; ++id) {
+  // The gap before the authorize of request id `id` after the pool drops.
+  auto gap_before = [this](int id) {
     pool_.drop();
     const auto t0 = Clock::now();
-    ASSERT_EQ(accept_authorize(), authorize(id, kUser));
-    gaps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
+    EXPECT_EQ(accept_authorize(), authorize(id, kUser));
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  const double jobless_1 = gap_before(2);
+  const double jobless_2 = gap_before(3);
   ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
   ASSERT_EQ(calls_after(1).size(), 1u);
-  pool_.drop();
-  const auto t0 = Clock::now();
-  ASSERT_EQ(accept_authorize(), authorize(4, kUser));
-  const double after_job = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  EXPECT_GE(gaps[0], 300);
-  EXPECT_GE(gaps[1], 600);
-  EXPECT_GE(after_job, 300);
-  EXPECT_LT(after_job, 600) << "a job resets the back-off";
+  const double after_job = gap_before(4);
+  const double jobless_again = gap_before(5);
+  EXPECT_GE(jobless_1, 300);
+  EXPECT_GE(jobless_2, 600);
+  EXPECT_LT(after_job, 250) << "a connection that brought a job is followed at once";
+  EXPECT_GE(jobless_again, 300);
+  EXPECT_LT(jobless_again, 600) << "the job reset the back-off";
 }
 
 TEST_F(Session, PoolThatNeverSendsAJobIsLeftAfterTheFirstJobTimeOut) {

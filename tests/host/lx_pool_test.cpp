@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/lx_job_ctrl.h"
 #include "host/lx_stratum.h"
@@ -238,6 +243,247 @@ TEST(PoolPrintable, ControlBytesAreEscaped) {
   EXPECT_EQ(lx_pool_printable("plain {\"a\":1} ~"), "plain {\"a\":1} ~");
   EXPECT_EQ(lx_pool_printable(std::string("\x1b[31m\r\n\x7f\xc3\x00", 10)),
             "\\x1b[31m\\x0d\\x0a\\x7f\\xc3\\x00");
+  // A backslash is doubled, so pool text cannot pass for an escaped byte.
+  EXPECT_EQ(lx_pool_printable("\\x1b \\\"q\\"), "\\\\x1b \\\\\"q\\\\");
+  EXPECT_NE(lx_pool_printable("\\x1b"), lx_pool_printable("\x1b"));
+}
+
+TEST_F(Transport, PoolSocketSendsWithoutDelay) {
+  int on = 0;
+  socklen_t len = sizeof on;
+  ASSERT_EQ(getsockopt(lx_pool_socket(), IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
+  EXPECT_NE(on, 0) << "a share must not wait for the acknowledgement of earlier bytes";
+}
+
+// A truncated message or a stray "{" must not swallow every message behind it:
+// an object still open a few seconds after a line break with more bytes behind
+// it is a framing error. A message spread over lines in one burst still works.
+TEST_F(Transport, ObjectLeftOpenAcrossLinesEndsTheReader) {
+  lx_pool_reader_start();
+  const std::string pretty = "{\n  \"id\": 4,\n  \"method\": \"client.note\"\n}";
+  ASSERT_TRUE(pool_.send_raw(pretty + "\n"));
+  EXPECT_EQ(next(), pretty);
+  testing::internal::CaptureStdout();
+  const auto t0 = Clock::now();
+  ASSERT_TRUE(pool_.send_raw("{\n" + msg(1) + "\n"));
+  const bool lost = lost_within(kOpenObjectGraceMs + 2000);
+  const auto waited = Clock::now() - t0;
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(lost);
+  EXPECT_GE(waited, std::chrono::milliseconds(kOpenObjectGraceMs - kReaderSelectMs));
+  EXPECT_NE(out.find("[net] invalid or oversized pool message\n"), std::string::npos) << out;
+}
+
+TEST_F(Transport, RecvOneGivesUpOnAnObjectLeftOpenAcrossLines) {
+  ASSERT_TRUE(pool_.send_raw("{\n" + msg(1)));
+  char buf[256];
+  const auto t0 = Clock::now();
+  EXPECT_EQ(lx_pool_recv_one(buf, sizeof buf, 30000), -1);
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kOpenObjectGraceMs + 2000));
+}
+
+// A sender that kept the number of a connection since closed is refused with a
+// log line; the number does not reach the next connection.
+TEST_F(Transport, SendOnADisconnectedConnectionIsRefused) {
+  const int old_sock = lx_pool_socket();
+  lx_pool_disconnect();
+  ASSERT_EQ(lx_pool_connect("127.0.0.1", pool_.port()), 1);
+  ASSERT_TRUE(pool_.accept_conn());
+  EXPECT_NE(lx_pool_socket(), old_sock);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(lx_pool_send_json(old_sock, msg(1).c_str()), 0);
+  EXPECT_EQ(lx_pool_send_json(-1, msg(1).c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[net] send refused: the pool connection is closed\n"
+            "[net] send refused: the pool connection is closed\n");
+  EXPECT_EQ(lx_pool_send_json(lx_pool_socket(), msg(2).c_str()), 1);
+  EXPECT_EQ(pool_.read_line(), msg(2)) << "nothing of the refused sends arrived";
+}
+
+// A send held by a pool that stops reading returns as soon as the connection is
+// closed; the close waits for it instead of pulling the descriptor away.
+TEST_F(Transport, DisconnectEndsABlockedSendAtOnce) {
+  const std::string big(32 << 20, 'b');
+  const int sock = lx_pool_socket();
+  std::atomic<int> result{-1};
+  testing::internal::CaptureStderr();
+  std::thread sender([&] { result.store(lx_pool_send_json(sock, big.c_str())); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(result.load(), -1) << "the pool holds the send";
+  const auto t0 = Clock::now();
+  lx_pool_disconnect();
+  const auto took = Clock::now() - t0;
+  sender.join();
+  testing::internal::GetCapturedStderr();
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_EQ(result.load(), 0);
+}
+
+// What the sender thread uses: the socket of the current connection and its round.
+struct Published {
+  std::mutex mx;
+  std::condition_variable cv;
+  int sock = -1;      // guarded by mx
+  int round = -1;     // guarded by mx
+  bool done = false;  // guarded by mx
+};
+
+// The pool's side of one connection, read on its own thread until the miner
+// closes it, as a real pool serves each connection on its own.
+class PoolConnection {
+ public:
+  explicit PoolConnection(int fd) : fd_(fd) {
+    timeval give_up{20, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &give_up, sizeof give_up);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~PoolConnection() {
+    finish();
+    close(fd_);
+  }
+  PoolConnection(const PoolConnection&) = delete;
+  PoolConnection& operator=(const PoolConnection&) = delete;
+
+  // Waits until a whole line has arrived.
+  bool wait_whole_line(int timeout_ms) {
+    std::unique_lock<std::mutex> lk(mx_);
+    return cv_.wait_for(lk, std::chrono::milliseconds(timeout_ms),
+                        [&] { return bytes_.find('\n') != std::string::npos; });
+  }
+  bool send_bytes(const std::string& b) { return send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size()); }
+  // The pool goes away: the miner's reader sees the connection end.
+  void shut() { shutdown(fd_, SHUT_RDWR); }
+  // Every byte received, once the miner has closed the connection.
+  std::string finish() {
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lk(mx_);
+    return bytes_;
+  }
+
+ private:
+  void run() {
+    char buf[8192];
+    for (;;) {
+      const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      std::lock_guard<std::mutex> lk(mx_);
+      bytes_.append(buf, static_cast<size_t>(n));
+      cv_.notify_all();
+    }
+  }
+  int fd_;
+  std::thread thread_;
+  std::mutex mx_;
+  std::condition_variable cv_;
+  std::string bytes_;  // guarded by mx_
+};
+
+std::string submit_text(int id, int round, const std::string& proof) {
+  return "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) +
+         ",\"method\":\"mining.submit\",\"params\":{\"job_id\":\"r" + std::to_string(round) +
+         "\",\"plain_proof\":\"" + proof + "\",\"hs\":1}}";
+}
+
+// Checks every byte one connection received: whole submits of its round, each
+// ending in a newline; an unterminated rest may only be the start of such a
+// submit (a send cut off by the close). The problems found, or "".
+std::string connection_problems(const std::string& bytes, int round, const std::string& proof) {
+  const std::string model = submit_text(0, round, proof);
+  const std::string head = model.substr(0, model.find("0,"));
+  const std::string tail = model.substr(head.size() + 1);
+  auto fits = [&](const std::string& text, bool cut) {
+    if (text.size() <= head.size()) return cut && head.compare(0, text.size(), text) == 0;
+    if (text.compare(0, head.size(), head) != 0) return false;
+    size_t at = head.size();
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    const std::string rest = text.substr(at);
+    return cut ? tail.compare(0, rest.size(), rest) == 0 : rest == tail;
+  };
+  std::string problems;
+  size_t from = 0;
+  for (size_t nl = bytes.find('\n'); nl != std::string::npos; nl = bytes.find('\n', from)) {
+    const std::string line = bytes.substr(from, nl - from);
+    if (!fits(line, false)) problems += " line of " + std::to_string(line.size()) + " bytes: " + line.substr(0, 40) + ";";
+    from = nl + 1;
+  }
+  if (!fits(bytes.substr(from), true)) problems += " unterminated rest: " + bytes.substr(from, 40) + ";";
+  return problems;
+}
+
+// Large submits are sent from another thread while the connection is lost in
+// every way the reader knows (an oversized frame, a bad frame, the pool going
+// away) and a new one is made at once, round after round, while the pool still
+// reads the old one. No connection may see a message cut and continued, or a
+// byte meant for an earlier connection.
+TEST(SendRace, LargeSubmitsAcrossForcedReconnects) {
+  constexpr int kRounds = 45;
+  const std::string proof(150000, 'P');
+  reset_pool_session();
+  FakePool pool;
+  ASSERT_TRUE(pool.ok());
+  Published pub;
+  std::atomic<int> refused{0};
+  std::thread sender([&] {
+    int id = 1, failed_round = -2;
+    for (;;) {
+      int sock, round;
+      {
+        std::unique_lock<std::mutex> lk(pub.mx);
+        pub.cv.wait(lk, [&] { return pub.done || pub.round != failed_round; });
+        if (pub.done) return;
+        sock = pub.sock;
+        round = pub.round;
+      }
+      if (!lx_pool_send_json(sock, submit_text(id++, round, proof).c_str())) {
+        failed_round = round;
+        refused.fetch_add(1);
+      }
+    }
+  });
+  std::vector<std::unique_ptr<PoolConnection>> conns;
+  std::string failure;
+  for (int round = 0; round < kRounds && failure.empty(); ++round) {
+    if (lx_pool_connect("127.0.0.1", pool.port()) != 1 || !pool.accept_conn()) {
+      failure = "no connection in round " + std::to_string(round);
+      break;
+    }
+    conns.push_back(std::make_unique<PoolConnection>(pool.release_conn()));
+    PoolConnection& conn = *conns.back();
+    lx_pool_reader_start();
+    {
+      std::lock_guard<std::mutex> lk(pub.mx);
+      pub.sock = lx_pool_socket();
+      pub.round = round;
+    }
+    pub.cv.notify_all();
+    if (!conn.wait_whole_line(20000)) {
+      failure = "no whole submit in round " + std::to_string(round);
+      break;
+    }
+    const int kind = round % 3;
+    if (kind == 0) conn.send_bytes(std::string(70000, 'x'));
+    if (kind == 1) conn.send_bytes("{\"id\":1]");
+    if (kind == 2) conn.shut();
+    const auto give_up = Clock::now() + std::chrono::seconds(20);
+    while (!lx_pool_conn_lost() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The session loop's teardown, while the sender may be in the middle of a send.
+    lx_pool_reader_stop();
+    lx_pool_disconnect();
+    lx_pool_inbox_clear();
+  }
+  {
+    std::lock_guard<std::mutex> lk(pub.mx);
+    pub.done = true;
+  }
+  pub.cv.notify_all();
+  sender.join();
+  reset_pool_session();
+  EXPECT_EQ(failure, "");
+  for (size_t round = 0; round < conns.size(); ++round) {
+    const std::string bytes = conns[round]->finish();
+    EXPECT_EQ(connection_problems(bytes, static_cast<int>(round), proof), "") << "round " << round;
+  }
+  EXPECT_GT(refused.load(), 0) << "some sends met a closed connection";
 }
 
 TEST(PoolConnect, FailuresLeaveNoSocket) {

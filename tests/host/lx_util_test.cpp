@@ -234,4 +234,19 @@ TEST(Send, WritesTextAndNewlineAndSurvivesAClosedPeer) {
   close(fds[0]);
 }
 
+// On a record socket every send call is one record: the text and its newline
+// must come as one, or the newline trails the text (tens of ms later on TCP).
+TEST(Send, TextAndNewlineLeaveInOneSend) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  const std::string text = "{\"id\":3,\"method\":\"submit\",\"params\":{\"nonce\":\"" + std::string(200, 'a') + "\"}}";
+  ASSERT_EQ(lx_send_json(fds[0], text.c_str()), 1);
+  char buf[512];
+  const ssize_t n = recv(fds[1], buf, sizeof buf, 0);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), text + "\n");
+  close(fds[0]);
+  close(fds[1]);
+}
+
 }  // namespace

@@ -4,11 +4,15 @@
 // freely shared between threads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "proof/snark/field/goldilocks_word.h"
 
@@ -57,8 +61,34 @@ struct GoldilocksField {
   constexpr GoldilocksField doubled() const { return *this + *this; }
   constexpr GoldilocksField cube() const { return square() * *this; }
 
+  // Random elements. Every element returned is canonical and uniform in [0, p).
+  static constexpr size_t kRandomBlockElements = 64;
+  static constexpr size_t kRandomBlockBytes = 8 * kRandomBlockElements;
+  // One element from the per-thread cache of 64, refilled from the operating system.
+  static GoldilocksField rand();
+  // n elements from 8n operating-system bytes.
+  static std::vector<GoldilocksField> rand_vec(size_t n);
+  // One uniform draw: words v from next_word() until the low half of v·p is at most
+  // p - 1; the element is the high half.
+  template <class NextWord>
+  static GoldilocksField uniform_from_words(NextWord&& next_word);
+  // Little-endian 8-byte words to elements, in order; a word >= p is replaced by
+  // uniform_from_words(next_word). out.size() is bytes.size() / 8.
+  template <class NextWord>
+  static void elements_from_bytes(std::span<const uint8_t> bytes, std::span<GoldilocksField> out,
+                                  NextWord&& next_word);
+  // A 512-byte block to 64 elements, redrawing from the operating system.
+  static std::array<GoldilocksField, kRandomBlockElements> elements_from_random_bytes(
+      std::span<const uint8_t, kRandomBlockBytes> block);
+
   // x^(p-2) by a fixed addition chain; false for zero.
   constexpr bool try_inverse(GoldilocksField& out) const;
+  // The same, none for zero.
+  constexpr std::optional<GoldilocksField> try_inverse() const {
+    GoldilocksField out;
+    if (!try_inverse(out)) return std::nullopt;
+    return out;
+  }
   // Stops with "Tried to invert zero" for zero.
   GoldilocksField inverse() const;
 
@@ -108,6 +138,24 @@ constexpr bool GoldilocksField::try_inverse(GoldilocksField& out) const {
   const GoldilocksField t63 = sq(t31, 32) * t31;
   out = t63.square() * x;
   return true;
+}
+
+template <class NextWord>
+GoldilocksField GoldilocksField::uniform_from_words(NextWord&& next_word) {
+  for (;;) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(next_word()) * ORDER;
+    if (static_cast<uint64_t>(product) <= ORDER - 1) return GoldilocksField{static_cast<uint64_t>(product >> 64)};
+  }
+}
+
+template <class NextWord>
+void GoldilocksField::elements_from_bytes(std::span<const uint8_t> bytes, std::span<GoldilocksField> out,
+                                          NextWord&& next_word) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint64_t w = 0;
+    for (size_t b = 8; b-- > 0;) w = w << 8 | bytes[8 * i + b];
+    out[i] = w < ORDER ? GoldilocksField{w} : uniform_from_words(next_word);
+  }
 }
 
 // Display form: the canonical value in decimal.

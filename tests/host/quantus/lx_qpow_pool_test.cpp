@@ -41,6 +41,10 @@ TEST(QpowPoolParseJob, TableOfForms) {
       {"no target", job_text("\"job_id\":\"j1\",\"mining_hash\":\"" + kHash64 + "\""), 0, 0},
       {"extranonce 4 bytes", job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":\"00131609\"")), 1, 4},
       {"extranonce empty", job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":\"\"")), 1, 0},
+      // null is how some pools say "no extranonce".
+      {"extranonce null", job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":null")), 1, 0},
+      {"extranonce null spaced", job_text(members("j1", kHash64, kTarget128, ",\"extranonce\": null ")), 1, 0},
+      {"extranonce nullx", job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":nullx")), 0, 0},
       {"extranonce odd", job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":\"123\"")), 0, 0},
       {"extranonce 32 bytes", job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":\"" + kHash64 + "\"")), 1,
        32},
@@ -70,6 +74,32 @@ TEST(QpowPoolParseJob, TableOfForms) {
   LxQpowJob job;
   EXPECT_EQ(lx_qpow_pool_parse_job(nullptr, &job), 0);
   EXPECT_EQ(lx_qpow_pool_parse_job("{}", nullptr), 0);
+}
+
+// The reason that goes into the log when a job is skipped.
+TEST(QpowPoolParseJob, RefusalNamesTheReason) {
+  struct Case { std::string text; const char* why; };
+  const Case cases[] = {
+      {job_text(members("j1", kHash64, kTarget128)), nullptr},
+      {job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":null")), nullptr},
+      {job_text("\"mining_hash\":\"" + kHash64 + "\",\"target\":\"" + kTarget128 + "\""),
+       "job id missing, too long or badly escaped"},
+      {job_text(members("", kHash64, kTarget128)), "empty job id"},
+      {job_text(members("j1", kHash64.substr(2), kTarget128)), "mining hash missing or not 64 hex digits"},
+      {job_text(members("j1", kHash64, kTarget128 + "00")), "target missing or not 128 hex digits"},
+      {job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":7")), "extranonce is not a short hex string"},
+      {job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":\"123\"")),
+       "extranonce has an odd number of hex digits"},
+      {job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":\"" + kHash64 + "00\"")),
+       "extranonce is longer than 32 bytes"},
+      {job_text(members("j1", kHash64, kTarget128, ",\"extranonce\":\"00zz\"")), "extranonce is not hex"},
+  };
+  for (const Case& c : cases) {
+    LxQpowJob job;
+    const char* why = lx_qpow_pool_job_refusal(c.text.c_str(), &job);
+    EXPECT_STREQ(why, c.why) << c.text;
+    EXPECT_EQ(lx_qpow_pool_parse_job(c.text.c_str(), &job), c.why ? 0 : 1) << "the same verdict";
+  }
 }
 
 TEST(QpowPoolParseJob, FieldsOfTheNotificationForm) {

@@ -1,7 +1,8 @@
 // ctest-labels: slow binary
 // The built binary mining quantus against a fake pool on 127.0.0.1: the login
 // line, submits checked with the host hash, new, repeated and broken jobs, an
-// error login reply, a reconnect after a close, and --dry-run.
+// error login reply, a reconnect after a close, --dry-run, a null extranonce,
+// a login reply whose job cannot be mined, and submits sent in one piece.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,13 +24,15 @@ const std::string kHashB = "aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbccccccccccccccccdddd
 // About one share in 1024 nonces.
 const std::string kTarget = "003f" + std::string(124, 'f');
 
-std::string job_members(const std::string& id, const std::string& mh) {
-  return "\"algo\":\"qpow-poseidon2\",\"difficulty\":1024,\"extranonce\":\"00131609\",\"job_id\":\"" + id +
+std::string job_members(const std::string& id, const std::string& mh,
+                        const std::string& extranonce = "\"00131609\"") {
+  return "\"algo\":\"qpow-poseidon2\",\"difficulty\":1024,\"extranonce\":" + extranonce + ",\"job_id\":\"" + id +
          "\",\"mining_hash\":\"" + mh + "\",\"seq\":1,\"target\":\"" + kTarget + "\"";
 }
-std::string login_reply(const std::string& session, const std::string& id, const std::string& mh) {
+std::string login_reply(const std::string& session, const std::string& id, const std::string& mh,
+                        const std::string& extranonce = "\"00131609\"") {
   return "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"extensions\":[\"keepalive\"],\"id\":\"" + session +
-         "\",\"job\":{" + job_members(id, mh) + "},\"status\":\"OK\"}}";
+         "\",\"job\":{" + job_members(id, mh, extranonce) + "},\"status\":\"OK\"}}";
 }
 std::string job_notify(const std::string& id, const std::string& mh) {
   return "{\"jsonrpc\":\"2.0\",\"method\":\"job\",\"params\":{\"clean_jobs\":true,\"job\":{" + job_members(id, mh) +
@@ -63,12 +66,12 @@ Submit parse_submit(const std::string& line) {
 }
 
 // The nonce starts with the extranonce and its hash is below the target.
-void expect_valid_share(const Submit& s, const std::string& mh_hex) {
+void expect_valid_share(const Submit& s, const std::string& mh_hex, const std::string& extranonce = "00131609") {
   std::uint8_t nonce[64], mh[32], target[64], hash[64];
   ASSERT_EQ(lx_hex_to_bytes(s.nonce_hex.c_str(), nonce, 64), 64) << s.nonce_hex;
   ASSERT_EQ(lx_hex_to_bytes(mh_hex.c_str(), mh, 32), 32);
   ASSERT_EQ(lx_hex_to_bytes(kTarget.c_str(), target, 64), 64);
-  EXPECT_EQ(s.nonce_hex.substr(0, 8), "00131609");
+  EXPECT_EQ(s.nonce_hex.substr(0, extranonce.size()), extranonce);
   qpow::get_nonce_hash(mh, nonce, hash);
   EXPECT_TRUE(qpow::is_share(hash, target)) << s.nonce_hex;
 }
@@ -149,6 +152,57 @@ TEST(QpowFakePool, DryRunSendsNoSubmit) {
   const std::string out = miner.log();
   EXPECT_NE(out.find("(tid=0)"), std::string::npos);
   EXPECT_EQ(out.find("[net] quantus submit"), std::string::npos) << out;
+}
+
+// A null extranonce means none: the job is mined. Each submit leaves in one
+// send, so every receive of the pool ends at the end of a line.
+TEST(QpowFakePool, NullExtranonceMinesAndSubmitsLeaveInOnePiece) {
+  FakePool pool;
+  ASSERT_TRUE(pool.ok());
+  Miner miner(quantus_args(pool.port(), {}));
+  ASSERT_TRUE(pool.accept_conn(60000)) << miner.log();
+  EXPECT_NE(pool.read_line(10000).find("\"method\":\"login\""), std::string::npos);
+  ASSERT_TRUE(pool.send_line(login_reply("sess-n", "job-N", kHashA, "null")));
+  std::vector<Submit> submits;
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (submits.size() < 3 && Clock::now() < end) {
+    const std::string chunk = pool.read_chunk(1000);
+    if (chunk.empty()) continue;
+    EXPECT_EQ(chunk.back(), '\n') << "a message cut between receives: " << chunk;
+    for (size_t from = 0, nl; (nl = chunk.find('\n', from)) != std::string::npos; from = nl + 1) {
+      const Submit s = parse_submit(chunk.substr(from, nl - from));
+      if (s.id >= 0) submits.push_back(s);
+    }
+  }
+  ASSERT_EQ(submits.size(), 3u) << miner.log();
+  for (const Submit& s : submits) {
+    EXPECT_EQ(s.session, "sess-n");
+    EXPECT_EQ(s.job_id, "job-N");
+    expect_valid_share(s, kHashA, "");
+  }
+  EXPECT_NE(miner.log().find("extranonce_len=0"), std::string::npos) << miner.log();
+}
+
+// A login reply whose job cannot be mined keeps the session: the job is skipped
+// with its reason, and the next job is mined and submitted under that session.
+TEST(QpowFakePool, LoginReplyWithAnUnusableJobKeepsTheSession) {
+  FakePool pool;
+  ASSERT_TRUE(pool.ok());
+  Miner miner(quantus_args(pool.port(), {}));
+  ASSERT_TRUE(pool.accept_conn(60000)) << miner.log();
+  EXPECT_NE(pool.read_line(10000).find("\"method\":\"login\""), std::string::npos);
+  ASSERT_TRUE(pool.send_line(login_reply("sess-u", "job-U", kHashA, "\"00zz\"")));
+  ASSERT_TRUE(miner.wait_log("[net] login job skipped (extranonce is not hex), waiting for the next job\n", 10000))
+      << miner.log();
+  ASSERT_TRUE(pool.send_line(job_notify("job-B", kHashB)));
+  const Submit s = next_submit(pool);
+  EXPECT_EQ(s.session, "sess-u") << miner.log();
+  EXPECT_EQ(s.job_id, "job-B");
+  expect_valid_share(s, kHashB);
+  EXPECT_FALSE(pool.accept_conn(100)) << "no second login\n" << miner.log();
+  const std::string out = miner.log();
+  EXPECT_EQ(out.find("login parse failed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("mine job=job-U"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -64,6 +65,12 @@ struct QuadraticExtension {
   constexpr QuadraticExtension frobenius() const { return {coeffs[0], coeffs[1] * GoldilocksField{DTH_ROOT}}; }
 
   bool try_inverse(QuadraticExtension& out) const;
+  // The same, none for zero.
+  std::optional<QuadraticExtension> try_inverse() const {
+    QuadraticExtension out;
+    if (!try_inverse(out)) return std::nullopt;
+    return out;
+  }
   // Stops with "Tried to invert zero" for zero.
   QuadraticExtension inverse() const;
 
@@ -80,6 +87,17 @@ struct QuadraticExtension {
   constexpr QuadraticExtension& operator-=(QuadraticExtension b) { return *this = *this - b; }
   constexpr QuadraticExtension& operator*=(QuadraticExtension b) { return *this = *this * b; }
   QuadraticExtension& operator/=(QuadraticExtension b) { return *this = *this / b; }
+
+  // Mixed forms with a base value b, embedded as (b, 0): it is added to or subtracted
+  // from the constant coordinate, and multiplies both coordinates.
+  friend constexpr QuadraticExtension operator+(QuadraticExtension a, GoldilocksField b) {
+    return {a.coeffs[0] + b, a.coeffs[1]};
+  }
+  friend constexpr QuadraticExtension operator-(QuadraticExtension a, GoldilocksField b) {
+    return {a.coeffs[0] - b, a.coeffs[1]};
+  }
+  friend constexpr QuadraticExtension operator*(QuadraticExtension a, GoldilocksField b) { return a.scalar_mul(b); }
+  friend constexpr QuadraticExtension operator*(GoldilocksField b, QuadraticExtension a) { return a.scalar_mul(b); }
 
   friend constexpr bool operator==(QuadraticExtension a, QuadraticExtension b) {
     return a.coeffs[0] == b.coeffs[0] && a.coeffs[1] == b.coeffs[1];

@@ -1,0 +1,22 @@
+// The butterfly layers of the base-field FFT, laid out for the cache: the low layers
+// run block by block on L1-sized runs, the high layers on narrow column strips. Same
+// values as the layer-by-layer loop. Runs on the caller's thread.
+#pragma once
+
+#include <cstdint>
+
+#include "proof/snark/field/goldilocks_field.h"
+#include "proof/snark/field/polynomial.h"
+
+namespace snark_field::fft::detail {
+
+// kAuto takes the AVX2 kernels when the processor has them; kScalar never does (tests
+// compare the two).
+enum class FftKernels { kAuto, kScalar };
+
+// Layers first_layer .. k - 1 of the transform of 2^k bit-reversed words in place. The
+// table has k rows, row t at least 2^t long (the caller checks).
+void goldilocks_butterfly_layers(uint64_t* values, uint32_t k, uint32_t first_layer,
+                                 const FftRootTable<GoldilocksField>& table, FftKernels choice = FftKernels::kAuto);
+
+}  // namespace snark_field::fft::detail

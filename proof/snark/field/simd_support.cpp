@@ -1,0 +1,11 @@
+#include "proof/snark/field/simd_support.h"
+
+namespace snark_field::simd {
+
+// The compiler's check covers the operating system's saving of the 256-bit registers.
+bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+}  // namespace snark_field::simd
