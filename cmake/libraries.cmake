@@ -107,9 +107,6 @@ if(TARGET OpenCL::OpenCL AND TARGET lumivex_core)
 
   lx_host_layer(lumivex_app SOURCES ${LX_APP_SOURCES}
                 LINK lumivex_quantus lumivex_proof_api)
-  # Until the pearl dispatcher takes the quantus hook by registration, the
-  # stratum client still calls into quantus mining.
-  target_link_libraries(lumivex_net PUBLIC lumivex_quantus)
 endif()
 
 # Tests, benchmarks and fuzzers may include anything of the tree.

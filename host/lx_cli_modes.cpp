@@ -10,6 +10,7 @@
 #include "host/lx_pearl_selftest.h"
 #include "host/lx_mine.h"
 #include "host/lx_state.h"
+#include "host/lx_target.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"
 #include "host/opencl/lx_ocl_align_test.h"

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include "lx_algo.h"
 #include "lx_fee.h"
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
@@ -220,10 +219,6 @@ bool connect_with_retry(const char* host, int port) {
   return true;
 }
 
-bool is_qpow_job_line(const char* line) {
-  return std::strstr(line, "\"method\":\"job\"") || std::strstr(line, "\"method\": \"job\"");
-}
-
 int qpow_handle(const LxQpowJob* job, int* req_id, char* last_key) {
   LxQpowHandleFn fn = g_qpow_handle.load();
   return (fn ? fn : handle_qpow_job)(job, req_id, last_key);
@@ -304,7 +299,7 @@ PassEnd run_qpow_lines(QpowSession& s) {
     if (r < 0) return PassEnd::kLost;
     if (r == 0) continue;
     const char* line = s.line.data();
-    if (is_qpow_job_line(line) && lx_qpow_pool_parse_job(line, &s.job)) {
+    if (lx_qpow_is_job_message(line) && lx_qpow_pool_parse_job(line, &s.job)) {
       s.job_this_pass = true;
       if (qpow_handle(&s.job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
     } else {
@@ -334,7 +329,13 @@ void lx_session_request_stop(int stop) {
   g_stop_cv.notify_all();
 }
 
+void lx_session_install_pool_handlers() {
+  lx_pool_set_handlers(LxPoolHandlers{pool_dispatch_line, lx_pool_job_key_of});
+  lx_stratum_set_dialect_hook(LxDialectHook{lx_qpow_pool_on_line, lx_qpow_pool_job_key});
+}
+
 int lx_pool_run_pearl_loop(const char* host, int port) {
+  lx_session_install_pool_handlers();
   PearlSession s;
   bool pause_first = false;  // the last connection ended without a job
   while (!stop_requested()) {
@@ -366,6 +367,7 @@ int lx_pool_run_pearl_loop(const char* host, int port) {
 }
 
 int lx_pool_run_qpow_loop(const char* host, int port) {
+  lx_session_install_pool_handlers();
   lx_qpow_pool_set_active(1);
   std::printf("[mode] algo=quantus backend=%s\n", lx_worker_backend_name());
   if (lx_fee_enabled()) std::printf("[mode] dev fee: 1%%\n");

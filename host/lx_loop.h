@@ -35,6 +35,12 @@ void lx_loop_set_qpow_calls(LxQpowLoginFn login, LxQpowHandleFn handle);
 // itself never stops its loop).
 void lx_session_request_stop(int stop);
 
+// Hands the pool transport the pearl dispatcher and job keys, and the pearl
+// dispatcher the quantus dialect (which acts only while quantus mining is
+// active). Both loops do it first; tests that drive the reader or the
+// dispatcher without a loop call it themselves.
+void lx_session_install_pool_handlers();
+
 // The pearl session: connect, authorize, read, mine. Never returns in the miner;
 // returns 0 only after lx_session_request_stop.
 int lx_pool_run_pearl_loop(const char* host, int port);

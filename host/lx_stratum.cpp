@@ -8,13 +8,12 @@
 #include <mutex>
 #include <vector>
 
-#include "lx_algo.h"
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
 #include "lx_pool.h"
 #include "lx_target.h"
+#include "lx_state.h"
 #include "lx_util.h"
-#include "quantus/lx_qpow_pool.h"
 
 namespace {
 
@@ -32,6 +31,9 @@ std::atomic<double> g_diff{kDefaultPoolDifficulty};
 std::atomic<long> g_authorize_id{0};
 // Set when the pool refused the last authorize; taken by the session loop.
 std::atomic<int> g_authorize_refused{0};
+
+std::atomic<int (*)(const char*)> g_dialect_on_line{nullptr};
+std::atomic<int (*)(const char*, char*, size_t)> g_dialect_job_key{nullptr};
 
 void copy_cut(char* dst, size_t cap, const char* src, size_t len) {
   if (!dst || cap == 0) return;
@@ -216,25 +218,6 @@ void handle_notify(const char* msg) {
 
 }  // namespace
 
-std::string lx_json_escape(const char* text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  if (!text) return out;
-  for (const char* p = text; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
-      out += "\\u00";
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
 
 int lx_pool_take_authorize_refused() { return g_authorize_refused.exchange(0); }
 
@@ -299,9 +282,15 @@ int lx_pool_parse_notify(const char* msg, char* job_id, size_t job_id_cap, char*
   return header_hex && header_hex[0] ? 1 : 0;
 }
 
+void lx_stratum_set_dialect_hook(const LxDialectHook& hook) {
+  g_dialect_on_line.store(hook.on_line);
+  g_dialect_job_key.store(hook.job_key);
+}
+
 void pool_dispatch_line(const char* msg) {
   if (!msg) return;
-  if (lx_qpow_pool_on_line(msg)) return;
+  const auto on_line = g_dialect_on_line.load();
+  if (on_line && on_line(msg)) return;
   if (method_is(msg, "mining.set_difficulty")) {
     handle_set_difficulty(msg);
     return;
@@ -323,7 +312,7 @@ void pool_dispatch_line(const char* msg) {
 }
 
 int lx_pool_job_key_of(const char* msg, char* key, size_t cap) {
-  if (!msg || !key || cap == 0) return 0;
+  if (!msg || !key || cap == 0) return -1;
   key[0] = '\0';
   if (std::strstr(msg, "mining.notify")) {
     char job_id[kJobIdCap], header_hex[kHeaderHexCap], target_hex[kTargetHexCap];
@@ -336,10 +325,8 @@ int lx_pool_job_key_of(const char* msg, char* key, size_t cap) {
     lx_job_key_text(job_id, header_hex, key, cap);
     return 1;
   }
-  LxQpowJob job;
-  if (!lx_qpow_pool_parse_job(msg, &job)) return 0;
-  std::snprintf(key, cap, "%s", job.key);
-  return 1;
+  const auto dialect_job_key = g_dialect_job_key.load();
+  return dialect_job_key ? dialect_job_key(msg, key, cap) : -1;
 }
 
 int lx_pool_take_pending_job(LxPearlJob* out) {

@@ -22,6 +22,7 @@ fuzzers=(
   "plain_proof_fuzz 30 -max_len=8192 -rss_limit_mb=1024"
   "records_fuzz 30 -max_len=256"
   "lx_util_fuzz 30 -max_len=512"
+  "lx_pool_dispatch_fuzz 30 -max_len=4096"
 )
 
 work=$(mktemp -d)

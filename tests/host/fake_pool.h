@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "host/lx_job_ctrl.h"
+#include "host/lx_loop.h"
 #include "host/lx_pool.h"
 #include "host/lx_stratum.h"
 
@@ -130,9 +131,11 @@ class FakePool {
   std::string buffered_;
 };
 
-// Puts the process-wide session state back between tests: no job mined, no
-// reader, no socket, an empty inbox and no pending job.
+// Puts the process-wide session state back between tests: the pool handlers as
+// the session loops install them, no job mined, no reader, no socket, an empty
+// inbox and no pending job.
 inline void reset_pool_session() {
+  lx_session_install_pool_handlers();
   lx_job_mine_end();
   lx_pool_reader_stop();
   lx_pool_disconnect();
