@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr size_t kLineCap = 65536;
+// A line buffer holds any message the transport can cut, with its NUL.
+constexpr size_t kLineCap = kNetBufSize;
 
 LxSessionTiming g_timing;
 std::atomic<LxMineJobFn> g_mine_job{nullptr};
