@@ -42,6 +42,14 @@ inline void check_range(size_t begin, size_t end, size_t len) {
   }
 }
 
+// [begin, len) inside [0, len), or the stop of a range start past the end.
+inline void check_range_from(size_t begin, size_t len) {
+  if (begin > len) {
+    fatal("range start index " + std::to_string(begin) + " out of range for slice of length " +
+          std::to_string(len));
+  }
+}
+
 // Element `index` of a container with size() and operator[], or the bounds stop.
 template <class Container>
 decltype(auto) at_checked(Container& c, size_t index) {
@@ -72,6 +80,14 @@ inline void assert_equal(uint64_t left, uint64_t right, const char* message) {
   if (left == right) return;
   fatal(std::string("assertion `left == right` failed: ") + message + "\n  left: " +
         std::to_string(left) + "\n right: " + std::to_string(right));
+}
+
+// The same assertion without a message:
+// "assertion `left == right` failed\n  left: <left>\n right: <right>".
+inline void assert_equal(uint64_t left, uint64_t right) {
+  if (left == right) return;
+  fatal("assertion `left == right` failed\n  left: " + std::to_string(left) + "\n right: " +
+        std::to_string(right));
 }
 
 }  // namespace platform

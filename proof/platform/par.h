@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
@@ -29,6 +30,17 @@ tbb::task_arena& pool();
 
 // The number of threads of the pool.
 size_t thread_count();
+
+// While in scope, the pool runs on at most `threads` threads, the caller included: for
+// one-thread references measured beside the pool in tests and benchmarks. Scopes nest;
+// the smallest limit holds.
+class ThreadLimit {
+ public:
+  explicit ThreadLimit(size_t threads) : control_(tbb::global_control::max_allowed_parallelism, threads) {}
+
+ private:
+  tbb::global_control control_;
+};
 
 // Runs body(lo, hi) over disjoint sub-ranges of [begin, end), each at most `grain`
 // long and starting at a multiple of `grain` from `begin`; returns after all have run.

@@ -23,6 +23,7 @@ fuzzers=(
   "records_fuzz 30 -max_len=256"
   "lx_util_fuzz 30 -max_len=512"
   "lx_pool_dispatch_fuzz 30 -max_len=4096"
+  "lx_serialization_fuzz 30 -max_len=1024 -rss_limit_mb=1024 -malloc_limit_mb=64"
 )
 
 work=$(mktemp -d)

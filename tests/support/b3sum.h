@@ -26,11 +26,12 @@ inline std::string write_temp(const void* data, size_t len) {
   return path;
 }
 
-// Lower-case hex of the 32-byte BLAKE3 (keyed when key is not null), or "" on failure.
-inline std::string b3sum_hex(const void* data, size_t len, const uint8_t* key = nullptr) {
+// Lower-case hex of the first out_len bytes of BLAKE3's output (32 by default, more
+// from the extendable output), keyed when key is not null; "" on failure.
+inline std::string b3sum_hex(const void* data, size_t len, const uint8_t* key = nullptr, size_t out_len = 32) {
   const std::string data_path = write_temp(data, len);
   const std::string key_path = key ? write_temp(key, 32) : "";
-  std::string cmd = "b3sum --no-names ";
+  std::string cmd = "b3sum --no-names --length " + std::to_string(out_len) + " ";
   if (key) cmd += "--keyed < " + key_path + " ";
   cmd += data_path;
   std::string out;

@@ -1,0 +1,85 @@
+// The FRI settings shared by a prover and a verifier (FriConfig) and their
+// specialisation to one polynomial degree (FriParams), with their transcript forms.
+// Plain values, freely copied and shared.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "proof/snark/snark/fri/reduction_strategies.h"
+#include "proof/snark/snark/iop/challenger.h"
+
+namespace snark::fri {
+
+struct FriParams;
+
+struct FriConfig {
+  // The code rate is 2^-rate_bits: 2^degree_bits coefficients are evaluated on
+  // 2^(degree_bits + rate_bits) points.
+  uint64_t rate_bits = 0;
+  // Every Merkle cap holds 2^cap_height digests.
+  uint64_t cap_height = 0;
+  // Leading zero bits the proof-of-work response must have.
+  uint32_t proof_of_work_bits = 0;
+  FriReductionStrategy reduction_strategy;
+  uint64_t num_query_rounds = 0;
+
+  // A copy of this configuration with the given degree, hiding flag, and the schedule its
+  // strategy chooses for them. Checks nothing else.
+  FriParams fri_params(uint64_t degree_bits, bool hiding) const;
+
+  // Absorbs rate_bits, cap_height, proof_of_work_bits, the strategy's serialize() numbers
+  // and num_query_rounds, each as one field element. For both challengers.
+  template <class H>
+  void observe(iop::Challenger<H>& challenger) const;
+
+  friend bool operator==(const FriConfig&, const FriConfig&) = default;
+};
+
+struct FriParams {
+  FriConfig config;
+  // Every Merkle leaf of the committed batches carries salt elements.
+  bool hiding = false;
+  // log2 of the number of coefficients of the committed polynomials.
+  uint64_t degree_bits = 0;
+  // log2 of the arity of each folding step, in folding order.
+  std::vector<uint64_t> reduction_arity_bits;
+
+  // The sum of the arity bits (0 for none).
+  uint64_t total_arities() const;
+  // The largest arity bits, or none for an empty schedule.
+  std::optional<uint64_t> max_arity_bits() const;
+  // degree_bits minus the arity bits; arities summing above degree_bits are a checked
+  // stop (the length of the final polynomial would be meaningless).
+  uint64_t final_poly_bits() const;
+  // 2^final_poly_bits, the coefficients of a FRI proof's final polynomial; a
+  // final_poly_bits of 64 or more is a checked stop.
+  uint64_t final_poly_len() const;
+  // log2 of the size of the low-degree-extension domain.
+  uint64_t lde_bits() const { return degree_bits + config.rate_bits; }
+
+  // Absorbs the configuration, then hiding (1 or 0), degree_bits and every arity, each
+  // as one field element (the transcript order, not the byte order). For both challengers.
+  template <class H>
+  void observe(iop::Challenger<H>& challenger) const;
+
+  friend bool operator==(const FriParams&, const FriParams&) = default;
+};
+
+// Debug forms: the type name, then its fields as "name: value" in braces, e.g.
+// "FriConfig { rate_bits: 3, cap_height: 5, proof_of_work_bits: 16, reduction_strategy:
+// ConstantArityBits(4, 7), num_query_rounds: 28 }".
+std::string to_string(const FriConfig& config);
+std::string to_string(const FriParams& params);
+std::ostream& operator<<(std::ostream& out, const FriConfig& config);
+std::ostream& operator<<(std::ostream& out, const FriParams& params);
+
+extern template void FriConfig::observe(iop::Challenger<hash::PoseidonHash>&) const;
+extern template void FriConfig::observe(iop::Challenger<hash::Blake3Hash>&) const;
+extern template void FriParams::observe(iop::Challenger<hash::PoseidonHash>&) const;
+extern template void FriParams::observe(iop::Challenger<hash::Blake3Hash>&) const;
+
+}  // namespace snark::fri

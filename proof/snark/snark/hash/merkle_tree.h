@@ -1,0 +1,79 @@
+// Merkle trees over rows of field elements, published by their cap (the 2^h digests h
+// levels below the root), for both hashers (PoseidonHash and Blake3Hash, instantiated in
+// merkle_tree.cpp). A tree is immutable once built: any number of threads may read it
+// and prove from it. Building hashes in parallel on the proof library's pool.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "proof/snark/field/goldilocks_field.h"
+#include "proof/snark/snark/hash/blake3_perm.h"
+#include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/poseidon.h"
+
+namespace snark::hash {
+
+// The 2^h subtree roots of a tree; entry i is the root over leaves i·n/2^h .. (i+1)·n/2^h - 1.
+template <class H>
+struct MerkleCap {
+  using Hash = typename H::Hash;
+  std::vector<Hash> digests;
+
+  size_t len() const { return digests.size(); }
+  // log2 of the length; a length that is not a power of two is a checked stop.
+  size_t height() const;
+  // The element forms of the digests in order: 4 elements per digest for both hashers.
+  std::vector<snark_field::GoldilocksField> flatten() const;
+
+  friend bool operator==(const MerkleCap&, const MerkleCap&) = default;
+};
+
+template <class H>
+class MerkleTree {
+ public:
+  using Hash = typename H::Hash;
+  using F = snark_field::GoldilocksField;
+
+  // The empty tree: no leaves, no digests, an empty cap.
+  MerkleTree() = default;
+
+  // Takes n rows of `leaf_len` elements as one row-major buffer (moved in, not copied;
+  // leaf i is values[i·leaf_len, (i+1)·leaf_len)). n must be a power of two and
+  // cap_height at most log2 n; each is a checked stop otherwise, as are a leaf_len of 0
+  // and a buffer that is not a whole number of rows.
+  MerkleTree(std::vector<F> leaf_values, size_t leaf_len, size_t cap_height);
+
+  // Copies rows of equal length into the flat form (a convenience for small trees).
+  static MerkleTree from_rows(const std::vector<std::vector<F>>& rows, size_t cap_height);
+
+  size_t num_leaves() const { return num_leaves_; }
+  size_t leaf_len() const { return leaf_len_; }
+  // Leaf i; i >= num_leaves() is a checked stop.
+  std::span<const F> leaf(size_t i) const;
+  // All leaves, row after row.
+  std::span<const F> leaf_values() const { return leaf_values_; }
+  // 2·(n - 2^h) inner and leaf-level digests, subtree after subtree: in each subtree's
+  // slice the sibling pair j of layer i (layer 0 = leaf digests) sits at positions 2q and
+  // 2q + 1 with q = j·2^(i+1) + 2^i - 1, left first; the subtree roots are the cap.
+  const std::vector<Hash>& digests() const { return digests_; }
+  const MerkleCap<H>& cap() const { return cap_; }
+
+  // The siblings on leaf i's path up to the cap; i >= num_leaves() is a checked stop.
+  MerkleProof<H> prove(size_t leaf_index) const;
+
+ private:
+  std::vector<F> leaf_values_;
+  size_t leaf_len_ = 0;
+  size_t num_leaves_ = 0;
+  std::vector<Hash> digests_;
+  MerkleCap<H> cap_;
+};
+
+extern template struct MerkleCap<PoseidonHash>;
+extern template struct MerkleCap<Blake3Hash>;
+extern template class MerkleTree<PoseidonHash>;
+extern template class MerkleTree<Blake3Hash>;
+
+}  // namespace snark::hash

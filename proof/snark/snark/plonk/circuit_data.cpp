@@ -1,0 +1,171 @@
+#include "proof/snark/snark/plonk/circuit_data.h"
+
+#include "proof/platform/fatal.h"
+#include "proof/snark/field/types.h"
+
+namespace snark::plonk {
+namespace {
+
+using F = snark_field::GoldilocksField;
+using FE = snark_field::QuadraticExtension;
+using fri::FriPolynomialInfo;
+
+constexpr uint64_t kShiftBits = 64;
+
+std::string bool_text(bool b) { return b ? "true" : "false"; }
+
+void append(std::vector<FriPolynomialInfo>& out, std::vector<FriPolynomialInfo> more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
+
+bool same_tables(const std::vector<gates::LookupTable>& a, const std::vector<gates::LookupTable>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    if (!a[i] || !b[i] || *a[i] != *b[i]) return false;
+  }
+  return true;
+}
+
+std::string table_text(const gates::LookupTable& table) {
+  std::string text = "[";
+  if (table) {
+    for (size_t i = 0; i < table->size(); ++i) {
+      text += (i ? ", (" : "(") + std::to_string((*table)[i].first) + ", " + std::to_string((*table)[i].second) + ")";
+    }
+  }
+  return text + "]";
+}
+
+template <class T, class Show>
+std::string list_text(const std::vector<T>& items, Show show) {
+  std::string text = "[";
+  for (size_t i = 0; i < items.size(); ++i) text += (i ? ", " : "") + show(items[i]);
+  return text + "]";
+}
+
+}  // namespace
+
+std::string to_string(const CircuitConfig& c) {
+  return "CircuitConfig { num_wires: " + std::to_string(c.num_wires) +
+         ", num_routed_wires: " + std::to_string(c.num_routed_wires) +
+         ", num_constants: " + std::to_string(c.num_constants) +
+         ", use_base_arithmetic_gate: " + bool_text(c.use_base_arithmetic_gate) +
+         ", security_bits: " + std::to_string(c.security_bits) +
+         ", num_challenges: " + std::to_string(c.num_challenges) +
+         ", zero_knowledge: " + bool_text(c.zero_knowledge) +
+         ", max_quotient_degree_factor: " + std::to_string(c.max_quotient_degree_factor) +
+         ", fri_config: " + fri::to_string(c.fri_config) + " }";
+}
+
+uint64_t quotient_chunk_blinding_degree(const fri::FriConfig& config, const fri::FriParams& params) {
+  platform::assert_that(params.degree_bits < kShiftBits, "degree_bits < 64");
+  uint64_t arity_sum = 0, folded_away = 0;
+  for (uint64_t a : params.reduction_arity_bits) {
+    platform::assert_that(a < kShiftBits, "arity_bits < 64");
+    arity_sum += a;
+    folded_away += (uint64_t{1} << a) - 1;
+  }
+  const uint64_t final_degree = (uint64_t{1} << params.degree_bits) >> (arity_sum % kShiftBits);
+  return 4 * (final_degree + folded_away * config.num_query_rounds) + 4;
+}
+
+uint64_t CommonCircuitData::degree() const {
+  platform::assert_that(degree_bits() < kShiftBits, "degree_bits < 64");
+  return uint64_t{1} << degree_bits();
+}
+
+uint64_t CommonCircuitData::num_quotient_polys() const {
+  if (!config.zero_knowledge) return quotient_degree_factor * config.num_challenges;
+  const uint64_t blinding = quotient_chunk_blinding_degree(config.fri_config, fri_params);
+  const uint64_t n = degree();
+  platform::assert_that(blinding < n, "chunk_deg > 0");
+  const uint64_t chunk_deg = n - blinding;
+  const uint64_t chunks = (quotient_degree_factor * n + chunk_deg - 1) / chunk_deg;
+  return chunks * config.num_challenges;
+}
+
+util::IndexRange CommonCircuitData::random_range() const {
+  const uint64_t start = num_quotient_polys();
+  return {start, start + (config.zero_knowledge ? 1 : 0)};
+}
+
+std::vector<fri::FriOracleInfo> CommonCircuitData::fri_oracles() const {
+  return {
+      {num_constants + config.num_routed_wires, false},
+      {config.num_wires, true},
+      {config.num_challenges * (num_partial_products + num_lookup_polys + 1), true},
+      {num_quotient_polys() + (config.zero_knowledge ? 1 : 0), true},
+  };
+}
+
+std::vector<FriPolynomialInfo> CommonCircuitData::fri_all_polys() const {
+  const uint64_t zs_partial_products = config.num_challenges * (num_partial_products + 1);
+  const uint64_t lookup_end = config.num_challenges * (num_partial_products + 1 + num_lookup_polys);
+  const util::IndexRange random = random_range();
+  std::vector<FriPolynomialInfo> polys;
+  append(polys, FriPolynomialInfo::from_range(kConstantsSigmasOracle, 0, num_constants + config.num_routed_wires));
+  append(polys, FriPolynomialInfo::from_range(kWiresOracle, 0, config.num_wires));
+  append(polys, FriPolynomialInfo::from_range(kZsPartialProductsOracle, 0, zs_partial_products));
+  append(polys, FriPolynomialInfo::from_range(kQuotientOracle, 0, random.start));
+  append(polys, FriPolynomialInfo::from_range(kZsPartialProductsOracle, zs_partial_products, lookup_end));
+  append(polys, FriPolynomialInfo::from_range(kQuotientOracle, random.start, random.end));
+  return polys;
+}
+
+std::vector<FriPolynomialInfo> CommonCircuitData::fri_next_batch_polys() const {
+  const uint64_t zs_partial_products = config.num_challenges * (num_partial_products + 1);
+  const uint64_t lookup_end = config.num_challenges * (num_partial_products + 1 + num_lookup_polys);
+  std::vector<FriPolynomialInfo> polys = FriPolynomialInfo::from_range(kZsPartialProductsOracle, 0,
+                                                                        config.num_challenges);
+  append(polys, FriPolynomialInfo::from_range(kZsPartialProductsOracle, zs_partial_products, lookup_end));
+  return polys;
+}
+
+fri::FriInstanceInfo CommonCircuitData::get_fri_instance(FE zeta) const {
+  const FE g = snark_field::types::primitive_root_of_unity<FE>(degree_bits());
+  return fri::FriInstanceInfo{
+      fri_oracles(),
+      {fri::FriBatchInfo{zeta, fri_all_polys()}, fri::FriBatchInfo{g * zeta, fri_next_batch_polys()}},
+  };
+}
+
+bool operator==(const CommonCircuitData& a, const CommonCircuitData& b) {
+  return a.config == b.config && a.fri_params == b.fri_params && a.gates == b.gates &&
+         a.selectors_info == b.selectors_info && a.quotient_degree_factor == b.quotient_degree_factor &&
+         a.num_gate_constraints == b.num_gate_constraints && a.num_constants == b.num_constants &&
+         a.num_public_inputs == b.num_public_inputs && a.k_is == b.k_is &&
+         a.num_partial_products == b.num_partial_products && a.num_lookup_polys == b.num_lookup_polys &&
+         a.num_lookup_selectors == b.num_lookup_selectors && same_tables(a.luts, b.luts);
+}
+
+std::string to_string(const CommonCircuitData& c) {
+  return "CommonCircuitData { config: " + to_string(c.config) + ", fri_params: " + fri::to_string(c.fri_params) +
+         ", gates: " + list_text(c.gates, [](const gates::GateRef& g) { return g->id(); }) +
+         ", selectors_info: " + gates::to_string(c.selectors_info) +
+         ", quotient_degree_factor: " + std::to_string(c.quotient_degree_factor) +
+         ", num_gate_constraints: " + std::to_string(c.num_gate_constraints) +
+         ", num_constants: " + std::to_string(c.num_constants) +
+         ", num_public_inputs: " + std::to_string(c.num_public_inputs) +
+         ", k_is: " + gates::field_list_text(c.k_is) +
+         ", num_partial_products: " + std::to_string(c.num_partial_products) +
+         ", num_lookup_polys: " + std::to_string(c.num_lookup_polys) +
+         ", num_lookup_selectors: " + std::to_string(c.num_lookup_selectors) +
+         ", luts: " + list_text(c.luts, table_text) + " }";
+}
+
+template <GenericConfig C>
+VerifierCircuitData<C> CircuitData<C>::verifier_data() const {
+  return VerifierCircuitData<C>{verifier_part, common};
+}
+
+template struct VerifierOnlyCircuitData<PoseidonGoldilocksConfig>;
+template struct VerifierOnlyCircuitData<Blake3GoldilocksConfig>;
+template struct ProverOnlyCircuitData<PoseidonGoldilocksConfig>;
+template struct ProverOnlyCircuitData<Blake3GoldilocksConfig>;
+template struct VerifierCircuitData<PoseidonGoldilocksConfig>;
+template struct VerifierCircuitData<Blake3GoldilocksConfig>;
+template struct CircuitData<PoseidonGoldilocksConfig>;
+template struct CircuitData<Blake3GoldilocksConfig>;
+
+}  // namespace snark::plonk

@@ -1,0 +1,226 @@
+#include "proof/snark/snark/util/serialization.h"
+
+#include <algorithm>
+#include <array>
+
+#include "proof/platform/fatal.h"
+
+namespace snark::util::serialization {
+
+void Write::write_field_ext(FE x) {
+  write_field(x.coeffs[0]);
+  write_field(x.coeffs[1]);
+}
+
+void Write::write_field_vec(std::span<const F> xs) {
+  for (F x : xs) write_field(x);
+}
+
+void Write::write_field_ext_vec(std::span<const FE> xs) {
+  for (FE x : xs) write_field_ext(x);
+}
+
+void Write::write_usize_vec(std::span<const uint64_t> xs) {
+  write_usize(xs.size());
+  for (uint64_t x : xs) write_usize(x);
+}
+
+void Write::write_target(Target t) {
+  if (t.is_virtual()) {
+    write_u8(kVirtualTargetTag);
+    write_usize(t.virtual_index());
+    return;
+  }
+  write_u8(kWireTargetTag);
+  write_usize(t.first_word());
+  write_usize(t.second_word());
+}
+
+void Write::write_target_ext(ExtensionTarget t) {
+  write_target(t[0]);
+  write_target(t[1]);
+}
+
+void Write::write_target_hash(const hash::HashOutTarget& t) {
+  for (Target element : t.elements) write_target(element);
+}
+
+template <class H>
+void Write::write_hash(const typename H::Hash& digest) {
+  const auto bytes = digest.to_bytes();
+  write_bytes(bytes);
+}
+
+template <class H>
+void Write::write_merkle_cap(const hash::MerkleCap<H>& cap) {
+  for (const auto& digest : cap.digests) write_hash<H>(digest);
+}
+
+template <class H>
+void Write::write_merkle_proof(const hash::MerkleProof<H>& proof) {
+  if (proof.siblings.size() > kMaxMerkleProofLength) platform::fatal("Merkle proof length must fit in u8.");
+  write_u8(static_cast<uint8_t>(proof.siblings.size()));
+  for (const auto& digest : proof.siblings) write_hash<H>(digest);
+}
+
+void Write::write_lut(const std::vector<gates::LookupEntry>& table) {
+  write_usize(table.size());
+  for (const gates::LookupEntry& entry : table) {
+    write_u16(entry.first);
+    write_u16(entry.second);
+  }
+}
+
+IoResult<bool> Buffer::read_bool() {
+  LX_TRY_ASSIGN(const uint8_t byte, read_u8());
+  if (byte > 1) return IoError();
+  return byte == 1;
+}
+
+IoResult<std::vector<uint8_t>> Buffer::read_bytes(size_t n) {
+  if (n > remaining()) return IoError();
+  std::vector<uint8_t> out(n);
+  if (!reader_.get_bytes(out.data(), n).ok()) return IoError();
+  return out;
+}
+
+IoResult<F> Buffer::read_field() {
+  LX_TRY_ASSIGN(const uint64_t word, read_usize());
+  if (word >= F::ORDER) return IoError();
+  return F::from_canonical_u64(word);
+}
+
+IoResult<FE> Buffer::read_field_ext() {
+  LX_TRY_ASSIGN(const F c0, read_field());
+  LX_TRY_ASSIGN(const F c1, read_field());
+  return FE(c0, c1);
+}
+
+IoResult<std::vector<F>> Buffer::read_field_vec(size_t n) {
+  std::vector<F> out;
+  out.reserve(std::min(n, remaining() / kFieldBytes));
+  for (size_t i = 0; i < n; ++i) {
+    LX_TRY_ASSIGN(const F x, read_field());
+    out.push_back(x);
+  }
+  return out;
+}
+
+IoResult<std::vector<FE>> Buffer::read_field_ext_vec(size_t n) {
+  std::vector<FE> out;
+  out.reserve(std::min(n, remaining() / kFieldExtBytes));
+  for (size_t i = 0; i < n; ++i) {
+    LX_TRY_ASSIGN(const FE x, read_field_ext());
+    out.push_back(x);
+  }
+  return out;
+}
+
+IoResult<size_t> Buffer::read_count(size_t min_element_bytes) {
+  LX_TRY_ASSIGN(const uint64_t count, read_usize());
+  if (min_element_bytes > 0 && count > remaining() / min_element_bytes) return IoError();
+  return static_cast<size_t>(count);
+}
+
+IoResult<std::vector<uint64_t>> Buffer::read_usize_vec() {
+  LX_TRY_ASSIGN(const size_t count, read_count(sizeof(uint64_t)));
+  std::vector<uint64_t> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    LX_TRY_ASSIGN(const uint64_t x, read_usize());
+    out.push_back(x);
+  }
+  return out;
+}
+
+IoResult<Target> Buffer::read_target() {
+  LX_TRY_ASSIGN(const uint8_t tag, read_u8());
+  if (tag == kVirtualTargetTag) {
+    LX_TRY_ASSIGN(const uint64_t index, read_usize());
+    return Target::virtual_target(index);
+  }
+  if (tag != kWireTargetTag) return IoError();
+  LX_TRY_ASSIGN(const uint64_t row, read_usize());
+  LX_TRY_ASSIGN(const uint64_t column, read_usize());
+  return Target::wire(row, column);
+}
+
+IoResult<ExtensionTarget> Buffer::read_target_ext() {
+  LX_TRY_ASSIGN(const Target t0, read_target());
+  LX_TRY_ASSIGN(const Target t1, read_target());
+  return ExtensionTarget{{t0, t1}};
+}
+
+IoResult<hash::HashOutTarget> Buffer::read_target_hash() {
+  hash::HashOutTarget t;
+  for (Target& element : t.elements) {
+    LX_TRY_ASSIGN(element, read_target());
+  }
+  return t;
+}
+
+template <class H>
+IoResult<typename H::Hash> Buffer::read_hash() {
+  using Hash = typename H::Hash;
+  std::array<uint8_t, Hash::kBytes> bytes;
+  if (!reader_.get_bytes(bytes.data(), bytes.size()).ok()) return IoError();
+  return Hash::from_bytes(bytes);
+}
+
+template <class H>
+IoResult<std::vector<typename H::Hash>> Buffer::read_cap_digests(size_t n) {
+  std::vector<typename H::Hash> digests;
+  digests.reserve(std::min(n, remaining() / H::Hash::kBytes));
+  for (size_t i = 0; i < n; ++i) {
+    LX_TRY_ASSIGN(auto digest, read_hash<H>());
+    digests.push_back(digest);
+  }
+  return digests;
+}
+
+template <class H>
+IoResult<hash::MerkleCap<H>> Buffer::read_merkle_cap(uint64_t height) {
+  if (height >= kMaxCapHeight) return IoError();
+  const size_t count = size_t{1} << height;
+  if (count > remaining() / H::Hash::kBytes) return IoError();
+  hash::MerkleCap<H> cap;
+  LX_TRY_ASSIGN(cap.digests, read_cap_digests<H>(count));
+  return cap;
+}
+
+template <class H>
+IoResult<hash::MerkleProof<H>> Buffer::read_merkle_proof() {
+  LX_TRY_ASSIGN(const uint8_t count, read_u8());
+  hash::MerkleProof<H> proof;
+  LX_TRY_ASSIGN(proof.siblings, read_cap_digests<H>(count));
+  return proof;
+}
+
+IoResult<std::vector<gates::LookupEntry>> Buffer::read_lut() {
+  LX_TRY_ASSIGN(const size_t count, read_count(kLookupEntryBytes));
+  std::vector<gates::LookupEntry> table;
+  table.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    LX_TRY_ASSIGN(const uint16_t input, read_u16());
+    LX_TRY_ASSIGN(const uint16_t output, read_u16());
+    table.emplace_back(input, output);
+  }
+  return table;
+}
+
+template void Write::write_hash<hash::PoseidonHash>(const hash::PoseidonHash::Hash&);
+template void Write::write_merkle_cap<hash::PoseidonHash>(const hash::MerkleCap<hash::PoseidonHash>&);
+template void Write::write_merkle_proof<hash::PoseidonHash>(const hash::MerkleProof<hash::PoseidonHash>&);
+template IoResult<hash::PoseidonHash::Hash> Buffer::read_hash<hash::PoseidonHash>();
+template IoResult<std::vector<hash::PoseidonHash::Hash>> Buffer::read_cap_digests<hash::PoseidonHash>(size_t);
+template IoResult<hash::MerkleCap<hash::PoseidonHash>> Buffer::read_merkle_cap<hash::PoseidonHash>(uint64_t);
+template IoResult<hash::MerkleProof<hash::PoseidonHash>> Buffer::read_merkle_proof<hash::PoseidonHash>();
+template void Write::write_hash<hash::Blake3Hash>(const hash::Blake3Hash::Hash&);
+template void Write::write_merkle_cap<hash::Blake3Hash>(const hash::MerkleCap<hash::Blake3Hash>&);
+template void Write::write_merkle_proof<hash::Blake3Hash>(const hash::MerkleProof<hash::Blake3Hash>&);
+template IoResult<hash::Blake3Hash::Hash> Buffer::read_hash<hash::Blake3Hash>();
+template IoResult<std::vector<hash::Blake3Hash::Hash>> Buffer::read_cap_digests<hash::Blake3Hash>(size_t);
+template IoResult<hash::MerkleCap<hash::Blake3Hash>> Buffer::read_merkle_cap<hash::Blake3Hash>(uint64_t);
+template IoResult<hash::MerkleProof<hash::Blake3Hash>> Buffer::read_merkle_proof<hash::Blake3Hash>();
+
+}  // namespace snark::util::serialization
