@@ -11,8 +11,8 @@
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
 #include "lx_pool.h"
-#include "lx_target.h"
 #include "lx_state.h"
+#include "lx_target.h"
 #include "lx_util.h"
 
 namespace {
@@ -217,7 +217,6 @@ void handle_notify(const char* msg) {
 }
 
 }  // namespace
-
 
 int lx_pool_take_authorize_refused() { return g_authorize_refused.exchange(0); }
 
