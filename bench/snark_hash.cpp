@@ -111,18 +111,38 @@ void BM_MerkleTree(benchmark::State& state) {
   state.counters["threads"] = kOneThread ? 1 : static_cast<double>(platform::par::thread_count());
 }
 
-// The ratios use the fastest of several repetitions: on a shared machine that is the
-// best estimate of each rate alone.
+// The ratios use the fastest of several repetitions of each benchmark: on a shared
+// machine that is the best estimate of each rate alone.
 constexpr int kRepetitions = 5;
 BENCHMARK(BM_PoseidonPermute)->Repetitions(kRepetitions);
 BENCHMARK(BM_Poseidon2Permute)->Repetitions(kRepetitions);
 BENCHMARK(BM_Blake3Compress)->Repetitions(kRepetitions);
 BENCHMARK(BM_Blake3Permutation<true>)->Name("BM_Blake3Permute")->Repetitions(kRepetitions);
 BENCHMARK(BM_Blake3Permutation<false>)->Name("BM_Blake3PermuteN")->Repetitions(kRepetitions);
-BENCHMARK(BM_MerkleTree<PoseidonHash, false>)->Name("BM_MerklePoseidonPool")->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-BENCHMARK(BM_MerkleTree<PoseidonHash, true>)->Name("BM_MerklePoseidonOneThread")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_MerkleTree<Blake3Hash, false>)->Name("BM_MerkleBlake3Pool")->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
-BENCHMARK(BM_MerkleTree<Blake3Hash, true>)->Name("BM_MerkleBlake3OneThread")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MerkleTree<PoseidonHash, false>)
+    ->Name("BM_MerklePoseidonPool")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_MerkleTree<PoseidonHash, true>)
+    ->Name("BM_MerklePoseidonOneThread")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(2)
+    ->UseRealTime();
+BENCHMARK(BM_MerkleTree<Blake3Hash, false>)
+    ->Name("BM_MerkleBlake3Pool")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_MerkleTree<Blake3Hash, true>)
+    ->Name("BM_MerkleBlake3OneThread")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
 
 // Keeps each benchmark's fastest time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
