@@ -1,13 +1,16 @@
 // The prover's native hashing: the Poseidon permutation beside the quantus Poseidon2
 // permutation, the BLAKE3 permutation in units of one raw BLAKE3 compression, and Merkle
 // trees of 2^18 leaves of 64 elements on the pool (8 threads unless LX_PROOF_THREADS
-// says otherwise) beside one thread. All ratios come from the same run.
+// says otherwise) beside one thread. The sides of each ratio are measured in turn,
+// several rounds, and each keeps its fastest round: alternating keeps a busy phase of a
+// shared machine from favouring one side.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,52 +34,86 @@ constexpr const char* kPoolThreads = "8";
 constexpr size_t kTreeLogLeaves = 18;
 constexpr size_t kLeafLen = 64;
 constexpr size_t kCapHeight = 4;
+// Rounds of the alternating measurements, and operations per timed batch (each batch
+// some 10 to 30 ms).
+constexpr int kPermutationRounds = 15;
+constexpr int kTreeRounds = 3;
+constexpr size_t kPoseidonBatch = 10000;
+constexpr size_t kCompressBatch = 200000;
+constexpr size_t kBlake3PermutationBatch = 50000;
 
-void BM_PoseidonPermute(benchmark::State& state) {
-  snark::hash::poseidon::State<GoldilocksField> s;
-  for (size_t i = 0; i < 12; ++i) s[i] = GoldilocksField{0x0123456789abcdefULL * (i + 1)};
-  for (auto _ : state) {
-    s = snark::hash::poseidon::permute(s);
-    benchmark::DoNotOptimize(s);
-  }
-  state.SetItemsProcessed(state.iterations());
+using Clock = std::chrono::steady_clock;
+
+// Seconds per operation of one batch.
+template <class Op>
+double seconds_per_op(size_t ops, Op&& op) {
+  const auto start = Clock::now();
+  for (size_t i = 0; i < ops; ++i) op();
+  return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(ops);
 }
 
-void BM_Poseidon2Permute(benchmark::State& state) {
-  std::uint64_t s[qpow::kWidth];
-  for (int i = 0; i < qpow::kWidth; ++i) s[i] = 0x0123456789abcdefULL * (i + 1);
-  for (auto _ : state) {
-    qpow::permute(s);
-    benchmark::DoNotOptimize(s);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
+struct Measurement {
+  std::string name;
+  std::function<double()> run;  // seconds per operation of one round
+  double fastest = 0;
+};
 
-void BM_Blake3Compress(benchmark::State& state) {
-  uint32_t cv[8];
-  std::memcpy(cv, IV, sizeof cv);
-  uint8_t block[platform::blake3_raw::kBlockBytes];
-  for (size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<uint8_t>(i);
-  for (auto _ : state) {
-    blake3_compress_in_place(cv, block, sizeof block, 0, CHUNK_START);
-    benchmark::DoNotOptimize(cv);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-template <bool kFull>
-void BM_Blake3Permutation(benchmark::State& state) {
-  Blake3Permutation perm;
-  for (size_t i = 0; i < 12; ++i) perm.set_elt(GoldilocksField{i}, i);
-  for (auto _ : state) {
-    if constexpr (kFull) {
-      perm.permute();
-    } else {
-      perm.permute_n();
+// Runs the measurements in turn, `rounds` times, keeping each one's fastest round, and
+// prints them in the unit given (seconds per unit).
+void measure_interleaved(std::vector<Measurement>& ms, int rounds, double unit_seconds, const char* unit) {
+  for (int r = 0; r < rounds; ++r) {
+    for (Measurement& m : ms) {
+      const double t = m.run();
+      if (r == 0 || t < m.fastest) m.fastest = t;
     }
-    benchmark::DoNotOptimize(perm);
   }
-  state.SetItemsProcessed(state.iterations());
+  for (const Measurement& m : ms) std::printf("%-36s %10.1f %s\n", m.name.c_str(), m.fastest / unit_seconds, unit);
+}
+
+std::vector<Measurement> permutation_measurements() {
+  auto poseidon = [] {
+    snark::hash::poseidon::State<GoldilocksField> s;
+    for (size_t i = 0; i < 12; ++i) s[i] = GoldilocksField{0x0123456789abcdefULL * (i + 1)};
+    return seconds_per_op(kPoseidonBatch, [&] {
+      s = snark::hash::poseidon::permute(s);
+      benchmark::DoNotOptimize(s);
+    });
+  };
+  auto poseidon2 = [] {
+    std::uint64_t s[qpow::kWidth];
+    for (int i = 0; i < qpow::kWidth; ++i) s[i] = 0x0123456789abcdefULL * (i + 1);
+    return seconds_per_op(kPoseidonBatch, [&] {
+      qpow::permute(s);
+      benchmark::DoNotOptimize(s);
+    });
+  };
+  auto compress = [] {
+    uint32_t cv[8];
+    std::memcpy(cv, IV, sizeof cv);
+    uint8_t block[platform::blake3_raw::kBlockBytes];
+    for (size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<uint8_t>(i);
+    return seconds_per_op(kCompressBatch, [&] {
+      blake3_compress_in_place(cv, block, sizeof block, 0, CHUNK_START);
+      benchmark::DoNotOptimize(cv);
+    });
+  };
+  auto blake3 = [](bool full) {
+    Blake3Permutation perm;
+    for (size_t i = 0; i < 12; ++i) perm.set_elt(GoldilocksField{i}, i);
+    return seconds_per_op(kBlake3PermutationBatch, [&] {
+      if (full) {
+        perm.permute();
+      } else {
+        perm.permute_n();
+      }
+      benchmark::DoNotOptimize(perm);
+    });
+  };
+  return {{"poseidon permute", poseidon},
+          {"poseidon2 permute (qpow)", poseidon2},
+          {"blake3_compress_in_place", compress},
+          {"blake3 permute", [=] { return blake3(true); }},
+          {"blake3 permute_n", [=] { return blake3(false); }}};
 }
 
 const std::vector<GoldilocksField>& tree_leaves() {
@@ -94,57 +131,31 @@ const std::vector<GoldilocksField>& tree_leaves() {
   return values;
 }
 
-template <class H, bool kOneThread>
-void BM_MerkleTree(benchmark::State& state) {
-  std::optional<platform::par::ThreadLimit> limit;
-  if (kOneThread) limit.emplace(1);
-  std::optional<MerkleTree<H>> tree;
-  for (auto _ : state) {
-    // Copying the leaves in and releasing the last tree are not part of the build.
-    state.PauseTiming();
-    std::vector<GoldilocksField> values = tree_leaves();
-    tree.reset();
-    state.ResumeTiming();
-    tree.emplace(std::move(values), kLeafLen, kCapHeight);
-    benchmark::DoNotOptimize(tree->cap().digests.data());
-  }
-  state.counters["threads"] = kOneThread ? 1 : static_cast<double>(platform::par::thread_count());
+// Wakes the pool's workers, as a prover keeps them busy: a build right after the
+// one-thread limit lifts would otherwise also time their return.
+void warm_pool() {
+  std::vector<uint64_t> sink(platform::par::thread_count() * 64);
+  platform::par::for_each_index(sink.size(), [&](size_t i) {
+    uint64_t x = i;
+    for (int k = 0; k < 100000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
+    sink[i] = x;
+  });
+  benchmark::DoNotOptimize(sink.data());
 }
 
-// The ratios use the fastest of several repetitions: on a shared machine that is the
-// best estimate of each rate alone.
-constexpr int kRepetitions = 5;
-BENCHMARK(BM_PoseidonPermute)->Repetitions(kRepetitions);
-BENCHMARK(BM_Poseidon2Permute)->Repetitions(kRepetitions);
-BENCHMARK(BM_Blake3Compress)->Repetitions(kRepetitions);
-BENCHMARK(BM_Blake3Permutation<true>)->Name("BM_Blake3Permute")->Repetitions(kRepetitions);
-BENCHMARK(BM_Blake3Permutation<false>)->Name("BM_Blake3PermuteN")->Repetitions(kRepetitions);
-BENCHMARK(BM_MerkleTree<PoseidonHash, false>)->Name("BM_MerklePoseidonPool")->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
-BENCHMARK(BM_MerkleTree<PoseidonHash, true>)->Name("BM_MerklePoseidonOneThread")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_MerkleTree<Blake3Hash, false>)->Name("BM_MerkleBlake3Pool")->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
-BENCHMARK(BM_MerkleTree<Blake3Hash, true>)->Name("BM_MerkleBlake3OneThread")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-
-// Keeps each benchmark's fastest time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double t = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = seconds_.try_emplace(run.run_name.function_name, t);
-      if (!fresh && t < it->second) it->second = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // Seconds per iteration of a benchmark, 0 when it did not run.
-  double seconds(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+// Seconds of one tree build; copying the leaves in and releasing the tree are not timed.
+template <class H>
+double tree_build(bool one_thread) {
+  std::optional<platform::par::ThreadLimit> limit;
+  if (one_thread) limit.emplace(1);
+  std::vector<GoldilocksField> values = tree_leaves();
+  if (!one_thread) warm_pool();
+  const auto start = Clock::now();
+  const MerkleTree<H> tree(std::move(values), kLeafLen, kCapHeight);
+  const double t = std::chrono::duration<double>(Clock::now() - start).count();
+  benchmark::DoNotOptimize(tree.cap().digests.data());
+  return t;
+}
 
 void print_result(const char* name, double value, const char* goal) {
   std::printf("RESULT %s: %.2f (goal %s)\n", name, value, goal);
@@ -152,23 +163,24 @@ void print_result(const char* name, double value, const char* goal) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   setenv(platform::par::kThreadsEnv, kPoolThreads, 0);  // before the pool starts
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  auto ratio = [&](const char* a, const char* b) {
-    const double ta = reporter.seconds(a), tb = reporter.seconds(b);
-    return ta > 0 && tb > 0 ? ta / tb : 0.0;
-  };
   std::printf("pool threads: %zu\n", platform::par::thread_count());
-  print_result("poseidon/poseidon2 permutation rate", ratio("BM_Poseidon2Permute", "BM_PoseidonPermute"), ">= 0.7");
-  print_result("blake3 permute/compression", ratio("BM_Blake3Permute", "BM_Blake3Compress"), "<= 3.5");
-  print_result("blake3 permute_n/compression", ratio("BM_Blake3PermuteN", "BM_Blake3Compress"), "<= 2.5");
-  print_result("merkle poseidon 2^18x64 pool speed-up", ratio("BM_MerklePoseidonOneThread", "BM_MerklePoseidonPool"),
-               ">= 6");
-  print_result("merkle blake3 2^18x64 pool speed-up", ratio("BM_MerkleBlake3OneThread", "BM_MerkleBlake3Pool"),
-               ">= 6");
+
+  std::vector<Measurement> perms = permutation_measurements();
+  measure_interleaved(perms, kPermutationRounds, 1e-9, "ns");
+  std::vector<Measurement> trees = {
+      {"merkle poseidon 2^18x64 pool", [] { return tree_build<PoseidonHash>(false); }},
+      {"merkle poseidon 2^18x64 one thread", [] { return tree_build<PoseidonHash>(true); }},
+      {"merkle blake3 2^18x64 pool", [] { return tree_build<Blake3Hash>(false); }},
+      {"merkle blake3 2^18x64 one thread", [] { return tree_build<Blake3Hash>(true); }},
+  };
+  measure_interleaved(trees, kTreeRounds, 1e-3, "ms");
+
+  print_result("poseidon/poseidon2 permutation rate", perms[1].fastest / perms[0].fastest, ">= 0.7");
+  print_result("blake3 permute/compression", perms[3].fastest / perms[2].fastest, "<= 3.5");
+  print_result("blake3 permute_n/compression", perms[4].fastest / perms[2].fastest, "<= 2.5");
+  print_result("merkle poseidon 2^18x64 pool speed-up", trees[1].fastest / trees[0].fastest, ">= 6");
+  print_result("merkle blake3 2^18x64 pool speed-up", trees[3].fastest / trees[2].fastest, ">= 6");
   return 0;
 }

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "proof/snark/field/goldilocks_field.h"
@@ -14,6 +17,27 @@
 #include "proof/snark/snark/hash/poseidon.h"
 
 namespace snark::hash {
+
+// An allocator whose default construction leaves storage as allocated: for buffers of
+// plain digests that are written in full, in parallel, before anything reads them (a
+// serial zero fill would also fault in every page on one thread).
+template <class T>
+struct UninitializedAllocator {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  using value_type = T;
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) {}  // NOLINT: rebinding
+  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const UninitializedAllocator&, const UninitializedAllocator&) { return true; }
+};
 
 // The 2^h subtree roots of a tree; entry i is the root over leaves i·n/2^h .. (i+1)·n/2^h - 1.
 template <class H>
@@ -57,7 +81,7 @@ class MerkleTree {
   // 2·(n - 2^h) inner and leaf-level digests, subtree after subtree: in each subtree's
   // slice the sibling pair j of layer i (layer 0 = leaf digests) sits at positions 2q and
   // 2q + 1 with q = j·2^(i+1) + 2^i - 1, left first; the subtree roots are the cap.
-  const std::vector<Hash>& digests() const { return digests_; }
+  std::span<const Hash> digests() const { return digests_; }
   const MerkleCap<H>& cap() const { return cap_; }
 
   // The siblings on leaf i's path up to the cap; i >= num_leaves() is a checked stop.
@@ -67,7 +91,7 @@ class MerkleTree {
   std::vector<F> leaf_values_;
   size_t leaf_len_ = 0;
   size_t num_leaves_ = 0;
-  std::vector<Hash> digests_;
+  std::vector<Hash, UninitializedAllocator<Hash>> digests_;
   MerkleCap<H> cap_;
 };
 

@@ -40,7 +40,7 @@ TYPED_TEST(MerkleTreeTest, InterleavedLayoutAndProofs) {
   const auto d01 = node(0, 1), d23 = node(2, 3), d45 = node(4, 5), d67 = node(6, 7);
   const std::vector<typename H::Hash> expected = {d[0], d[1], d01, d23, d[2], d[3],
                                                   d[4], d[5], d45, d67, d[6], d[7]};
-  EXPECT_EQ(tree.digests(), expected);
+  EXPECT_EQ(std::vector<typename H::Hash>(tree.digests().begin(), tree.digests().end()), expected);
   EXPECT_EQ(tree.cap().digests, (std::vector<typename H::Hash>{H::two_to_one(d01, d23), H::two_to_one(d45, d67)}));
   EXPECT_EQ(tree.prove(5).siblings, (std::vector<typename H::Hash>{d[4], d67}));
   EXPECT_EQ(tree.prove(2).siblings, (std::vector<typename H::Hash>{d[3], d01}));
