@@ -2,8 +2,11 @@
 #include "proof/platform/par.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+
+#include <tbb/task_group.h>
 
 namespace platform::par {
 namespace {
@@ -21,6 +24,33 @@ size_t configured_threads() {
   return cpus == 0 ? 1 : cpus;
 }
 
+// The task group of the background releases. It is built after the pool (its
+// constructor starts the pool first), so as a static it is torn down before the pool,
+// and its destructor waits for every release still running.
+class BackgroundReleases {
+ public:
+  BackgroundReleases() { pool(); }
+  ~BackgroundReleases() { wait(); }
+
+  void run(std::function<void()> task) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pool().execute([&] { group_.run(std::move(task)); });
+  }
+  void wait() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pool().execute([&] { group_.wait(); });
+  }
+
+ private:
+  std::mutex mutex_;  // guards group_: runs and waits never overlap
+  tbb::task_group group_;
+};
+
+BackgroundReleases& background_releases() {
+  static BackgroundReleases releases;
+  return releases;
+}
+
 }  // namespace
 
 tbb::task_arena& pool() {
@@ -30,5 +60,12 @@ tbb::task_arena& pool() {
 }
 
 size_t thread_count() { return static_cast<size_t>(pool().max_concurrency()); }
+
+void detail::run_release(std::function<void()> task) { background_releases().run(std::move(task)); }
+
+void wait_for_background_releases() {
+  if (kRunInline) return;
+  background_releases().wait();
+}
 
 }  // namespace platform::par

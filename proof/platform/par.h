@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
@@ -83,5 +86,26 @@ void join(const A& a, const B& b) {
   }
   pool().execute([&] { tbb::parallel_invoke(a, b); });
 }
+
+namespace detail {
+// Runs the task on the pool without waiting for it, in the one task group that is waited
+// for before the pool goes away.
+void run_release(std::function<void()> task);
+}  // namespace detail
+
+// Takes `value` over and destroys it on the pool, off the caller's path: for large
+// buffers whose freeing the caller should not wait for. The destruction is finished
+// before the process's static objects (the pool among them) are torn down, so no task
+// outlives the pool. Under ThreadSanitizer the value is destroyed at once.
+template <class T>
+void release_in_background(T value) {
+  if (kRunInline) return;  // `value` dies here
+  auto owned = std::make_shared<T>(std::move(value));
+  detail::run_release([owned]() mutable { owned.reset(); });
+}
+
+// Returns once every release handed to release_in_background so far has run: for
+// measurements and tests that need the memory back.
+void wait_for_background_releases();
 
 }  // namespace platform::par

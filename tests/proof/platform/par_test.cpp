@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +36,41 @@ TEST(Par, RangesCoverEveryIndexOnceAndNestingIsSafe) {
   platform::par::join([&] { both += 1; }, [&] { both += 2; });
   EXPECT_EQ(both.load(), 3);
   platform::par::for_ranges(5, 5, 1, [&](size_t, size_t) { FAIL() << "empty range ran"; });
+}
+
+// Sets its flag and reports on standard error when destroyed, after a pause that keeps
+// the release running for a while.
+struct SlowRelease {
+  std::shared_ptr<std::atomic<bool>> released;
+  std::vector<int> payload = std::vector<int>(1 << 16);
+
+  explicit SlowRelease(std::shared_ptr<std::atomic<bool>> flag) : released(std::move(flag)) {}
+  SlowRelease(SlowRelease&&) = default;
+  ~SlowRelease() {
+    if (!released) return;  // moved from
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released->store(true);
+    std::fputs("released\n", stderr);
+  }
+};
+
+TEST(Par, BackgroundReleasesRunAndCanBeAwaited) {
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  platform::par::release_in_background(SlowRelease(flag));
+  platform::par::wait_for_background_releases();
+  EXPECT_TRUE(flag->load());
+}
+
+// A program that exits right after handing over a release: the release finishes before
+// the pool is torn down, and the process ends normally.
+TEST(ParDeathTest, ExitRightAfterAReleaseWaitsForIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::par::release_in_background(SlowRelease(std::make_shared<std::atomic<bool>>(false)));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "released");
 }
 
 }  // namespace

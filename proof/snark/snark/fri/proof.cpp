@@ -1,0 +1,30 @@
+#include "proof/snark/snark/fri/proof.h"
+
+#include <string>
+
+#include "proof/platform/fatal.h"
+
+namespace snark::fri {
+
+template <plonk::GenericConfig C>
+std::span<const snark_field::GoldilocksField> FriInitialTreeProof<C>::unsalted_evals(size_t oracle_index,
+                                                                                      bool salted) const {
+  const std::vector<F>& leaf = platform::at_checked(evals_proofs, oracle_index).first;
+  const size_t salt = salted ? SALT_SIZE : 0;
+  if (leaf.size() < salt) {
+    platform::fatal("a salted leaf of " + std::to_string(leaf.size()) + " elements is shorter than its salt");
+  }
+  return std::span<const F>(leaf).first(leaf.size() - salt);
+}
+
+template <plonk::GenericConfig C>
+snark_field::GoldilocksField FriInitialTreeProof<C>::unsalted_eval(size_t oracle_index, size_t poly_index,
+                                                                   bool salted) const {
+  const std::span<const F> evals = unsalted_evals(oracle_index, salted);
+  return evals[platform::checked_index(poly_index, evals.size())];
+}
+
+template struct FriInitialTreeProof<plonk::PoseidonGoldilocksConfig>;
+template struct FriInitialTreeProof<plonk::Blake3GoldilocksConfig>;
+
+}  // namespace snark::fri

@@ -1,0 +1,86 @@
+#include "proof/snark/snark/fri/proof_of_work.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <string>
+
+#include "proof/platform/fatal.h"
+#include "proof/platform/par.h"
+#include "proof/snark/snark/hash/hash_types.h"
+
+namespace snark::fri {
+namespace {
+
+using snark_field::GoldilocksField;
+
+// Candidates a worker claims at once (at least one chunk): one-candidate chunks would
+// otherwise cost one shared-counter update per permutation.
+constexpr uint64_t kCandidatesPerClaim = 64;
+// The slot of the permuted state whose zero bits are counted: the challenge drawn next.
+constexpr size_t kResponseSlot = 7;
+
+}  // namespace
+
+uint32_t leading_zeros(GoldilocksField x) { return static_cast<uint32_t>(std::countl_zero(x.to_canonical_u64())); }
+
+template <plonk::GenericConfig C>
+PowSearchResult search_pow_witness(const typename C::Permutation& state, size_t position, uint32_t bits) {
+  if (bits > kMaxProofOfWorkBits) {
+    platform::fatal("proof_of_work_bits " + std::to_string(bits) + " can never be met: a challenge has " +
+                    std::to_string(kMaxProofOfWorkBits) + " bits");
+  }
+  platform::checked_index(position, hash::SPONGE_WIDTH);
+  const uint32_t chunk_bits = bits >= kPowChunkFreeBits ? bits - kPowChunkFreeBits : 0;
+  const uint64_t num_chunks = kPowCandidateBound >> chunk_bits;
+  const uint64_t chunk_len = uint64_t{1} << chunk_bits;
+  const uint64_t chunks_per_claim = std::max<uint64_t>(1, kCandidatesPerClaim >> chunk_bits);
+
+  std::atomic<uint64_t> next_chunk{0};
+  std::atomic<bool> found{false};
+  std::atomic<uint64_t> witness{0};
+  std::atomic<uint64_t> tested{0};
+  auto accepts = [&](uint64_t candidate) {
+    typename C::Permutation s = state;
+    s.set_elt(GoldilocksField::from_canonical_u64(candidate), position);
+    s.permute_n();
+    return meets_proof_of_work(s.as_array()[kResponseSlot], bits);
+  };
+  // True when the chunk holds a witness; `count` grows by the candidates tried.
+  auto search_chunk = [&](uint64_t chunk, uint64_t& count) {
+    const uint64_t first = chunk << chunk_bits;
+    for (uint64_t j = 0; j < chunk_len; ++j) {
+      ++count;
+      if (!accepts(first + j)) continue;
+      if (!found.exchange(true, std::memory_order_relaxed)) witness.store(first + j, std::memory_order_relaxed);
+      return true;
+    }
+    return false;
+  };
+  auto search_claims = [&](uint64_t& count) {
+    while (!found.load(std::memory_order_relaxed)) {
+      const uint64_t first = next_chunk.fetch_add(chunks_per_claim, std::memory_order_relaxed);
+      if (first >= num_chunks) return;
+      const uint64_t last = std::min(num_chunks, first + chunks_per_claim);
+      for (uint64_t chunk = first; chunk < last; ++chunk) {
+        if (chunk != first && found.load(std::memory_order_relaxed)) return;
+        if (search_chunk(chunk, count)) return;
+      }
+    }
+  };
+  auto worker = [&](size_t) {
+    uint64_t count = 0;
+    search_claims(count);
+    tested.fetch_add(count, std::memory_order_relaxed);
+  };
+  platform::par::for_each_index(platform::par::thread_count(), worker);
+  if (!found.load()) platform::fatal("Proof of work failed. This is highly unlikely!");
+  return {GoldilocksField::from_canonical_u64(witness.load()), tested.load()};
+}
+
+template PowSearchResult search_pow_witness<plonk::PoseidonGoldilocksConfig>(
+    const plonk::PoseidonGoldilocksConfig::Permutation&, size_t, uint32_t);
+template PowSearchResult search_pow_witness<plonk::Blake3GoldilocksConfig>(
+    const plonk::Blake3GoldilocksConfig::Permutation&, size_t, uint32_t);
+
+}  // namespace snark::fri
