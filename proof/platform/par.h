@@ -105,7 +105,7 @@ void release_in_background(T value) {
 }
 
 // Returns once every release handed to release_in_background so far has run: for
-// measurements and tests that need the memory back.
+// measurements and tests that need the memory back. New releases wait while it waits.
 void wait_for_background_releases();
 
 }  // namespace platform::par
