@@ -252,7 +252,7 @@ std::vector<F> gate_constraints_batch(const CommonCircuitData& common, const Eva
 FE l_0_at(FE x, uint64_t degree_bits) {
   if (x == FE::ONE) return FE::ONE;
   const FE z_h = snark_field::types::exp_power_of_2(x, degree_bits) - FE::ONE;
-  const FE n_times = snark_field::types::exp_power_of_2(FE::TWO, degree_bits) * (x - FE::ONE);
+  const FE n_times = (x - FE::ONE) * F::from_canonical_u64(uint64_t{1} << degree_bits);
   return z_h / n_times;
 }
 
