@@ -10,10 +10,10 @@
 #include "proof/snark/snark/fri/fri_challenges.h"
 #include "proof/snark/snark/fri/oracle.h"
 #include "proof/snark/snark/plonk/get_challenges.h"
-#include "proof/snark/snark/plonk/lookup_polys.h"
-#include "proof/snark/snark/plonk/permutation_argument.h"
+#include "proof/snark/snark/plonk/prover_lookups.h"
+#include "proof/snark/snark/plonk/prover_permutation.h"
 #include "proof/snark/snark/plonk/plonk_common.h"
-#include "proof/snark/snark/plonk/quotient.h"
+#include "proof/snark/snark/plonk/prover_quotient.h"
 
 namespace snark::plonk {
 namespace {

@@ -1,4 +1,4 @@
-#include "proof/snark/snark/plonk/permutation_argument.h"
+#include "proof/snark/snark/plonk/prover_permutation.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "proof/snark/snark/plonk/quotient.h"
+#include "proof/snark/snark/plonk/prover_quotient.h"
 
 #include <gtest/gtest.h>
 

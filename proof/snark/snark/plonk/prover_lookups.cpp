@@ -1,4 +1,4 @@
-#include "proof/snark/snark/plonk/lookup_polys.h"
+#include "proof/snark/snark/plonk/prover_lookups.h"
 
 #include <algorithm>
 #include <unordered_map>
