@@ -29,7 +29,7 @@ std::vector<F> row_chunk_products(const iop::MatrixWitness& witness, size_t row,
     const F numerator = witness.get_wire(row, j) + beta * common.k_is[j] * x + gamma;
     quotients[j] = numerator * quotients[j];
   }
-  return util::quotient_chunk_products<F>(quotients, common.quotient_degree_factor);
+  return util::partial_products::quotient_chunk_products<F>(quotients, common.quotient_degree_factor);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ std::vector<snark_field::PolynomialValues<F>> wires_permutation_partial_products
   });
   F z = F::ONE;
   for (std::vector<F>& row : rows) {
-    std::vector<F> running = util::partial_products_and_z_gx<F>(z, row);
+    std::vector<F> running = util::partial_products::partial_products_and_z_gx<F>(z, row);
     if (running.size() < m + 1) platform::fatal("a row has fewer chunk products than partial products and Z");
     std::swap(z, running[m]);  // the row ends with its own Z, z moves on to the next row's
     row = std::move(running);

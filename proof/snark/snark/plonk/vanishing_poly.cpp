@@ -204,7 +204,7 @@ void collect_point_terms(const CommonCircuitData& common, const Shape& shape, co
       terms.numerators.push_back(wire + p.x * (betas[i] * k_j) + gammas[i]);
       terms.denominators.push_back(wire + p.s_sigmas[j] * betas[i] + gammas[i]);
     }
-    const std::vector<T> checks = util::check_partial_products<T>(
+    const std::vector<T> checks = util::partial_products::check_partial_products<T>(
         terms.numerators, terms.denominators, p.partial_products.subspan(pp * i, pp), z_x, p.next_zs[i],
         shape.degree_factor);
     terms.partial_products.insert(terms.partial_products.end(), checks.begin(), checks.end());

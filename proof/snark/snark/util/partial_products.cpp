@@ -4,7 +4,7 @@
 
 #include "proof/platform/fatal.h"
 
-namespace snark::util {
+namespace snark::util::partial_products {
 namespace {
 
 using snark_field::GoldilocksField;
@@ -80,4 +80,4 @@ LX_PARTIAL_PRODUCTS_INSTANCES(GoldilocksField)
 LX_PARTIAL_PRODUCTS_INSTANCES(QuadraticExtension)
 #undef LX_PARTIAL_PRODUCTS_INSTANCES
 
-}  // namespace snark::util
+}  // namespace snark::util::partial_products

@@ -11,7 +11,7 @@
 
 #include "proof/snark/field/types.h"
 
-namespace snark::util {
+namespace snark::util::partial_products {
 
 // ⌈num_terms / max_degree⌉ − 1: the running products after every chunk of max_degree
 // quotients but the last (whose product leads to Z(g·x) itself). A max degree of 0 is the
@@ -41,4 +41,4 @@ template <snark_field::types::Field F>
 std::vector<F> check_partial_products(std::span<const F> numerators, std::span<const F> denominators,
                                       std::span<const F> partials, F z_x, F z_gx, uint64_t max_degree);
 
-}  // namespace snark::util
+}  // namespace snark::util::partial_products

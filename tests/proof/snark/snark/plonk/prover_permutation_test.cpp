@@ -64,7 +64,7 @@ struct PermutationFixture {
         .fri_params = fri_config.fri_params(kDegreeBits, false),
         .quotient_degree_factor = kDegreeFactor,
         .k_is = snark_field::cosets::get_unique_coset_shifts(kRows, kRouted),
-        .num_partial_products = snark::util::num_partial_products(kRouted, kDegreeFactor),
+        .num_partial_products = snark::util::partial_products::num_partial_products(kRouted, kDegreeFactor),
     };
   }
 
@@ -80,7 +80,7 @@ struct PermutationFixture {
         denominators.push_back(witness.wire_values[j][i] + beta * prover.sigma_rows[i][j] + gamma);
       }
       for (size_t k = 0; k + 1 < polys.size(); ++k) partials.push_back(polys[k].values[i]);
-      out.push_back(snark::util::check_partial_products<F>(numerators, denominators, partials, z.values[i],
+      out.push_back(snark::util::partial_products::check_partial_products<F>(numerators, denominators, partials, z.values[i],
                                                            z.values[(i + 1) % kRows], kDegreeFactor));
     }
     return out;

@@ -9,10 +9,10 @@
 
 namespace {
 
-using snark::util::check_partial_products;
-using snark::util::num_partial_products;
-using snark::util::partial_products_and_z_gx;
-using snark::util::quotient_chunk_products;
+using snark::util::partial_products::check_partial_products;
+using snark::util::partial_products::num_partial_products;
+using snark::util::partial_products::partial_products_and_z_gx;
+using snark::util::partial_products::quotient_chunk_products;
 using F = snark_field::GoldilocksField;
 using FE = snark_field::QuadraticExtension;
 
@@ -20,7 +20,7 @@ TEST(PartialProducts, CountsChunksButTheLast) {
   struct Case {
     uint64_t terms, degree, expected;
   };
-  for (const Case& c : {Case{80, 8, 9}, Case{81, 8, 10}, Case{8, 8, 0}, Case{9, 8, 1}, Case{3, 1, 2}}) {
+  for (const Case& c : {Case{80, 8, 9}, Case{81, 8, 10}, Case{34, 8, 4}, Case{7, 8, 0}, Case{8, 8, 0}, Case{9, 8, 1}, Case{3, 1, 2}}) {
     EXPECT_EQ(num_partial_products(c.terms, c.degree), c.expected) << c.terms << "/" << c.degree;
   }
   EXPECT_FATAL(num_partial_products(80, 0), "attempt to divide by zero");
