@@ -14,6 +14,7 @@
 
 #include "host/quantus/lx_qpow_opencl_worker.h"
 #include "host/quantus/miner.h"
+#include "host/quantus/simd_avx2.h"
 
 namespace {
 

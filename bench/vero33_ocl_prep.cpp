@@ -25,7 +25,7 @@ constexpr int kRowsUnit = 1024;
 struct Device {
   OpenClContext context;
   Vero33OclPrep prep;
-  cl_mem packed = nullptr;
+  OclMem packed;
   size_t packed_size = 0;
   bool ready = false;
 
@@ -33,17 +33,14 @@ struct Device {
     if (!case32::configure(4, 8, 0, 0) || !context.init(0, -1)) return;
     ready = prep.init(&context, std::string(LX_BUILD_DIR) + "/kernels", true);
   }
-  ~Device() {
-    if (packed) clReleaseMemObject(packed);
-  }
   bool ensure(int rows) {
     const size_t size = static_cast<size_t>(rows) * kK;
     if (!prep.ensure_buffers(rows, rows, kK)) return false;
     if (packed_size >= size) return true;
-    if (packed) clReleaseMemObject(packed);
+    packed.reset();
     packed = context.alloc_buffer(size, CL_MEM_READ_WRITE);
-    packed_size = packed ? size : 0;
-    return packed != nullptr;
+    packed_size = packed.get() ? size : 0;
+    return packed.get() != nullptr;
   }
 };
 
@@ -71,7 +68,7 @@ void BM_DeviceAttemptA(benchmark::State& state) {
   const int kb = kK / case32::kKR, mb = m / case32::kMacroM;
   for (auto _ : state) {
     ++seed[0];
-    if (!d.prep.prepare_attempt_a(d.packed, seed.data(), 32, key.data(),
+    if (!d.prep.prepare_attempt_a(d.packed.get(), seed.data(), 32, key.data(),
                                   b_seed.data(), m, kK, kb, mb, 1, a_seed.data())) {
       state.SkipWithError("prepare_attempt_a failed");
       return;
@@ -116,7 +113,7 @@ void BM_DeviceJobB(benchmark::State& state) {
   const int kb = kK / case32::kKR, nb = n / case32::kMacroN;
   for (auto _ : state) {
     ++seed[0];
-    if (!d.prep.prepare_job_b(d.packed, seed.data(), n, kK, kb, nb)) {
+    if (!d.prep.prepare_job_b(d.packed.get(), seed.data(), n, kK, kb, nb)) {
       state.SkipWithError("prepare_job_b failed");
       return;
     }
@@ -135,7 +132,7 @@ void BM_DeviceKeyedHash(benchmark::State& state) {
   std::array<uint8_t, 32> root{};
   const uint64_t len = static_cast<uint64_t>(m) * kK;
   for (auto _ : state) {
-    if (!d.prep.align_keyed_hash(d.prep.a_sig, len, len, key.data(), root.data())) {
+    if (!d.prep.align_keyed_hash(d.prep.a_sig.get(), len, len, key.data(), root.data())) {
       state.SkipWithError("keyed hash failed");
       return;
     }

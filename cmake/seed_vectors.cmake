@@ -3,7 +3,7 @@
 # the miner's), so a release build with the pool's salts passes its own self-test.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 execute_process(
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/salted_seed_vectors.py
+  COMMAND ${Python3_EXECUTABLE} ${LX_ROOT}/scripts/salted_seed_vectors.py
           ${LX_SEED_SALT_A_HEX} ${LX_SEED_SALT_B_HEX}
   OUTPUT_VARIABLE LX_SALTED_SEED_PAIR
   RESULT_VARIABLE LX_SALTED_SEED_RC
@@ -14,5 +14,5 @@ if(NOT LX_SALTED_SEED_RC EQUAL 0)
 endif()
 list(GET LX_SALTED_SEED_PAIR 0 LX_SALTED_SEED_B_HEX)
 list(GET LX_SALTED_SEED_PAIR 1 LX_SALTED_SEED_A_HEX)
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/host/lx_pearl_selftest.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE ${LX_ROOT}/host/lx_pearl_selftest.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              LX_SALTED_SEED_B_HEX="${LX_SALTED_SEED_B_HEX}" LX_SALTED_SEED_A_HEX="${LX_SALTED_SEED_A_HEX}")

@@ -4,26 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/lx_backend.h"
 #include "host/lx_state.h"
-#include "host/lx_worker.h"
-
-namespace {
-
-bool backend_built(int backend) {
-  switch (backend) {
-    case kBackendCpu: return lx_worker_has_cpu() != 0;
-    case kBackendCuda: return lx_worker_has_cuda() != 0;
-    case kBackendOpenCl: return lx_worker_has_opencl() != 0;
-    case kBackendOneDnn: return lx_worker_has_onednn() != 0;
-    case kBackendWgpu: return lx_worker_has_wgpu() != 0;
-    default: return false;
-  }
-}
-
-constexpr int kMinCertVersion = 1;
-constexpr int kMaxCertVersion = 3;
-
-}  // namespace
 
 int lx_algo_parse(const char* name, int* out) {
   if (!name || !out) return -1;
@@ -43,11 +25,11 @@ const char* lx_algo_name(int algo) { return algo == kAlgoQuantus ? "quantus" : "
 
 int lx_algo_supports(int algo, int backend) {
   if (backend == kBackendNone) return 0;
-  if (backend == kBackendWgpu) return backend_built(backend) && (algo == 0 || algo == 1);
+  if (backend == kBackendWgpu) return lx_worker_backend_built(backend) && (algo == 0 || algo == 1);
   if (algo == kAlgoQuantus)
-    return (backend == kBackendCpu || backend == kBackendOpenCl) && backend_built(backend);
+    return (backend == kBackendCpu || backend == kBackendOpenCl) && lx_worker_backend_built(backend);
   if (algo == kAlgoPearl)
-    return backend >= kBackendCpu && backend <= kBackendOneDnn && backend_built(backend);
+    return backend >= kBackendCpu && backend <= kBackendOneDnn && lx_worker_backend_built(backend);
   return 0;
 }
 
@@ -68,15 +50,4 @@ void lx_algo_format_backends(int algo, char* text, std::size_t size) {
     for (int b : kPearlOrder) add(b);
   if (list.empty()) list = "none";
   lx_copy_setting(text, size, list.c_str());
-}
-
-int lx_resolve_cert_version(int announced) {
-  if (g_cert_version_forced || announced < kMinCertVersion || announced > kMaxCertVersion)
-    return g_cert_version;
-  return announced;
-}
-
-double lx_resolve_mock_diff(int quantus) {
-  if (g_mock_diff_forced) return g_mock_diff < 1.0 ? 1.0 : g_mock_diff;
-  return quantus ? kQuantusMockDiff : kPearlMockDiff;
 }

@@ -13,11 +13,11 @@
 #include <memory>
 #include <new>
 
-#include "proof/platform/blake3_raw.h"
+#include "blake3_raw/blake3_raw.h"
 
 namespace {
 
-namespace raw = platform::blake3_raw;
+namespace raw = blake3_raw;
 
 constexpr size_t kCvBytes = raw::kOutBytes;
 // Levels at most this long are merged by the stack walk of pearl_root_from_chunk_cvs.

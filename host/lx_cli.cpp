@@ -10,6 +10,7 @@
 #include "host/lx_algo.h"
 #include "host/lx_build_info.h"
 #include "host/lx_cli_modes.h"
+#include "host/lx_limits.h"
 #include "host/lx_state.h"
 #include "host/lx_target.h"
 #include "host/lx_worker.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr std::size_t kDeviceListCap = 256;   // at most 255 characters of --devices
 constexpr int kMinPort = 1;
 constexpr int kMaxPort = 65535;
-constexpr int kMinCertVersion = 1;
-constexpr int kMaxCertVersion = 3;
 
 int fail(const char* fmt, const char* value = "") {
   std::fprintf(stderr, fmt, value);
@@ -73,11 +72,34 @@ struct Cursor {
 enum class Match { kExact, kExactOrEq, kPrefix, kOclPrefix };
 using Handler = int (*)(LxCliOptions&, Cursor&, const char* word);
 
+// One option word of the table. A word with a handler reads what it needs; a
+// word without one is a flag that stores `value` into its field of the options
+// or into its process-wide run setting.
 struct OptionWord {
   const char* word;
   Match match;
   Handler handle;
+  int LxCliOptions::*field = nullptr;
+  int32_t* setting = nullptr;
+  int value = 0;
 };
+
+constexpr OptionWord with(const char* word, Match match, Handler handle) {
+  return {word, match, handle};
+}
+// A word without a value that sets a field of the options.
+constexpr OptionWord flag(const char* word, int LxCliOptions::*field, int value = 1) {
+  return {word, Match::kExact, nullptr, field, nullptr, value};
+}
+// A word without a value that switches a run setting on.
+constexpr OptionWord run_flag(const char* word, int32_t* setting) {
+  return {word, Match::kExact, nullptr, nullptr, setting, 1};
+}
+
+void set_flag(const OptionWord& option, LxCliOptions& o) {
+  if (option.field) o.*option.field = option.value;
+  if (option.setting) *option.setting = option.value;
+}
 
 // ---- pool, algorithm, wallet, backend, devices ----
 
@@ -139,11 +161,6 @@ int on_devices(LxCliOptions& o, Cursor& c, const char*) {
     if (o.device_count >= kMaxDevices) break;  // pieces beyond the sixteenth are dropped
     o.devices[o.device_count++] = leading_int(piece);
   }
-  return kParseContinue;
-}
-
-int on_list_devices(LxCliOptions& o, Cursor&, const char*) {
-  o.list_devices = 1;
   return kParseContinue;
 }
 
@@ -268,11 +285,6 @@ int on_matrix_units(LxCliOptions& o, Cursor& c, const char* word) {
   return kParseContinue;
 }
 
-int on_no_period_gemm(LxCliOptions& o, Cursor&, const char*) {
-  o.no_period_gemm = 1;
-  return kParseContinue;
-}
-
 int on_batch(LxCliOptions& o, Cursor& c, const char*) {
   o.batch_given = 1;
   if (const char* v = c.value()) o.batch = leading_int(v);
@@ -284,38 +296,8 @@ int on_row_period_batch(LxCliOptions& o, Cursor& c, const char*) {
   return kParseContinue;
 }
 
-int on_row_major_ap(LxCliOptions& o, Cursor&, const char*) {
-  o.step_major = 0;
-  return kParseContinue;
-}
-
-int on_step_major(LxCliOptions& o, Cursor&, const char*) {
-  o.step_major = 1;
-  return kParseContinue;
-}
-
-int on_cutlass_fused(LxCliOptions& o, Cursor&, const char*) {
-  o.cutlass_fused = 1;
-  return kParseContinue;
-}
-
 int on_cublas_period(LxCliOptions&, Cursor&, const char*) {
   return fail("--cublas-period requires rebuild with -DLX_ENABLE_CUBLAS=ON (or build.ps1 -EnableCublas)\n");
-}
-
-int on_no_cutlass_fused(LxCliOptions& o, Cursor&, const char*) {
-  o.cutlass_fused = 0;
-  return kParseContinue;
-}
-
-int on_fused_jackpot(LxCliOptions& o, Cursor&, const char*) {
-  o.fused_jackpot = 1;
-  return kParseContinue;
-}
-
-int on_no_fused_jackpot(LxCliOptions& o, Cursor&, const char*) {
-  o.fused_jackpot = 0;
-  return kParseContinue;
 }
 
 int on_onednn_layout(LxCliOptions& o, Cursor& c, const char*) {
@@ -325,18 +307,10 @@ int on_onednn_layout(LxCliOptions& o, Cursor& c, const char*) {
   return kParseContinue;
 }
 
-int on_cpu_gen(LxCliOptions&, Cursor&, const char*) {
-  g_cpu_matrix_gen = 1;
-  return kParseContinue;
-}
-
-int on_inplace_prepack(LxCliOptions& o, Cursor&, const char*) {
-  o.prepack_mode = 1;
-  return kParseContinue;
-}
-
 int on_prepack(LxCliOptions& o, Cursor& c, const char*) {
-  static const NamedValue kModes[] = {{"separate", 0}, {"reuse", 1}, {"inplace", 1}, {"fused", 2}};
+  static const NamedValue kModes[] = {
+      {"separate", kPrepackSeparate}, {"reuse", kPrepackReuse}, {"inplace", kPrepackReuse},
+      {"fused", kPrepackFused}};
   const char* v = c.next();
   if (!v) return kParseContinue;
   const int mode = lookup(kModes, v);
@@ -352,16 +326,6 @@ int on_simd(LxCliOptions& o, Cursor& c, const char*) {
   if (mode < 0)
     return fail("unknown --simd %s (auto|hybrid|avxvnni|avx2|ssse3|dotprod|neon|scalar)\n", v);
   o.simd_mode = mode;
-  return kParseContinue;
-}
-
-int on_simd_test(LxCliOptions& o, Cursor&, const char*) {
-  o.simd_test = 1;
-  return kParseContinue;
-}
-
-int on_prepack_test(LxCliOptions& o, Cursor&, const char*) {
-  o.prepack_test = 1;
   return kParseContinue;
 }
 
@@ -385,16 +349,6 @@ int on_agent(LxCliOptions&, Cursor& c, const char*) {
   return kParseContinue;
 }
 
-int on_dry_run(LxCliOptions&, Cursor&, const char*) {
-  g_dry_run = 1;
-  return kParseContinue;
-}
-
-int on_verify(LxCliOptions&, Cursor&, const char*) {
-  g_plain_verify = 1;
-  return kParseContinue;
-}
-
 int on_cert_version(LxCliOptions&, Cursor& c, const char*) {
   const char* v = c.next();
   if (!v) return kParseContinue;
@@ -408,27 +362,12 @@ int on_cert_version(LxCliOptions&, Cursor& c, const char*) {
   return kParseContinue;
 }
 
-int on_mock(LxCliOptions&, Cursor&, const char*) {
-  g_mock = 1;
-  return kParseContinue;
-}
-
 int on_mock_diff(LxCliOptions&, Cursor& c, const char*) {
   const char* v = c.next();
   if (!v) return kParseContinue;
   const double d = std::strtod(v, nullptr);
   g_mock_diff = d >= 1.0 ? d : 1.0;  // below 1 (and not a number) becomes 1
   g_mock_diff_forced = 1;
-  return kParseContinue;
-}
-
-int on_align_test(LxCliOptions& o, Cursor&, const char*) {
-  o.align_test = 1;
-  return kParseContinue;
-}
-
-int on_align_test_prod(LxCliOptions& o, Cursor&, const char*) {
-  o.align_test_prod = 1;
   return kParseContinue;
 }
 
@@ -464,58 +403,58 @@ int on_qpow_selftest(LxCliOptions&, Cursor&, const char*) { return lx_cli_qpow_s
 
 // Option words in the order they are tried; the first match wins.
 const OptionWord kOptions[] = {
-    {"--pool", Match::kExact, on_pool},
-    {"--algo", Match::kExact, on_algo},
-    {"--wallet", Match::kExact, on_wallet},
-    {"--backend", Match::kExact, on_backend},
-    {"--device", Match::kExact, on_devices},
-    {"--devices", Match::kExact, on_devices},
-    {"--list-devices", Match::kExact, on_list_devices},
-    {"--ocl-platform", Match::kExact, on_ocl_platform},
-    {"--ocl-tile", Match::kOclPrefix, on_ocl_tile},
-    {"--ocl-macro", Match::kOclPrefix, on_ocl_macro},
-    {"--ocl-issue", Match::kOclPrefix, on_ocl_issue},
-    {"--ocl-dot", Match::kOclPrefix, on_ocl_dot},
-    {"--ocl-cpm-type", Match::kOclPrefix, on_ocl_cpm_type},
-    {"--ocl-lds", Match::kOclPrefix, on_ocl_lds},
-    {"--m", Match::kExactOrEq, on_matrix_units},
-    {"--n", Match::kExactOrEq, on_matrix_units},
-    {"--no-period-gemm", Match::kExact, on_no_period_gemm},
-    {"--batch-size", Match::kPrefix, on_batch},
-    {"--period-batch", Match::kPrefix, on_batch},
-    {"--col-period-batch", Match::kPrefix, on_batch},
-    {"--row-period-batch", Match::kPrefix, on_row_period_batch},
-    {"--row-major-ap", Match::kExact, on_row_major_ap},
-    {"--step-major", Match::kExact, on_step_major},
-    {"--cutlass-fused", Match::kExact, on_cutlass_fused},
-    {"--cublas-period", Match::kExact, on_cublas_period},
-    {"--no-cutlass-fused", Match::kExact, on_no_cutlass_fused},
-    {"--fused-jackpot", Match::kExact, on_fused_jackpot},
-    {"--no-fused-jackpot", Match::kExact, on_no_fused_jackpot},
-    {"--onednn-layout", Match::kExact, on_onednn_layout},
-    {"--cpu-gen", Match::kExact, on_cpu_gen},
-    {"--inplace-prepack", Match::kExact, on_inplace_prepack},
-    {"--prepack", Match::kExact, on_prepack},
-    {"--simd", Match::kExact, on_simd},
-    {"--simd-test", Match::kExact, on_simd_test},
-    {"--prepack-test", Match::kExact, on_prepack_test},
-    {"--max-nonce", Match::kExact, on_max_nonce},
-    {"--worker", Match::kExact, on_worker},
-    {"--agent", Match::kExact, on_agent},
-    {"--dry-run", Match::kExact, on_dry_run},
-    {"--verify", Match::kExact, on_verify},
-    {"--cert-version", Match::kExact, on_cert_version},
-    {"--mock", Match::kExact, on_mock},
-    {"-mock", Match::kExact, on_mock},
-    {"--mock-diff", Match::kExact, on_mock_diff},
-    {"--align-test", Match::kExact, on_align_test},
-    {"--align-test-prod", Match::kExact, on_align_test_prod},
-    {"--profile-scan", Match::kPrefix, on_profile_scan},
-    {"--profile-prep", Match::kPrefix, on_profile_prep},
-    {"--help", Match::kExact, on_help},
-    {"-h", Match::kExact, on_help},
-    {"--threads", Match::kExact, on_threads},
-    {"--qpow-selftest", Match::kExact, on_qpow_selftest},
+    with("--pool", Match::kExact, on_pool),
+    with("--algo", Match::kExact, on_algo),
+    with("--wallet", Match::kExact, on_wallet),
+    with("--backend", Match::kExact, on_backend),
+    with("--device", Match::kExact, on_devices),
+    with("--devices", Match::kExact, on_devices),
+    flag("--list-devices", &LxCliOptions::list_devices),
+    with("--ocl-platform", Match::kExact, on_ocl_platform),
+    with("--ocl-tile", Match::kOclPrefix, on_ocl_tile),
+    with("--ocl-macro", Match::kOclPrefix, on_ocl_macro),
+    with("--ocl-issue", Match::kOclPrefix, on_ocl_issue),
+    with("--ocl-dot", Match::kOclPrefix, on_ocl_dot),
+    with("--ocl-cpm-type", Match::kOclPrefix, on_ocl_cpm_type),
+    with("--ocl-lds", Match::kOclPrefix, on_ocl_lds),
+    with("--m", Match::kExactOrEq, on_matrix_units),
+    with("--n", Match::kExactOrEq, on_matrix_units),
+    flag("--no-period-gemm", &LxCliOptions::no_period_gemm),
+    with("--batch-size", Match::kPrefix, on_batch),
+    with("--period-batch", Match::kPrefix, on_batch),
+    with("--col-period-batch", Match::kPrefix, on_batch),
+    with("--row-period-batch", Match::kPrefix, on_row_period_batch),
+    flag("--row-major-ap", &LxCliOptions::step_major, 0),
+    flag("--step-major", &LxCliOptions::step_major),
+    flag("--cutlass-fused", &LxCliOptions::cutlass_fused),
+    with("--cublas-period", Match::kExact, on_cublas_period),
+    flag("--no-cutlass-fused", &LxCliOptions::cutlass_fused, 0),
+    flag("--fused-jackpot", &LxCliOptions::fused_jackpot),
+    flag("--no-fused-jackpot", &LxCliOptions::fused_jackpot, 0),
+    with("--onednn-layout", Match::kExact, on_onednn_layout),
+    run_flag("--cpu-gen", &g_cpu_matrix_gen),
+    flag("--inplace-prepack", &LxCliOptions::prepack_mode, kPrepackReuse),
+    with("--prepack", Match::kExact, on_prepack),
+    with("--simd", Match::kExact, on_simd),
+    flag("--simd-test", &LxCliOptions::simd_test),
+    flag("--prepack-test", &LxCliOptions::prepack_test),
+    with("--max-nonce", Match::kExact, on_max_nonce),
+    with("--worker", Match::kExact, on_worker),
+    with("--agent", Match::kExact, on_agent),
+    run_flag("--dry-run", &g_dry_run),
+    run_flag("--verify", &g_plain_verify),
+    with("--cert-version", Match::kExact, on_cert_version),
+    run_flag("--mock", &g_mock),
+    run_flag("-mock", &g_mock),
+    with("--mock-diff", Match::kExact, on_mock_diff),
+    flag("--align-test", &LxCliOptions::align_test),
+    flag("--align-test-prod", &LxCliOptions::align_test_prod),
+    with("--profile-scan", Match::kPrefix, on_profile_scan),
+    with("--profile-prep", Match::kPrefix, on_profile_prep),
+    with("--help", Match::kExact, on_help),
+    with("-h", Match::kExact, on_help),
+    with("--threads", Match::kExact, on_threads),
+    with("--qpow-selftest", Match::kExact, on_qpow_selftest),
 };
 
 // Whether arg names the option; fills the cursor's glued value and malformed flag.
@@ -572,6 +511,10 @@ int lx_cli_parse(int argc, char** argv, LxCliOptions* opts) {
     const char* arg = argv[c.i];
     for (const OptionWord& option : kOptions) {
       if (!matches(option, arg, c)) continue;
+      if (!option.handle) {
+        set_flag(option, *opts);
+        break;
+      }
       const int rc = option.handle(*opts, c, option.word);
       if (rc != kParseContinue) return rc;
       break;
@@ -586,12 +529,7 @@ void lx_cli_print_help() {
   lx_algo_format_backends(kAlgoQuantus, quantus, sizeof quantus);
   char built[64] = "";
   for (int id = kBackendCpu; id <= kBackendWgpu; ++id) {
-    const bool has = (id == kBackendCpu && lx_worker_has_cpu()) ||
-                     (id == kBackendCuda && lx_worker_has_cuda()) ||
-                     (id == kBackendOpenCl && lx_worker_has_opencl()) ||
-                     (id == kBackendOneDnn && lx_worker_has_onednn()) ||
-                     (id == kBackendWgpu && lx_worker_has_wgpu());
-    if (!has) continue;
+    if (!lx_worker_backend_built(id)) continue;
     if (built[0]) std::strncat(built, ",", sizeof built - std::strlen(built) - 1);
     std::strncat(built, lx_worker_backend_name_of(id), sizeof built - std::strlen(built) - 1);
   }

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "host/lx_algo.h"
+#include "host/lx_limits.h"
 #include "host/lx_noise.h"
 #include "host/lx_pearl_selftest.h"
 #include "host/lx_mine.h"
 #include "host/lx_state.h"
+#include "host/lx_target.h"
 #include "host/lx_util.h"
 #include "host/lx_worker.h"
 #include "host/opencl/lx_ocl_align_test.h"
@@ -16,14 +18,13 @@
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/quantus/lx_qpow_pool.h"
 #include "host/quantus/lx_qpow_opencl_worker.h"
+#include "host/quantus/lx_qpow_share.h"
 #include "host/quantus/miner.h"
 #include "host/quantus/simd_avx2.h"
 
 namespace {
 
 constexpr int kQpowSessionCap = 80;
-constexpr int kHeaderBytes = 76;
-constexpr const char kMockJobId[] = "00000000-0000-4000-8000-000000000001";
 
 // A login reply and a job notification as a quantus pool sends them.
 constexpr const char kSelftestSessionId[] = "3f2b8c1e-6d4a-4b7e-9c15-0a8e2d4f6b31";
@@ -174,7 +175,7 @@ int lx_cli_prep_profile(const LxCliOptions& opts) {
 
 int lx_cli_pearl_mock() {
   // Version 1, a previous-block hash starting "LXMOCK" 0x01, nbits 0x1A00FFFF.
-  uint8_t header[kHeaderBytes] = {0};
+  uint8_t header[kPearlHeaderBytes] = {0};
   header[0] = 0x01;
   std::memcpy(header + 4, "LXMOCK", 6);
   header[10] = 0x01;
@@ -194,8 +195,8 @@ int lx_cli_pearl_mock() {
   std::printf("[mock] mining until first share + zk-pow verify...\n");
   std::fflush(stdout);
 
-  const int rc = lx_mine_job(header, kHeaderBytes, kMockJobId, target_hex, target, g_cert_version,
-                             -1, nullptr);
+  const int rc = lx_mine_job(header, static_cast<int>(kPearlHeaderBytes), kMockJobId, target_hex,
+                             target, g_cert_version, -1, nullptr);
   const int outcome = lx_mine_last_share_outcome();
   lx_mine_free_host_buffers();
   lx_worker_shutdown();

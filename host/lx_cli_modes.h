@@ -3,7 +3,7 @@
 // the offline mock runs. Main thread only; each returns the exit status.
 #pragma once
 
-#include "host/lx_cli.h"
+#include "host/lx_cli_options.h"
 
 // The canned quantus protocol texts and golden hash; 0 passed, 1 failed.
 int lx_cli_qpow_selftest();

@@ -8,6 +8,8 @@
 #include "host/lx_fee.h"
 #include "host/lx_mine.h"
 #include "host/lx_loop.h"
+#include "host/lx_target.h"
+#include "host/quantus/lx_qpow_cpu_search.h"
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/quantus/lx_qpow_opencl_worker.h"
 #include "host/lx_state.h"

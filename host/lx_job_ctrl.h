@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Room for a job key text "%s:%.16s" with its NUL.
-constexpr size_t kJobKeyCap = 320;
+#include "host/lx_limits.h"
+
 // Header hex digits that go into a pearl job key text.
 constexpr int kJobKeyHexDigits = 16;
 

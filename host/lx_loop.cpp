@@ -8,7 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include "lx_algo.h"
 #include "lx_fee.h"
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
@@ -23,7 +22,8 @@
 
 namespace {
 
-constexpr size_t kLineCap = 65536;
+// A line buffer holds any message the transport can cut, with its NUL.
+constexpr size_t kLineCap = kNetBufSize;
 
 LxSessionTiming g_timing;
 std::atomic<LxMineJobFn> g_mine_job{nullptr};
@@ -49,8 +49,8 @@ int call_mine_job(const uint8_t* header, const char* job_id, const char* target_
                   const uint32_t target[kTargetWords], int cert_version, int* req_id) {
   LxMineJobFn fn = g_mine_job.load();
   if (!fn) fn = lx_mine_job;
-  return fn(header, static_cast<int>(kPoolHeaderBytes), job_id, target_hex, target, cert_version, lx_pool_socket(),
-            req_id);
+  return fn(header, static_cast<int>(kPearlHeaderBytes), job_id, target_hex, target, cert_version,
+            lx_pool_socket(), req_id);
 }
 
 const char* fee_mark() { return lx_fee_next_is_dev() ? " [DEV FEE]" : ""; }
@@ -137,11 +137,11 @@ bool mine_with_pending(PearlSession& s, const uint8_t* header, const char* job_i
 bool handle_notify_line(PearlSession& s, const char* line) {
   char job_id[kJobIdCap], header_hex[kHeaderHexCap], target_hex[kTargetHexCap];
   int announced = 0;
-  uint8_t header[kPoolHeaderBytes];
+  uint8_t header[kPearlHeaderBytes];
   if (!lx_pool_parse_notify(line, job_id, sizeof job_id, header_hex, sizeof header_hex, target_hex,
                             sizeof target_hex, &announced) ||
       lx_hex_to_bytes(header_hex, header, static_cast<int>(sizeof header)) !=
-          static_cast<int>(kPoolHeaderBytes)) {
+          static_cast<int>(kPearlHeaderBytes)) {
     log_unhandled(line);
     return false;
   }
@@ -220,10 +220,6 @@ bool connect_with_retry(const char* host, int port) {
   return true;
 }
 
-bool is_qpow_job_line(const char* line) {
-  return std::strstr(line, "\"method\":\"job\"") || std::strstr(line, "\"method\": \"job\"");
-}
-
 int qpow_handle(const LxQpowJob* job, int* req_id, char* last_key) {
   LxQpowHandleFn fn = g_qpow_handle.load();
   return (fn ? fn : handle_qpow_job)(job, req_id, last_key);
@@ -231,7 +227,7 @@ int qpow_handle(const LxQpowJob* job, int* req_id, char* last_key) {
 
 struct QpowSession {
   int req_id = 1;
-  char last_key[kQpowLastKeyCap] = {0};
+  char last_key[kJobKeyCap] = {0};
   std::vector<char> reply = std::vector<char>(kLineCap);
   std::vector<char> line = std::vector<char>(kLineCap);
   char session_id[kQpowSessionIdCap] = {0};
@@ -304,7 +300,7 @@ PassEnd run_qpow_lines(QpowSession& s) {
     if (r < 0) return PassEnd::kLost;
     if (r == 0) continue;
     const char* line = s.line.data();
-    if (is_qpow_job_line(line) && lx_qpow_pool_parse_job(line, &s.job)) {
+    if (lx_qpow_is_job_message(line) && lx_qpow_pool_parse_job(line, &s.job)) {
       s.job_this_pass = true;
       if (qpow_handle(&s.job, &s.req_id, s.last_key) == 1) return PassEnd::kFeeSwitch;
     } else {
@@ -334,7 +330,13 @@ void lx_session_request_stop(int stop) {
   g_stop_cv.notify_all();
 }
 
+void lx_session_install_pool_handlers() {
+  lx_pool_set_handlers(LxPoolHandlers{pool_dispatch_line, lx_pool_job_key_of});
+  lx_stratum_set_dialect_hook(LxDialectHook{lx_qpow_pool_on_line, lx_qpow_pool_job_key});
+}
+
 int lx_pool_run_pearl_loop(const char* host, int port) {
+  lx_session_install_pool_handlers();
   PearlSession s;
   bool pause_first = false;  // the last connection ended without a job
   while (!stop_requested()) {
@@ -366,6 +368,7 @@ int lx_pool_run_pearl_loop(const char* host, int port) {
 }
 
 int lx_pool_run_qpow_loop(const char* host, int port) {
+  lx_session_install_pool_handlers();
   lx_qpow_pool_set_active(1);
   std::printf("[mode] algo=quantus backend=%s\n", lx_worker_backend_name());
   if (lx_fee_enabled()) std::printf("[mode] dev fee: 1%%\n");

@@ -8,9 +8,6 @@
 
 #include "host/quantus/lx_qpow_pool.h"
 
-// Room for the quantus loop's last job key text.
-constexpr size_t kQpowLastKeyCap = 320;
-
 // The pearl mining driver as the loop calls it; tests put a double in its place.
 using LxMineJobFn = int (*)(const uint8_t* header, int header_len, const char* job_id,
                             const char* target_hex, const uint32_t target[8], int cert_version,
@@ -37,6 +34,12 @@ void lx_loop_set_qpow_calls(LxQpowLoginFn login, LxQpowHandleFn handle);
 // Makes a running loop return at its next pass or pause (tests only; the miner
 // itself never stops its loop).
 void lx_session_request_stop(int stop);
+
+// Hands the pool transport the pearl dispatcher and job keys, and the pearl
+// dispatcher the quantus dialect (which acts only while quantus mining is
+// active). Both loops do it first; tests that drive the reader or the
+// dispatcher without a loop call it themselves.
+void lx_session_install_pool_handlers();
 
 // The pearl session: connect, authorize, read, mine. Never returns in the miner;
 // returns 0 only after lx_session_request_stop.

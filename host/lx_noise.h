@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "host/lx_blake3_digest.h"
+#include "host/lx_limits.h"
 
-constexpr size_t kPearlHeaderBytes = 76;
 constexpr size_t kPearlSeedBytes = 32;
 constexpr size_t kPearlLabelBytes = 32;
 // Hash blocks of the noise: a 64-byte input, 32 bytes out.

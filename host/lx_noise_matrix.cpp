@@ -13,9 +13,9 @@
 
 #include "host/lx_job_ctrl.h"
 #include "host/lx_noise.h"
-#include "proof/platform/blake3_raw.h"
+#include "blake3_raw/blake3_raw.h"
 
-namespace raw = platform::blake3_raw;
+namespace raw = blake3_raw;
 
 const uint8_t PEARL_SEED_LABEL_A[kPearlLabelBytes] = {'A', '_', 't', 'e', 'n', 's', 'o', 'r'};
 const uint8_t PEARL_SEED_LABEL_B[kPearlLabelBytes] = {'B', '_', 't', 'e', 'n', 's', 'o', 'r'};

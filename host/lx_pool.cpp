@@ -19,9 +19,8 @@
 #include <deque>
 #include <thread>
 
-#include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
-#include "lx_stratum.h"
+#include "lx_limits.h"
 #include "lx_util.h"
 
 std::mutex g_net_mx;
@@ -64,6 +63,11 @@ std::thread g_net_reader;
 std::atomic<int> g_net_reader_run{0};
 std::atomic<int> g_net_conn_lost{0};
 std::atomic<int> g_submit_inflight{0};
+
+// Without registered handlers every message goes to the inbox and none is a job.
+int no_job_key(const char*, char*, size_t) { return -1; }
+std::atomic<void (*)(const char*)> g_dispatch{pool_inbox_push};
+std::atomic<int (*)(const char*, char*, size_t)> g_job_key{no_job_key};
 
 size_t net_held() { return net_end - net_begin; }
 
@@ -260,7 +264,7 @@ void pool_net_reader_thread() {
       if (framed == 1) {
         const char* msg = pop_json_message();
         print_raw(msg);
-        pool_dispatch_line(msg);
+        g_dispatch.load()(msg);
         lk.unlock();
         // A dispatcher that declared the connection dead (a refused authorize)
         // ends the reader like any other failure.
@@ -406,27 +410,28 @@ void pool_inbox_push_locked(const char* text) {
   g_inbox_cv.notify_one();
 }
 
-bool pool_text_is_job(const char* text) {
-  if (!text) return false;
-  return std::strstr(text, "mining.notify") || std::strstr(text, "\"method\":\"job\"") ||
-         std::strstr(text, "\"method\": \"job\"");
+void lx_pool_set_handlers(const LxPoolHandlers& handlers) {
+  g_dispatch.store(handlers.dispatch ? handlers.dispatch : pool_inbox_push);
+  g_job_key.store(handlers.job_key ? handlers.job_key : no_job_key);
 }
 
 bool pool_inbox_holds_other_job_locked(const char* key) {
+  const auto job_key = g_job_key.load();
   for (const std::string& m : g_pool_inbox) {
-    if (!pool_text_is_job(m.c_str())) continue;
     char waiting[kJobKeyCap];
-    if (!lx_pool_job_key_of(m.c_str(), waiting, sizeof waiting) || !key || std::strcmp(waiting, key) != 0) {
-      return true;
-    }
+    const int found = job_key(m.c_str(), waiting, sizeof waiting);
+    if (found < 0) continue;
+    if (found == 0 || !key || std::strcmp(waiting, key) != 0) return true;
   }
   return false;
 }
 
 std::vector<std::string> pool_inbox_take_jobs_locked() {
+  const auto job_key = g_job_key.load();
   std::vector<std::string> jobs;
   for (auto it = g_pool_inbox.begin(); it != g_pool_inbox.end();) {
-    if (pool_text_is_job(it->c_str())) {
+    char key[kJobKeyCap];
+    if (job_key(it->c_str(), key, sizeof key) >= 0) {
       jobs.push_back(std::move(*it));
       it = g_pool_inbox.erase(it);
     } else {

@@ -74,8 +74,22 @@ const char* pop_json_message();
 void pool_inbox_push(const char* text);
 void pool_net_reader_thread();
 
+// What the reader does with each message it cuts, and how the inbox tells a job
+// message and its key text (for job control's look into the inbox). The pool
+// dialects provide them; the session set-up registers them once, before the
+// reader first runs. Until then every message goes to the inbox and none counts
+// as a job.
+struct LxPoolHandlers {
+  // Routes one message (reader thread, g_net_mx held).
+  void (*dispatch)(const char* msg);
+  // -1: not a job message; 0: a job message whose key text cannot be read;
+  // 1: a job message, its key text in key (cap bytes).
+  int (*job_key)(const char* msg, char* key, size_t cap);
+};
+void lx_pool_set_handlers(const LxPoolHandlers& handlers);
+
 // For the dispatcher and job control: the inbox lock, and the tests made under
-// it. A "job message" is a pearl mining.notify or a quantus job notification.
+// it. A "job message" is one the registered job_key handler names one.
 std::mutex& pool_inbox_mutex();
 // True when a job message other than the job with `key` waits in the inbox (one
 // whose key cannot be read counts as other); a repeat of that job does not.
@@ -84,5 +98,3 @@ void pool_inbox_push_locked(const char* text);
 // Removes every job message from the inbox (caller holds the inbox lock) and
 // returns them in arrival order, so that the caller can report what it drops.
 std::vector<std::string> pool_inbox_take_jobs_locked();
-// True for a pearl notify or a quantus job message.
-bool pool_text_is_job(const char* text);

@@ -35,10 +35,10 @@ struct ShareSnapshot {
   int32_t t_cols = 0;
   uint64_t tiles_since_share = 0;
   double seconds = 0;
-  char job_key[kShareKeyCap] = {0};
+  char job_key[kJobKeyCap] = {0};
   char job_id[kShareJobIdCap] = {0};
   char target_hex[kShareTargetHexCap] = {0};
-  uint8_t header[kShareHeaderBytes] = {0};
+  uint8_t header[kPearlHeaderBytes] = {0};
   size_t header_len = 0;
   int8_t* a = nullptr;
   size_t a_size = 0;
@@ -85,7 +85,7 @@ struct LxShareQueue {
   LxShareJobParams params{};
   char header_path[kSharePathCap] = {0};
   char proof_path[kSharePathCap] = {0};
-  char job_key[kShareKeyCap] = {0};  // guarded by mx
+  char job_key[kJobKeyCap] = {0};  // guarded by mx
   std::atomic<int> outcome{kShareNone};
 };
 
@@ -111,8 +111,8 @@ void hand_back_locked(LxShareQueue* q, ShareSnapshot* s) {
 // Local check of the proof text held in memory against the header and the
 // target the job actually mined: 0 pass, -1 fail (message printed).
 int verify_share(LxShareQueue* q, const ShareSnapshot* s, const char* proof, size_t proof_len) {
-  if (s->header_len != kShareHeaderBytes) {
-    std::fprintf(stderr, "verify: header must be %d bytes\n", static_cast<int>(kShareHeaderBytes));
+  if (s->header_len != kPearlHeaderBytes) {
+    std::fprintf(stderr, "verify: header must be %d bytes\n", static_cast<int>(kPearlHeaderBytes));
     return -1;
   }
   char target_hex[kTargetHexDigits + 1];
@@ -281,7 +281,7 @@ ShareSnapshot* make_snapshot(const LxShareHit* hit, const uint8_t* header, size_
   s->seconds = hit->seconds;
   std::snprintf(s->job_id, sizeof s->job_id, "%s", job_id);
   std::snprintf(s->target_hex, sizeof s->target_hex, "%s", target_hex ? target_hex : "");
-  s->header_len = header_len < kShareHeaderBytes ? header_len : kShareHeaderBytes;
+  s->header_len = header_len < kPearlHeaderBytes ? header_len : kPearlHeaderBytes;
   std::memcpy(s->header, header, s->header_len);
   return s;
 }
@@ -320,18 +320,6 @@ int enqueue_snapshot(LxShareQueue* q, ShareSnapshot* s, bool need_matrices, Move
 }
 
 }  // namespace
-
-LxShareWitness* lx_share_witness_new() {
-  return static_cast<LxShareWitness*>(std::calloc(1, sizeof(LxShareWitness)));
-}
-
-void lx_share_witness_free(LxShareWitness* w) {
-  if (!w) return;
-  std::free(w->a_sub_roots);
-  std::free(w->a_blocks);
-  std::free(w->bt_sub_roots);
-  std::free(w);
-}
 
 LxShareQueueOps lx_share_queue_default_ops() {
   LxShareQueueOps ops{};

@@ -9,15 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/lx_limits.h"
+#include "host/lx_share_witness.h"
 #include "proof/ffi/lx_proof.h"
 
-constexpr int kShareWitnessMaxBlocks = 8;
 constexpr size_t kShareProofCap = 524288;
 constexpr size_t kSharePathCap = 512;
-constexpr size_t kShareKeyCap = 320;
 constexpr size_t kShareJobIdCap = 128;
 constexpr size_t kShareTargetHexCap = 80;
-constexpr size_t kShareHeaderBytes = 76;
 
 // Outcomes of the last share of a job.
 enum : int {
@@ -27,24 +26,6 @@ enum : int {
   kShareVerifyFailed = -2,
   kShareStale = -3,
 };
-
-// The device witness of one hit. Allocated zero-filled by lx_share_witness_new;
-// the three arrays are separate std::malloc allocations owned by the record, and
-// lx_share_witness_free releases them and the record.
-struct LxShareWitness {
-  int32_t layout;
-  uint8_t a_root[32];
-  uint8_t* a_sub_roots;  // a_sub_root_count digests of 32 bytes, block order
-  uint64_t a_sub_root_count;
-  uint8_t* a_blocks;  // a_block_count blocks of 262144 bytes, back to back
-  uint32_t a_block_indices[kShareWitnessMaxBlocks];
-  uint64_t a_block_count;
-  uint8_t bt_root[32];  // read only when bt_sub_root_count is not 0
-  uint8_t* bt_sub_roots;
-  uint64_t bt_sub_root_count;
-};
-LxShareWitness* lx_share_witness_new();
-void lx_share_witness_free(LxShareWitness* w);
 
 // One found share, as the driver hands it over.
 struct LxShareHit {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "host/lx_limits.h"
+
 int32_t g_m_active = kDefaultMatrixUnits * kMatrixUnit;
 int32_t g_n_active = kDefaultMatrixUnits * kMatrixUnit;
 int32_t g_cert_version = kDefaultCertVersion;
@@ -23,6 +25,17 @@ char worker_global[kWorkerCap] = "rig01";
 char agent_global[kAgentCap] = "lumivexo/0.5";
 char hbuf[kPoolHostCap] = "";
 char g_workdir[kWorkdirCap] = ".";
+
+int lx_resolve_cert_version(int announced) {
+  if (g_cert_version_forced || announced < kMinCertVersion || announced > kMaxCertVersion)
+    return g_cert_version;
+  return announced;
+}
+
+double lx_resolve_mock_diff(int quantus) {
+  if (g_mock_diff_forced) return g_mock_diff < 1.0 ? 1.0 : g_mock_diff;
+  return quantus ? kQuantusMockDiff : kPearlMockDiff;
+}
 
 void lx_copy_setting(char* dst, std::size_t cap, const char* src) {
   if (!dst || cap == 0) return;

@@ -1,5 +1,6 @@
 // Process-wide run settings of the miner, filled once by the command line on the
-// main thread before any other thread starts; read without locks afterwards.
+// main thread before any other thread starts; read without locks afterwards, also
+// through the two choices below, which are pure functions over them.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,13 @@ constexpr int kDefaultMatrixUnits = 128;  // default --m and --n
 constexpr int kDefaultCertVersion = 3;
 inline constexpr const char kDefaultWorker[] = "rig01";
 inline constexpr const char kDefaultAgent[] = "lumivexo/0.5";
+// Mock difficulties without --mock-diff.
+constexpr double kPearlMockDiff = 44.0;
+constexpr double kQuantusMockDiff = 1000000.0;
+
+// SIMD modes shared by LX_SIMD / VERO33_ISA, --simd and the quantus CPU search.
+enum LxSimdMode { kSimdAuto = 0, kSimdAvx2 = 1, kSimdSsse3 = 2, kSimdScalar = 3, kSimdNeon = 4,
+                  kSimdDotprod = 5, kSimdAvxVnni = 6, kSimdHybrid = 7 };
 
 extern int32_t g_m_active;            // rows of A
 extern int32_t g_n_active;            // rows of B^T
@@ -37,6 +45,12 @@ extern char worker_global[kWorkerCap];
 extern char agent_global[kAgentCap];
 extern char hbuf[kPoolHostCap];       // host part of --pool
 extern char g_workdir[kWorkdirCap];   // directory of the executable, no trailing slash
+
+// The forced version, or the announced one when it lies in 1..3 (else the
+// configured one).
+int lx_resolve_cert_version(int announced);
+// --mock-diff (at least 1) when given, else 44 (pearl) or 1000000 (quantus).
+double lx_resolve_mock_diff(int quantus);
 
 // Copies src into a fixed buffer of cap bytes, cutting it to cap - 1 characters.
 void lx_copy_setting(char* dst, std::size_t cap, const char* src);

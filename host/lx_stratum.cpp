@@ -8,13 +8,12 @@
 #include <mutex>
 #include <vector>
 
-#include "lx_algo.h"
 #include "lx_job_ctrl.h"
 #include "lx_json_frame.h"
 #include "lx_pool.h"
+#include "lx_state.h"
 #include "lx_target.h"
 #include "lx_util.h"
-#include "quantus/lx_qpow_pool.h"
 
 namespace {
 
@@ -32,6 +31,9 @@ std::atomic<double> g_diff{kDefaultPoolDifficulty};
 std::atomic<long> g_authorize_id{0};
 // Set when the pool refused the last authorize; taken by the session loop.
 std::atomic<int> g_authorize_refused{0};
+
+std::atomic<int (*)(const char*)> g_dialect_on_line{nullptr};
+std::atomic<int (*)(const char*, char*, size_t)> g_dialect_job_key{nullptr};
 
 void copy_cut(char* dst, size_t cap, const char* src, size_t len) {
   if (!dst || cap == 0) return;
@@ -154,8 +156,8 @@ void report_superseded(const std::vector<std::string>& dropped, const char* by_j
 // A header text that is exactly the 76-byte pool header, decoded into `header`.
 bool decode_header(const char* header_hex, uint8_t* header) {
   return std::strlen(header_hex) == kPoolHeaderHexDigits &&
-         lx_hex_to_bytes(header_hex, header, static_cast<int>(kPoolHeaderBytes)) ==
-             static_cast<int>(kPoolHeaderBytes);
+         lx_hex_to_bytes(header_hex, header, static_cast<int>(kPearlHeaderBytes)) ==
+             static_cast<int>(kPearlHeaderBytes);
 }
 
 void handle_notify(const char* msg) {
@@ -165,7 +167,7 @@ void handle_notify(const char* msg) {
                             sizeof target_hex, &announced)) {
     return;
   }
-  uint8_t header[kPoolHeaderBytes];
+  uint8_t header[kPearlHeaderBytes];
   if (!decode_header(header_hex, header)) return;
   char key[kJobKeyCap];
   lx_job_key_text(job_id, header_hex, key, sizeof key);
@@ -215,26 +217,6 @@ void handle_notify(const char* msg) {
 }
 
 }  // namespace
-
-std::string lx_json_escape(const char* text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  if (!text) return out;
-  for (const char* p = text; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
-      out += "\\u00";
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
 
 int lx_pool_take_authorize_refused() { return g_authorize_refused.exchange(0); }
 
@@ -286,7 +268,8 @@ int lx_pool_parse_notify(const char* msg, char* job_id, size_t job_id_cap, char*
   }
   if (!msg) return 0;
   const double v = lx_json_num(msg, "cert_version");
-  if (cert_version) *cert_version = v >= 1 && v <= 3 ? static_cast<int>(v) : 0;
+  if (cert_version)
+    *cert_version = v >= kMinCertVersion && v <= kMaxCertVersion ? static_cast<int>(v) : 0;
   if (std::strstr(msg, "\"header\"")) {
     lx_json_str(msg, "job_id", job_id, static_cast<int>(job_id_cap));
     lx_json_str(msg, "header", header_hex, static_cast<int>(header_cap));
@@ -298,9 +281,15 @@ int lx_pool_parse_notify(const char* msg, char* job_id, size_t job_id_cap, char*
   return header_hex && header_hex[0] ? 1 : 0;
 }
 
+void lx_stratum_set_dialect_hook(const LxDialectHook& hook) {
+  g_dialect_on_line.store(hook.on_line);
+  g_dialect_job_key.store(hook.job_key);
+}
+
 void pool_dispatch_line(const char* msg) {
   if (!msg) return;
-  if (lx_qpow_pool_on_line(msg)) return;
+  const auto on_line = g_dialect_on_line.load();
+  if (on_line && on_line(msg)) return;
   if (method_is(msg, "mining.set_difficulty")) {
     handle_set_difficulty(msg);
     return;
@@ -322,11 +311,11 @@ void pool_dispatch_line(const char* msg) {
 }
 
 int lx_pool_job_key_of(const char* msg, char* key, size_t cap) {
-  if (!msg || !key || cap == 0) return 0;
+  if (!msg || !key || cap == 0) return -1;
   key[0] = '\0';
   if (std::strstr(msg, "mining.notify")) {
     char job_id[kJobIdCap], header_hex[kHeaderHexCap], target_hex[kTargetHexCap];
-    uint8_t header[kPoolHeaderBytes];
+    uint8_t header[kPearlHeaderBytes];
     if (!lx_pool_parse_notify(msg, job_id, sizeof job_id, header_hex, sizeof header_hex, target_hex,
                               sizeof target_hex, nullptr) ||
         !decode_header(header_hex, header)) {
@@ -335,10 +324,8 @@ int lx_pool_job_key_of(const char* msg, char* key, size_t cap) {
     lx_job_key_text(job_id, header_hex, key, cap);
     return 1;
   }
-  LxQpowJob job;
-  if (!lx_qpow_pool_parse_job(msg, &job)) return 0;
-  std::snprintf(key, cap, "%s", job.key);
-  return 1;
+  const auto dialect_job_key = g_dialect_job_key.load();
+  return dialect_job_key ? dialect_job_key(msg, key, cap) : -1;
 }
 
 int lx_pool_take_pending_job(LxPearlJob* out) {

@@ -111,6 +111,26 @@ double lx_json_num(const char* text, const char* key) {
   return d;
 }
 
+std::string lx_json_escape(const char* text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  if (!text) return out;
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
 void lx_bin_to_hex(const void* data, std::size_t n, char* out) {
   static const char kDigits[] = "0123456789abcdef";
   const auto* b = static_cast<const unsigned char*>(data);

@@ -1,13 +1,14 @@
-// Small shared host helpers: flat JSON scanners, hex, files, the work directory,
-// /dev/urandom, the wall clock and the JSON send loop. All are stateless (but for
-// g_workdir, written once at start-up) and take no locks; callers serialise sends.
+// Small shared host helpers: flat JSON scanners and string escaping, hex, files,
+// the work directory, /dev/urandom, the wall clock and the JSON send loop. All are
+// stateless (but for g_workdir, written once at start-up) and take no locks;
+// callers serialise sends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/lx_state.h"
-#include "host/lx_target.h"
 
 // JSON scanning: no document tree, no allocation. Keys are compared as raw bytes.
 // Position of the value of the first "key": at any depth, or nullptr.
@@ -17,6 +18,9 @@ const char* lx_json_value(const char* text, const char* key);
 int lx_json_str(const char* text, const char* key, char* out, int cap);
 // The numeric value, 0.0 when missing, not a number or not finite.
 double lx_json_num(const char* text, const char* key);
+// JSON string escaping for the texts the miner sends: quote and backslash get a
+// backslash, bytes below 0x20 become \u00XX, everything else is copied.
+std::string lx_json_escape(const char* text);
 
 // Hex: output lower case, input any case.
 void lx_bin_to_hex(const void* data, std::size_t n, char* out);  // out: 2n + 1 bytes

@@ -1,6 +1,6 @@
-// Backend dispatch layer; see lx_worker.h. Every function reads g_backend, turns
-// an unset id into OpenCL, forwards OpenCL calls to the OpenCL worker and takes
-// the fallback for any other id (which this build cannot select).
+// Backend dispatch layer; see lx_worker.h. Every function reads the selected
+// backend (an unset id becomes OpenCL), forwards OpenCL calls to the OpenCL worker
+// and takes the fallback for any other id (which this build cannot select).
 #include "host/lx_worker.h"
 
 #include <cstdio>
@@ -12,53 +12,17 @@
 #include "host/lx_state.h"
 #include "host/quantus/lx_qpow_opencl_worker.h"
 
-int32_t g_backend = kBackendNone;
-
 namespace {
 
 int32_t g_worker_algo = kAlgoPearl;
 
-// The selected backend, defaulting to OpenCL.
-int backend() {
-  if (g_backend == kBackendNone) g_backend = kBackendOpenCl;
-  return g_backend;
-}
-
-bool is_opencl() { return backend() == kBackendOpenCl; }
-bool is_cpu() { return backend() == kBackendCpu; }
+bool is_opencl() { return lx_worker_backend_id() == kBackendOpenCl; }
+bool is_cpu() { return lx_worker_backend_id() == kBackendCpu; }
 
 }  // namespace
 
-int lx_worker_has_cpu() { return 0; }
-int lx_worker_has_cuda() { return 0; }
-int lx_worker_has_opencl() { return 1; }
-int lx_worker_has_onednn() { return 0; }
-int lx_worker_has_wgpu() { return 0; }
-
-const char* lx_worker_backend_name_of(int id) {
-  switch (id) {
-    case kBackendCpu: return "cpu";
-    case kBackendCuda: return "cuda";
-    case kBackendOpenCl: return "opencl";
-    case kBackendOneDnn: return "onednn";
-    case kBackendWgpu: return "wgpu";
-    default: return "none";
-  }
-}
-
-int lx_worker_select(int id) {
-  if (id == kBackendNone || id == kBackendOpenCl) {
-    g_backend = kBackendOpenCl;
-    return 0;
-  }
-  std::fprintf(stderr, "[worker] backend %d not built into this binary\n", id);
-  return -1;
-}
-
 void lx_worker_set_algo(int algo) { g_worker_algo = algo; }
 int lx_worker_algo() { return g_worker_algo; }
-int lx_worker_backend_id() { return backend(); }
-const char* lx_worker_backend_name() { return lx_worker_backend_name_of(backend()); }
 
 void lx_worker_init(const int* devices, int count) {
   if (is_opencl()) {
@@ -105,7 +69,7 @@ int lx_worker_worker_handles_matrix_prep() {
 }
 
 int lx_worker_supports_share_witness() { return is_opencl() && !g_cpu_matrix_gen ? 1 : 0; }
-int lx_worker_needs_host_bt() { return backend() == kBackendCuda ? 1 : 0; }
+int lx_worker_needs_host_bt() { return lx_worker_backend_id() == kBackendCuda ? 1 : 0; }
 
 void lx_worker_begin_job(const uint8_t job_key[32], int m, int n, int cert_version) {
   if (is_opencl()) lx_opencl_worker_begin_job(job_key, m, n, cert_version);

@@ -1,20 +1,15 @@
 // Backend dispatch layer: the entry point and the pearl driver reach the mining
 // backend through these functions without knowing which one is built. Only the
-// OpenCL backend is built; an unselected backend becomes OpenCL on first use.
+// OpenCL backend is built; the selection itself is in lx_backend.h.
 // Called from the main thread only (set-up before mining, then the driver).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct LxShareWitness;
+#include "host/lx_backend.h"
 
-constexpr int kBackendNone = 0;
-constexpr int kBackendCpu = 1;
-constexpr int kBackendCuda = 2;
-constexpr int kBackendOpenCl = 3;
-constexpr int kBackendOneDnn = 4;
-constexpr int kBackendWgpu = 5;
+struct LxShareWitness;
 
 // Tile layout ids of the share's mining configuration.
 constexpr int kTileLayoutScattered = 0;
@@ -24,21 +19,8 @@ constexpr int kTileLayoutContiguous8x8 = 3;
 constexpr int kTileLayoutContiguous4x8 = 4;
 constexpr int kTileLayoutContiguous16x16 = 5;
 
-extern int32_t g_backend;  // selected backend id, 0 until chosen
-
-// Build flags: 1 when the backend is built into this binary.
-int lx_worker_has_cpu();
-int lx_worker_has_cuda();
-int lx_worker_has_opencl();
-int lx_worker_has_onednn();
-int lx_worker_has_wgpu();
-const char* lx_worker_backend_name_of(int backend);  // "none" for unknown ids
-
-int lx_worker_select(int backend);  // 0 ok, -1 not built (message printed)
 void lx_worker_set_algo(int algo);
 int lx_worker_algo();
-int lx_worker_backend_id();
-const char* lx_worker_backend_name();
 
 void lx_worker_init(const int* devices, int count);
 int lx_worker_is_ready();

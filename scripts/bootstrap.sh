@@ -25,26 +25,39 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+configure() { # configure DIR [cmake args...]; its output is shown only when it fails
+  local dir=$1; shift
+  local log
+  if ! log=$(cmake -S . -B "$dir" -G Ninja "$@" 2>&1); then
+    printf '%s\n' "$log" >&2
+    echo "[setup] cmake configure of $dir failed" >&2
+    exit 1
+  fi
+}
+
 build() { # build DIR [cmake args...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  configure "$dir" "$@"
   cmake --build "$dir" -j "$jobs"
 }
 
 case "$mode" in
   mock)
-    build build
+    # The miner alone: no tests, no benchmarks.
+    configure build -DLX_BUILD_TESTS=OFF -DLX_BUILD_BENCH=OFF
+    cmake --build build -j "$jobs" --target lumivex
     exec ./build/lumivex --mock --m 1 --n 1 --mock-diff 28
     ;;
   test)
     # Kernel tests fail here, rather than skip, when no OpenCL device shows up.
     export LX_REQUIRE_OPENCL=1
-    build build
+    build build -DLX_BUILD_TESTS=ON -DLX_BUILD_BENCH=ON
     ctest --test-dir build --output-on-failure -j "$jobs"
-    # The threaded tests once more under ThreadSanitizer.
-    build build-tsan -DLX_SANITIZE=thread -DLX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # The threaded tests once more under ThreadSanitizer; only they are built there.
+    build build-tsan -DLX_SANITIZE=thread -DLX_BUILD_TESTS=ON -DLX_BUILD_BENCH=OFF \
+      -DLX_TEST_LABELS=threaded -DCMAKE_BUILD_TYPE=RelWithDebInfo
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-      ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --no-tests=ignore
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --no-tests=error
     for extra in scripts/checks.d/*.sh; do
       [ -e "$extra" ] || continue
       echo "[check] $extra"

@@ -65,20 +65,22 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   bufs.b_matrix = ctx.alloc_buffer(b_bytes, CL_MEM_READ_WRITE);
   bufs.packed_a = ctx.alloc_buffer(std::max<size_t>(packed_a_size, 1), CL_MEM_READ_WRITE);
   bufs.packed_b = ctx.alloc_buffer(std::max<size_t>(packed_b_size, 1), CL_MEM_READ_WRITE);
-  if (!bufs.b_matrix || !bufs.packed_a || !bufs.packed_b)
+  if (!bufs.b_matrix.get() || !bufs.packed_a.get() || !bufs.packed_b.get())
     return fail("[align-test-prod] OOM device buffers\n");
 
   double t0 = lx_now_sec();
-  if (!prep.align_gen_random(prep.a_sig, kLxOclTestSeed, 0, static_cast<int>(a_bytes)) ||
-      !prep.align_gen_random(bufs.b_matrix, kLxOclTestSeed, 1, static_cast<int>(b_bytes)))
+  if (!prep.align_gen_random(prep.a_sig.get(), kLxOclTestSeed, Vero33OclPrep::kStreamA,
+                             static_cast<int>(a_bytes)) ||
+      !prep.align_gen_random(bufs.b_matrix.get(), kLxOclTestSeed, Vero33OclPrep::kStreamSecond,
+                             static_cast<int>(b_bytes)))
     return fail("[align-test-prod] random A,B gen failed\n");
   std::printf("[align-test-prod] random A,B gen %.1fs\n", lx_now_sec() - t0);
   std::fflush(stdout);
 
   uint8_t gpu_root_a[32], gpu_root_b[32];
   t0 = lx_now_sec();
-  if (!prep.align_keyed_hash(prep.a_sig, a_bytes, a_bytes, key, gpu_root_a) ||
-      !prep.align_keyed_hash(bufs.b_matrix, b_bytes, b_bytes, key, gpu_root_b))
+  if (!prep.align_keyed_hash(prep.a_sig.get(), a_bytes, a_bytes, key, gpu_root_a) ||
+      !prep.align_keyed_hash(bufs.b_matrix.get(), b_bytes, b_bytes, key, gpu_root_b))
     return fail("[align-test-prod] GPU keyed hash failed\n");
   std::printf("[align-test-prod] GPU keyed hash %.1fs\n", lx_now_sec() - t0);
   std::fflush(stdout);
@@ -91,7 +93,7 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   std::fflush(stdout);
   t0 = lx_now_sec();
   if (!prep.read_A_sig(host_a.get(), a_bytes) ||
-      !ctx.read_buffer(bufs.b_matrix, host_b.get(), b_bytes, 0))
+      !ctx.read_buffer(bufs.b_matrix.get(), host_b.get(), b_bytes, 0))
     return fail("[align-test-prod] D2H failed\n");
   std::printf("[align-test-prod] D2H done %.1fs\n", lx_now_sec() - t0);
   std::fflush(stdout);
@@ -115,7 +117,7 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   print_line("[align-test-prod] noise seeds OK");
 
   uint8_t gpu_hash[32], cpu_hash[32];
-  if (!prep.align_run_get_random_hash(0, gpu_a_seed, 0, 1, gpu_hash))
+  if (!prep.align_run_get_random_hash(0, gpu_a_seed, Vero33OclPrep::kLabelA, 1, gpu_hash))
     return fail("[align-test-prod] GPU get_random_hash launch failed\n");
   pearl_get_random_hash(0, PEARL_SEED_LABEL_A, gpu_a_seed, 1, cpu_hash);
   if (std::memcmp(gpu_hash, cpu_hash, 32) != 0) {
@@ -126,7 +128,7 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   print_line("[align-test-prod] GPU get_random_hash spot check OK");
 
   std::vector<uint32_t> gpu_pairs(kPairWords), cpu_pairs(kPairWords);
-  if (!prep.align_build_perm_pairs(0, gpu_a_seed, kDotLength))
+  if (!prep.align_build_perm_pairs(Vero33OclPrep::kLabelA, gpu_a_seed, kDotLength))
     return fail("[align-test-prod] GPU perm pairs build failed\n");
   if (!prep.align_read_perm_pairs(gpu_pairs.data(), kPairWords))
     return fail("[align-test-prod] read perm pairs failed\n");
@@ -140,7 +142,7 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   }
   print_line("[align-test-prod] perm pairs A OK");
 
-  if (!prep.align_build_perm_pairs(1, gpu_b_seed, kDotLength))
+  if (!prep.align_build_perm_pairs(Vero33OclPrep::kLabelB, gpu_b_seed, kDotLength))
     return fail("[align-test-prod] GPU perm pairs B build failed\n");
   if (!prep.align_read_perm_pairs(gpu_pairs.data(), kPairWords))
     return fail("[align-test-prod] read perm pairs B failed\n");
@@ -150,14 +152,14 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
 
   // Fused B against host noise + host prepack; the host B matrix is reused
   // as the noisy B^T.
-  if (!prep.prepare_job_b(bufs.packed_b, gpu_b_seed, n, kDotLength, kb, nb))
+  if (!prep.prepare_job_b(bufs.packed_b.get(), gpu_b_seed, n, kDotLength, kb, nb))
     return fail("[align-test-prod] GPU fused prepack B failed\n");
   if (pearl_build_noisy_b(n, kDotLength, kNoiseRank, gpu_b_seed, nullptr, host_b.get()) != 0)
     return fail("[align-test-prod] CPU noisy B failed\n");
   std::vector<uint8_t> cpu_packed;
   case32::prepack_b_coalesced(host_b.get(), n, kDotLength, kb, nb, cpu_packed);
   std::vector<uint8_t> gpu_packed(packed_b_size);
-  if (!ctx.read_buffer(bufs.packed_b, gpu_packed.data(), packed_b_size, 0))
+  if (!ctx.read_buffer(bufs.packed_b.get(), gpu_packed.data(), packed_b_size, 0))
     return fail("[align-test-prod] D2H B prepack failed\n");
   size_t differing = 0, first = 0;
   for (size_t i = 0; i < packed_b_size; ++i) {
@@ -183,8 +185,8 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   // regenerates the A of the first step before hashing and noising it.
   uint8_t seed_bytes[8];
   for (int i = 0; i < 8; ++i) seed_bytes[i] = static_cast<uint8_t>(kLxOclTestSeed >> (8 * i));
-  if (!prep.prepare_attempt_a(bufs.packed_a, seed_bytes, 8, key, gpu_b_seed, m, kDotLength, kb, mb,
-                              0, gpu_a_seed))
+  if (!prep.prepare_attempt_a(bufs.packed_a.get(), seed_bytes, 8, key, gpu_b_seed, m, kDotLength,
+                              kb, mb, 0, gpu_a_seed))
     return fail("[align-test-prod] GPU fused prepack A failed\n");
   std::unique_ptr<int8_t[]> noisy_a = alloc_host(a_bytes);
   if (!noisy_a ||
@@ -194,7 +196,7 @@ int run_checks(OpenClContext& ctx, Vero33OclPrep& prep, int m, int n) {
   case32::prepack_a_coalesced(noisy_a.get(), m, kDotLength, kb, mb, false, cpu_packed);
   noisy_a.reset();
   gpu_packed.assign(packed_a_size, 0);
-  if (!ctx.read_buffer(bufs.packed_a, gpu_packed.data(), packed_a_size, 0))
+  if (!ctx.read_buffer(bufs.packed_a.get(), gpu_packed.data(), packed_a_size, 0))
     return fail("[align-test-prod] D2H A prepack failed\n");
   if (compare_prepack_samples("A", gpu_packed.data(), cpu_packed.data(),
                               std::min(packed_a_size, cpu_packed.size()), mb, nb, kb,

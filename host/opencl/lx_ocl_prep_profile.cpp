@@ -54,27 +54,29 @@ int run_full_pipeline(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const 
     uint8_t root_a[32], root_b[32], b_seed[32], a_seed[32];
     const bool ok =
         timed_phase(timing, &sums[kRandomA], [&] {
-          return prep.align_gen_random(prep.a_sig, seed, 0, static_cast<int>(g.a_bytes));
+          return prep.align_gen_random(prep.a_sig.get(), seed, Vero33OclPrep::kStreamA,
+                                       static_cast<int>(g.a_bytes));
         }) &&
         timed_phase(timing, &sums[kRandomB], [&] {
-          return prep.align_gen_random(bufs.b_matrix, seed, 1, static_cast<int>(g.b_bytes));
+          return prep.align_gen_random(bufs.b_matrix.get(), seed, Vero33OclPrep::kStreamSecond,
+                                       static_cast<int>(g.b_bytes));
         }) &&
         timed_phase(timing, &sums[kHashA], [&] {
-          return prep.align_keyed_hash(prep.a_sig, g.a_bytes, g.a_bytes, key, root_a);
+          return prep.align_keyed_hash(prep.a_sig.get(), g.a_bytes, g.a_bytes, key, root_a);
         }) &&
         timed_phase(timing, &sums[kHashB], [&] {
-          return prep.align_keyed_hash(bufs.b_matrix, g.b_bytes, g.b_bytes, key, root_b);
+          return prep.align_keyed_hash(bufs.b_matrix.get(), g.b_bytes, g.b_bytes, key, root_b);
         }) &&
         timed_phase(timing, &sums[kSeeds], [&] {
           pearl_derive_noise_seeds(key, root_a, root_b, g.m, g.n, 0, b_seed, a_seed);
           return true;
         }) &&
         timed_phase(timing, &sums[kFusionB], [&] {
-          return prep.prepare_job_b(bufs.packed_b, b_seed, g.n, kDotLength, g.kb, g.nb);
+          return prep.prepare_job_b(bufs.packed_b.get(), b_seed, g.n, kDotLength, g.kb, g.nb);
         }) &&
         prep.write_noise_seed(a_seed) &&
         timed_phase(timing, &sums[kFusionA], [&] {
-          return prep.fused_prepack_a(bufs.packed_a, g.m, kDotLength, g.kb, g.mb);
+          return prep.fused_prepack_a(bufs.packed_a.get(), g.m, kDotLength, g.kb, g.mb);
         });
     if (!ok) {
       std::fprintf(stderr, "[ocl-prep] full pipeline failed on iter %d\n", i);
@@ -107,7 +109,7 @@ int run_zero_b_path(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const Ge
   pearl_b_noise_seed_from_bt(key, nullptr, g.n, kDotLength, 0, b_seed);
   const double job_seed_time = lx_now_sec() - t0;
   t0 = lx_now_sec();
-  if (!prep.prepare_job_b(bufs.packed_b, b_seed, g.n, kDotLength, g.kb, g.nb))
+  if (!prep.prepare_job_b(bufs.packed_b.get(), b_seed, g.n, kDotLength, g.kb, g.nb))
     return fail("[ocl-prep] zero-B job prep failed\n");
   const double job_fusion_time = lx_now_sec() - t0;
 
@@ -119,17 +121,18 @@ int run_zero_b_path(Vero33OclPrep& prep, const OclPrepRunBuffers& bufs, const Ge
     uint8_t root[32], a_seed[32];
     const bool ok =
         timed_phase(timing, &sums[kAttRandomA], [&] {
-          return prep.align_gen_random(prep.a_sig, seed, 0, static_cast<int>(g.a_bytes));
+          return prep.align_gen_random(prep.a_sig.get(), seed, Vero33OclPrep::kStreamA,
+                                       static_cast<int>(g.a_bytes));
         }) &&
         timed_phase(timing, &sums[kAttHashA], [&] {
-          return prep.align_keyed_hash(prep.a_sig, g.a_bytes, g.a_bytes, key, root);
+          return prep.align_keyed_hash(prep.a_sig.get(), g.a_bytes, g.a_bytes, key, root);
         }) &&
         timed_phase(timing, &sums[kAttKeyA], [&] {
           pearl_a_noise_seed_from_hash(b_seed, root, g.m, 0, a_seed);
           return prep.write_noise_seed(a_seed);
         }) &&
         timed_phase(timing, &sums[kAttFusionA], [&] {
-          return prep.fused_prepack_a(bufs.packed_a, g.m, kDotLength, g.kb, g.mb);
+          return prep.fused_prepack_a(bufs.packed_a.get(), g.m, kDotLength, g.kb, g.mb);
         });
     if (!ok) {
       std::fprintf(stderr, "[ocl-prep] zero-B attempt failed on iter %d\n", j);
@@ -161,9 +164,9 @@ int run_profile(OpenClContext& ctx, Vero33OclPrep& prep, const Geometry& g, int 
   const size_t packed_b = static_cast<size_t>(case32::kMacroKbBlockB) * g.kb * g.nb;
   const size_t packed_a = static_cast<size_t>(case32::kMacroKbBlockA) * g.kb * g.mb;
   bufs.b_matrix = ctx.alloc_buffer(g.b_bytes, CL_MEM_READ_WRITE);
-  bufs.packed_b = packed_b ? ctx.alloc_buffer(packed_b, CL_MEM_READ_WRITE) : nullptr;
-  bufs.packed_a = packed_a ? ctx.alloc_buffer(packed_a, CL_MEM_READ_WRITE) : nullptr;
-  if (!bufs.b_matrix || !bufs.packed_b || !bufs.packed_a)
+  bufs.packed_b = packed_b ? ctx.alloc_buffer(packed_b, CL_MEM_READ_WRITE) : OclMem();
+  bufs.packed_a = packed_a ? ctx.alloc_buffer(packed_a, CL_MEM_READ_WRITE) : OclMem();
+  if (!bufs.b_matrix.get() || !bufs.packed_b.get() || !bufs.packed_a.get())
     return fail("[ocl-prep] OOM device buffers\n");
   if (run_full_pipeline(prep, bufs, g, warmup, timed) != 0) return -1;
   return run_zero_b_path(prep, bufs, g, warmup, timed);

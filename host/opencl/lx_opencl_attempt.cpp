@@ -12,15 +12,13 @@
 
 #include "host/lx_job_ctrl.h"
 #include "host/lx_noise.h"
-#include "host/lx_share_queue.h"
+#include "host/lx_share_witness.h"
 #include "host/lx_state.h"
 #include "host/lx_target.h"
 #include "host/lx_util.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/lx_opencl_worker.h"
 #include "proof/ffi/lx_proof.h"
-
-ZeroBCache g_zero_b;
 
 namespace {
 

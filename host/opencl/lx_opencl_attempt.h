@@ -1,28 +1,16 @@
-// The pearl OpenCL worker's per-job B preparation (cached per job key, m, n and road)
-// and its per-attempt A preparation and scan with the progress reporter.
+// The pearl OpenCL worker's per-job B preparation (cached in g_zero_b per job key,
+// m, n and road) and its per-attempt A preparation and scan with the progress
+// reporter.
 // Main thread only; the reporter thread of an attempt is joined before it returns.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "host/lx_target.h"
+#include "host/opencl/lx_opencl_worker.h"
 
 struct LxShareWitness;
-
-// The job's prepared B: one per process.
-struct ZeroBCache {
-  uint8_t job_key[32] = {};
-  int32_t m = 0;
-  int32_t n = 0;
-  int32_t valid = 0;
-  int32_t host_prepared = 0;
-  int32_t salted = 0;
-  uint8_t b_noise_seed[32] = {};
-  std::vector<int8_t> host_b;
-};
-extern ZeroBCache g_zero_b;
 
 void lx_opencl_worker_begin_job(const uint8_t job_key[32], int m, int n, int cert_version);
 int lx_opencl_worker_mine_attempt(const uint8_t* seed, std::size_t seed_len,

@@ -10,9 +10,9 @@
 #include "host/lx_target.h"
 #include "host/lx_noise.h"
 #include "host/opencl/case32_layout.h"
-#include "host/opencl/lx_opencl_attempt.h"
 
 Vero33GemmOcl g_gemm;
+ZeroBCache g_zero_b;
 
 namespace {
 

@@ -3,6 +3,9 @@
 // Main thread only; the settings are process-wide and read at init.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "host/opencl/vero33_gemm_ocl.h"
 
 constexpr int kWorkerMaxDotPolicy = 6;
@@ -34,3 +37,17 @@ void lx_opencl_worker_shutdown();
 
 // The worker's GEMM host, process-wide.
 extern Vero33GemmOcl g_gemm;
+
+// The job's prepared B: one per process.
+struct ZeroBCache {
+  uint8_t job_key[32] = {};
+  int32_t m = 0;
+  int32_t n = 0;
+  int32_t valid = 0;
+  int32_t host_prepared = 0;
+  int32_t salted = 0;
+  uint8_t b_noise_seed[32] = {};
+  std::vector<int8_t> host_b;
+};
+extern ZeroBCache g_zero_b;
+

@@ -126,24 +126,26 @@ const char* int_dot_note(const OclDeviceInfo& d) {
   return d.int_dot_accelerated ? "  int-dot" : "  int-dot (sw)";
 }
 
-// Owns one program object for the length of a probe.
-struct ProgramGuard {
-  cl_program program = nullptr;
-  ~ProgramGuard() {
-    if (program) clReleaseProgram(program);
-  }
-};
-
-cl_program create_program(cl_context context, const char* source, const char* call) {
-  size_t length = std::strlen(source);
+// A program object of length bytes of source; null after the report (own_message,
+// or the checked form naming call) when it cannot be made.
+OclProgram create_program(cl_context context, const char* source, size_t length,
+                          const char* call, const char* own_message) {
   cl_int err = CL_SUCCESS;
-  cl_program program = clCreateProgramWithSource(context, 1, &source, &length, &err);
-  if (program == nullptr || err != CL_SUCCESS) {
+  OclProgram program(clCreateProgramWithSource(context, 1, &source, &length, &err));
+  if (program.get() != nullptr && err == CL_SUCCESS) return program;
+  if (own_message)
+    std::fputs(own_message, stderr);
+  else
     ocl_check(err == CL_SUCCESS ? CL_INVALID_VALUE : err, call);
-    if (program) clReleaseProgram(program);
-    return nullptr;
-  }
-  return program;
+  return OclProgram();
+}
+
+std::string build_log(cl_program program, cl_device_id device) {
+  size_t size = 0;
+  clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size);
+  std::string log(size == 0 ? 1 : size, '\0');
+  clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, log.size(), log.data(), nullptr);
+  return log;
 }
 
 [[noreturn]] void run_probe_child(cl_program program, cl_device_id device, const char* options) {
@@ -179,10 +181,13 @@ std::string read_text_file(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void ocl_release_mem(cl_mem& mem) {
-  if (mem) clReleaseMemObject(mem);
-  mem = nullptr;
+bool ocl_enqueue_1d(cl_command_queue queue, cl_kernel kernel, size_t global, size_t local) {
+  return ocl_check(clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global,
+                                          local > 0 ? &local : nullptr, 0, nullptr, nullptr),
+                   "clEnqueueNDRangeKernel");
 }
+
+const OclBuildMessages kOclContextBuildMessages = {nullptr, "OpenCL build log:\n%s\n", true};
 
 std::string lx_ocl_kernel_dir() {
   // Any non-empty hint makes exe_directory read /proc/self/exe.
@@ -284,12 +289,9 @@ std::string OpenClContext::error_string(int code) {
 OpenClContext::~OpenClContext() { release(); }
 
 void OpenClContext::release() {
-  if (program) clReleaseProgram(program);
-  program = nullptr;
-  if (queue) clReleaseCommandQueue(queue);
-  queue = nullptr;
-  if (context) clReleaseContext(context);
-  context = nullptr;
+  program.reset();
+  queue.reset();
+  context.reset();
   platform = nullptr;
   device = nullptr;
   device_index = -1;
@@ -313,13 +315,13 @@ bool OpenClContext::init(const OclDeviceInfo& info) {
     max_work_group_size = wg;
 
   cl_int err = CL_SUCCESS;
-  context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &err);
-  if (context == nullptr || err != CL_SUCCESS) {
+  context.reset(clCreateContext(nullptr, 1, &device, nullptr, nullptr, &err));
+  if (context.get() == nullptr || err != CL_SUCCESS) {
     ocl_check(err == CL_SUCCESS ? CL_INVALID_CONTEXT : err, "clCreateContext");
     return false;
   }
-  queue = clCreateCommandQueue(context, device, CL_QUEUE_PROFILING_ENABLE, &err);
-  if (queue == nullptr || err != CL_SUCCESS) {
+  queue.reset(clCreateCommandQueue(context.get(), device, CL_QUEUE_PROFILING_ENABLE, &err));
+  if (queue.get() == nullptr || err != CL_SUCCESS) {
     ocl_check(err == CL_SUCCESS ? CL_INVALID_COMMAND_QUEUE : err, "clCreateCommandQueue");
     return false;
   }
@@ -341,64 +343,71 @@ bool OpenClContext::init(int index, int platform_filter) {
   return init(list[static_cast<size_t>(index)]);
 }
 
-cl_kernel OpenClContext::create_kernel(const char* name) {
+OclKernel OpenClContext::create_kernel(const char* name) {
   cl_int err = CL_SUCCESS;
-  cl_kernel kernel = clCreateKernel(program, name, &err);
-  if (kernel == nullptr || err != CL_SUCCESS) {
+  OclKernel kernel(clCreateKernel(program.get(), name, &err));
+  if (kernel.get() == nullptr || err != CL_SUCCESS) {
     ocl_check(err == CL_SUCCESS ? CL_INVALID_KERNEL : err, "clCreateKernel");
-    if (kernel) clReleaseKernel(kernel);
-    return nullptr;
+    return OclKernel();
   }
   return kernel;
 }
 
-cl_mem OpenClContext::alloc_buffer(size_t bytes, cl_mem_flags flags) {
+OclMem OpenClContext::alloc_buffer(size_t bytes, cl_mem_flags flags) {
   cl_int err = CL_SUCCESS;
-  cl_mem buf = clCreateBuffer(context, flags, bytes, nullptr, &err);
-  if (buf == nullptr || err != CL_SUCCESS) {
+  OclMem buf(clCreateBuffer(context.get(), flags, bytes, nullptr, &err));
+  if (buf.get() == nullptr || err != CL_SUCCESS) {
     if (err == CL_SUCCESS) err = CL_INVALID_MEM_OBJECT;
     std::fprintf(stderr, "OpenCL clCreateBuffer(%zu bytes) failed (%d): %s\n", bytes,
                  static_cast<int>(err), error_string(err).c_str());
-    if (buf) clReleaseMemObject(buf);
-    return nullptr;
+    return OclMem();
   }
   return buf;
 }
 
 bool OpenClContext::write_buffer(cl_mem buf, const void* src, size_t bytes, size_t offset) {
   return ocl_check(
-      clEnqueueWriteBuffer(queue, buf, CL_TRUE, offset, bytes, src, 0, nullptr, nullptr),
+      clEnqueueWriteBuffer(queue.get(), buf, CL_TRUE, offset, bytes, src, 0, nullptr, nullptr),
       "clEnqueueWriteBuffer");
 }
 
 bool OpenClContext::read_buffer(cl_mem buf, void* dst, size_t bytes, size_t offset) {
   return ocl_check(
-      clEnqueueReadBuffer(queue, buf, CL_TRUE, offset, bytes, dst, 0, nullptr, nullptr),
+      clEnqueueReadBuffer(queue.get(), buf, CL_TRUE, offset, bytes, dst, 0, nullptr, nullptr),
       "clEnqueueReadBuffer");
+}
+
+OclProgram OpenClContext::compile_program(const char* source, size_t length, const char* options,
+                                          const OclBuildMessages& messages, bool quiet,
+                                          bool* built) {
+  *built = false;
+  if (context.get() == nullptr || device == nullptr || source == nullptr) return OclProgram();
+  OclProgram compiled = create_program(context.get(), source, length, "clCreateProgramWithSource",
+                                       messages.create_failed);
+  if (compiled.get() == nullptr) return compiled;
+  cl_program raw = compiled.get();
+  cl_int err = clBuildProgram(raw, 1, &device, options, nullptr, nullptr);
+  if (err == CL_SUCCESS) {
+    *built = true;
+    return compiled;
+  }
+  if (!quiet) {
+    std::fprintf(stderr, messages.log_format, build_log(raw, device).c_str());
+    if (messages.name_build_error) ocl_check(err, "clBuildProgram");
+  }
+  return compiled;
 }
 
 bool OpenClContext::build_program_from_source(const char* source, const char* options,
                                               bool quiet) {
-  if (context == nullptr || device == nullptr || source == nullptr) return false;
-  if (program) {
-    clReleaseProgram(program);
-    program = nullptr;
-  }
-  program = create_program(context, source, "clCreateProgramWithSource");
-  if (program == nullptr) return false;
-  cl_int err = clBuildProgram(program, 1, &device, options, nullptr, nullptr);
-  if (err == CL_SUCCESS) return true;
-  if (!quiet) {
-    size_t size = 0;
-    clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size);
-    std::string log(size == 0 ? 1 : size, '\0');
-    clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, log.size(), log.data(), nullptr);
-    std::fprintf(stderr, "OpenCL build log:\n%s\n", log.c_str());
-    ocl_check(err, "clBuildProgram");
-  }
-  clReleaseProgram(program);
-  program = nullptr;
-  return false;
+  if (context.get() == nullptr || device == nullptr || source == nullptr) return false;
+  // A new build always discards the previous program, also when it fails.
+  program.reset();
+  bool built = false;
+  OclProgram compiled = compile_program(source, std::strlen(source), options,
+                                        kOclContextBuildMessages, quiet, &built);
+  if (built) program = std::move(compiled);
+  return built;
 }
 
 bool OpenClContext::build_program_from_file(const char* path, const char* options, bool quiet) {
@@ -411,10 +420,11 @@ bool OpenClContext::build_program_from_file(const char* path, const char* option
 }
 
 bool OpenClContext::probe_build(const char* source, const char* options) {
-  if (context == nullptr || device == nullptr || source == nullptr) return false;
-  ProgramGuard guard;
-  guard.program = create_program(context, source, "clCreateProgramWithSource (probe)");
-  if (guard.program == nullptr) return false;
+  if (context.get() == nullptr || device == nullptr || source == nullptr) return false;
+  // The probe never keeps its program: it is released when the probe returns.
+  OclProgram probe = create_program(context.get(), source, std::strlen(source),
+                                    "clCreateProgramWithSource (probe)", nullptr);
+  if (probe.get() == nullptr) return false;
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t pid = fork();
@@ -422,7 +432,7 @@ bool OpenClContext::probe_build(const char* source, const char* options) {
     std::fprintf(stderr, "OpenCL build probe: fork failed\n");
     return false;
   }
-  if (pid == 0) run_probe_child(guard.program, device, options);
+  if (pid == 0) run_probe_child(probe.get(), device, options);
 
   bool timed_out = false;
   int status = ocl_wait_child_bounded(pid, g_probe_timeout_ms, &timed_out);

@@ -3,11 +3,8 @@
 // Not thread-safe: every OpenCL call of the miner runs on the main thread.
 #pragma once
 
-// The miner speaks OpenCL 1.2 (clCreateCommandQueue) under the 3.0 headers.
-#ifndef CL_USE_DEPRECATED_OPENCL_1_2_APIS
-#define CL_USE_DEPRECATED_OPENCL_1_2_APIS
-#endif
-#include <CL/cl.h>
+#include "host/opencl/ocl_handle.h"
+
 #include <CL/cl_ext.h>
 
 #include <cstddef>
@@ -48,8 +45,35 @@ void ocl_set_query_api(const OclQueryApi* api);
 // returns err == CL_SUCCESS. Every OpenCL failure report goes through it.
 bool ocl_check(cl_int err, const char* call);
 
-// Releases a buffer (when there is one) and clears the handle.
-void ocl_release_mem(cl_mem& mem);
+// Sets one kernel argument through the checked form.
+template <typename T>
+bool ocl_set_arg(cl_kernel kernel, cl_uint index, const T& value) {
+  return ocl_check(clSetKernelArg(kernel, index, sizeof(T), &value), "clSetKernelArg");
+}
+// An owned buffer (or kernel, ...) is passed as the handle it holds.
+template <typename Handle, cl_int (*Release)(Handle)>
+bool ocl_set_arg(cl_kernel kernel, cl_uint index, const OclHandle<Handle, Release>& owner) {
+  return ocl_set_arg(kernel, index, owner.get());
+}
+// Sets the arguments of a kernel in order from index 0; false at the first refusal.
+template <typename... Args>
+bool ocl_set_args(cl_kernel kernel, const Args&... args) {
+  cl_uint index = 0;
+  return (ocl_set_arg(kernel, index++, args) && ...);
+}
+// Enqueues a one-dimensional launch (local 0: the runtime chooses the group size).
+bool ocl_enqueue_1d(cl_command_queue queue, cl_kernel kernel, size_t global, size_t local);
+
+// What a failed build prints. The context's own builds and the device
+// preparation program differ only in these texts.
+struct OclBuildMessages {
+  // Printed when the program object cannot be created; nullptr: the checked form
+  // naming the call.
+  const char* create_failed;
+  const char* log_format;    // the build log, one %s
+  bool name_build_error;     // after the log, the checked form naming clBuildProgram
+};
+extern const OclBuildMessages kOclContextBuildMessages;
 
 // Whole file, byte for byte; empty when it cannot be opened.
 std::string read_text_file(const char* path);
@@ -87,11 +111,19 @@ class OpenClContext {
   bool init(int device_index, int platform_filter);
   void release();
 
-  cl_kernel create_kernel(const char* name);
-  cl_mem alloc_buffer(size_t bytes, cl_mem_flags flags);
+  // New objects, owned by the caller.
+  OclKernel create_kernel(const char* name);
+  OclMem alloc_buffer(size_t bytes, cl_mem_flags flags);
   bool write_buffer(cl_mem buf, const void* src, size_t bytes, size_t offset);
   bool read_buffer(cl_mem buf, void* dst, size_t bytes, size_t offset);
 
+  // Creates a program of the first length bytes of source and builds it for the
+  // device. Returns the program object whether or not it built (*built tells),
+  // null when it could not be created or the context is not bound. A failed
+  // build prints its log through messages unless quiet; a failed creation is
+  // always reported. Leaves `program` alone.
+  OclProgram compile_program(const char* source, size_t length, const char* options,
+                             const OclBuildMessages& messages, bool quiet, bool* built);
   bool build_program_from_source(const char* source, const char* options, bool quiet);
   bool build_program_from_file(const char* path, const char* options, bool quiet);
   bool probe_build(const char* source, const char* options);
@@ -101,9 +133,9 @@ class OpenClContext {
   // Read directly by the users of the context.
   cl_platform_id platform = nullptr;
   cl_device_id device = nullptr;
-  cl_context context = nullptr;
-  cl_command_queue queue = nullptr;
-  cl_program program = nullptr;
+  OclContextHandle context;
+  OclQueue queue;
+  OclProgram program;  // of the last successful in-process build
   std::string device_name;
   std::string platform_name;
   std::string vendor;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/lx_target.h"
+#include "host/opencl/case32_defines.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/case32_prepack.h"
 
@@ -15,6 +16,31 @@ constexpr size_t kSeedBytes = 32;
 constexpr size_t kTargetBytes = 32;
 constexpr size_t kCellBytes = 4;
 constexpr const char* kKernelRelPath = "/kernels/vero33_gemm_xor.cl";
+
+// Arguments of vero33_macro_gemm_xor, in the kernel's order.
+enum GemmArg : cl_uint {
+  kArgA = 0,
+  kArgB,
+  kArgAux,
+  kArgN,
+  kArgKBlocks,
+  kArgMilestoneStep,
+  kArgNumMilestones,
+  kArgTotalHashTiles,
+  kArgMacroRows,
+  kArgMacroCols,
+  kArgReservedOne,
+  kArgFirstMacro,
+  kArgReservedZero,
+  kArgSeed,
+  kArgTarget,
+  kArgFound,
+  kArgTileRow,
+  kArgTileCol,
+  kArgReservedOneB,
+  kArgSliceRow0,
+  kArgSliceRows,
+};
 
 bool contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 
@@ -91,16 +117,10 @@ const char* case32_backend_word(Case32OclDotBackend b, int issue_mode, bool cpm_
 
 std::string case32_build_options(Case32OclDotBackend b, int issue_mode, bool cpm_int,
                                  bool use_lds) {
-  using case32::kKR;
+  using case32::Define;
   std::string s = "-cl-std=CL1.2";
-  s += " -DMR=" + std::to_string(case32::kMR);
-  s += " -DNR=" + std::to_string(case32::kNR);
-  s += " -DHASH_NR=" + std::to_string(case32::hash_tile_nr());
-  s += " -DKR=" + std::to_string(kKR);
-  s += " -DMACRO_M=" + std::to_string(case32::kMacroM);
-  s += " -DMACRO_N=" + std::to_string(case32::kMacroN);
-  s += " -DR_RANK=" + std::to_string(kNoiseRank);
-  s += " -DPP_MAX_MILESTONES=" + std::to_string(case32::kNumMilestones);
+  s += case32::defines({Define::kMR, Define::kNR, Define::kHashNR, Define::kKR, Define::kMacroM,
+                        Define::kMacroN, Define::kRank, Define::kMilestones});
   s += " -DCASE32_COALESCE=1";
   s += " -DCASE32_WI_ROWMAJOR=" + std::to_string(case32::wi_row_major());
   s += lds_define(use_lds);
@@ -115,14 +135,13 @@ std::string case32_build_options(Case32OclDotBackend b, int issue_mode, bool cpm
   return s;
 }
 
+// The GEMM kernel does not read R_RANK, and its PP_MAX_MILESTONES default is the
+// milestone count of every pearl product, so this retry leaves both out.
 std::string case32_forced_khr_options(int issue_mode, bool use_lds) {
+  using case32::Define;
   std::string s = "-cl-std=CL1.2 -cl-ext=+cl_khr_integer_dot_product -DCASE32_FORCE_DPI=1";
-  s += " -DMR=" + std::to_string(case32::kMR);
-  s += " -DNR=" + std::to_string(case32::kNR);
-  s += " -DKR=" + std::to_string(case32::kKR);
-  s += " -DMACRO_M=" + std::to_string(case32::kMacroM);
-  s += " -DMACRO_N=" + std::to_string(case32::kMacroN);
-  s += " -DHASH_NR=" + std::to_string(case32::hash_tile_nr());
+  s += case32::defines({Define::kMR, Define::kNR, Define::kKR, Define::kMacroM, Define::kMacroN,
+                        Define::kHashNR});
   s += " -DCASE32_COALESCE=1 -DCASE32_WI_ROWMAJOR=" + std::to_string(case32::wi_row_major());
   s += lds_define(use_lds);
   if (issue_mode == kIssuePacked) s += " -DCASE32_FORCE_PACKED=1";
@@ -146,11 +165,10 @@ std::string lx_ocl_resolve_kernel_path() { return exe_directory("x") + kKernelRe
 Vero33GemmOcl::~Vero33GemmOcl() { release_device_objects(); }
 
 void Vero33GemmOcl::release_kernel_and_buffers() {
-  if (kernel) clReleaseKernel(kernel);
-  kernel = nullptr;
-  for (cl_mem* b : {&buf_a, &buf_b, &buf_aux, &buf_seed, &buf_target, &buf_found, &buf_t_rows,
+  kernel.reset();
+  for (OclMem* b : {&buf_a, &buf_b, &buf_aux, &buf_seed, &buf_target, &buf_found, &buf_t_rows,
                     &buf_t_cols})
-    ocl_release_mem(*b);
+    b->reset();
 }
 
 void Vero33GemmOcl::release_device_objects() {
@@ -165,9 +183,9 @@ void Vero33GemmOcl::set_issue_broadcast(int v) { issue_mode = v != 0 ? kIssueBro
 void Vero33GemmOcl::set_cpm_int(int v) { cpm_int = v != 0; }
 void Vero33GemmOcl::set_use_lds(int v) { use_lds = v != 0; }
 
-bool Vero33GemmOcl::ensure_buffer(cl_mem& buf, size_t bytes, cl_mem_flags flags) {
-  if (buf == nullptr) buf = ctx.alloc_buffer(bytes, flags);
-  return buf != nullptr;
+bool Vero33GemmOcl::ensure_buffer(OclMem& buf, size_t bytes, cl_mem_flags flags) {
+  if (buf.get() == nullptr) buf = ctx.alloc_buffer(bytes, flags);
+  return buf.get() != nullptr;
 }
 
 bool Vero33GemmOcl::init_context(const char* kernel_path, int device_index_, int platform_filter,
@@ -197,7 +215,7 @@ bool Vero33GemmOcl::init_context(const char* kernel_path, int device_index_, int
 // A second init on the same device keeps the context, so the preparation's buffers
 // stay valid; a different device starts over with a new context.
 bool Vero33GemmOcl::bind_context(int device_index_, int platform_filter) {
-  if (ctx.context != nullptr) {
+  if (ctx.context.get() != nullptr) {
     std::vector<OclDeviceInfo> list = OpenClContext::enumerate_devices(platform_filter);
     bool same = device_index_ >= 0 && device_index_ < static_cast<int>(list.size()) &&
                 list[static_cast<size_t>(device_index_)].device == ctx.device;
@@ -211,9 +229,9 @@ bool Vero33GemmOcl::bind_context(int device_index_, int platform_filter) {
 }
 
 bool Vero33GemmOcl::create_kernel_for(Case32OclDotBackend b, const std::string& label) {
-  if (kernel) clReleaseKernel(kernel);
+  kernel.reset();
   kernel = ctx.create_kernel(kGemmKernelName);
-  if (kernel == nullptr) {
+  if (kernel.get() == nullptr) {
     std::snprintf(build_text, sizeof(build_text), "%s: kernel create FAILED", label.c_str());
     return false;
   }
@@ -250,11 +268,12 @@ bool Vero33GemmOcl::build_kernel_(const char* kernel_path) {
        case32_dot_candidates(dot_policy, issue_mode, ocl_vendor_is_amd(ctx.vendor), ctx.int_dot)) {
     if (!try_candidate(b, kernel_path)) continue;
     cl_ulong local = 0, priv = 0;
-    if (clGetKernelWorkGroupInfo(kernel, ctx.device, CL_KERNEL_LOCAL_MEM_SIZE, sizeof(local), &local,
-                                 nullptr) != CL_SUCCESS)
+    // Sizes the device cannot report print as 0.
+    if (clGetKernelWorkGroupInfo(kernel.get(), ctx.device, CL_KERNEL_LOCAL_MEM_SIZE, sizeof(local),
+                                 &local, nullptr) != CL_SUCCESS)
       local = 0;
-    if (clGetKernelWorkGroupInfo(kernel, ctx.device, CL_KERNEL_PRIVATE_MEM_SIZE, sizeof(priv), &priv,
-                                 nullptr) != CL_SUCCESS)
+    if (clGetKernelWorkGroupInfo(kernel.get(), ctx.device, CL_KERNEL_PRIVATE_MEM_SIZE, sizeof(priv),
+                                 &priv, nullptr) != CL_SUCCESS)
       priv = 0;
     std::printf("[ocl] kernel mem: local=%llu B/WG private=%llu B/WI\n",
                 static_cast<unsigned long long>(local), static_cast<unsigned long long>(priv));
@@ -293,40 +312,43 @@ bool Vero33GemmOcl::setup_dims_(int m_, int n_, int k_) {
 
 bool Vero33GemmOcl::prepare_job(int m_, int n_, int k_, const int8_t* bt) {
   job_ready = false;
-  if (!ctx_ready || kernel == nullptr || bt == nullptr || !setup_dims_(m_, n_, k_)) return false;
+  if (!ctx_ready || kernel.get() == nullptr || bt == nullptr || !setup_dims_(m_, n_, k_))
+    return false;
   case32::prepack_b_coalesced(bt, n, k, k_blocks, macro_cols, packed_b);
-  ocl_release_mem(buf_b);
-  ocl_release_mem(buf_a);
+  buf_b.reset();
+  buf_a.reset();
   buf_b = ctx.alloc_buffer(packed_b.size(), CL_MEM_READ_ONLY);
   buf_a = ctx.alloc_buffer(static_cast<size_t>(m / case32::kMR) * case32::kPanelA * k_blocks,
                            CL_MEM_READ_ONLY);
-  if (buf_a == nullptr || buf_b == nullptr || !ensure_buffer(buf_aux, kCellBytes, CL_MEM_READ_WRITE))
+  if (buf_a.get() == nullptr || buf_b.get() == nullptr ||
+      !ensure_buffer(buf_aux, kCellBytes, CL_MEM_READ_WRITE))
     return false;
   std::snprintf(desc, sizeof(desc),
                 "OpenCL %dx%d macro batch=%d fused GEMM+XOR+jackpot, hash tile %dx%d KR=%d %s s8s8",
                 case32::kMacroM, case32::kMacroN, macro_batch, case32::kMR, case32::kNR,
                 case32::kKR, case32_backend_word(dot_backend, issue_mode, cpm_int));
   // Ready only once B is really on the device.
-  if (!ctx.write_buffer(buf_b, packed_b.data(), packed_b.size(), 0)) return false;
+  if (!ctx.write_buffer(buf_b.get(), packed_b.data(), packed_b.size(), 0)) return false;
   job_ready = true;
   return true;
 }
 
 bool Vero33GemmOcl::prepare_job_gpu(int m_, int n_, int k_, const uint8_t b_noise_seed[32]) {
   job_ready = false;
-  if (!ctx_ready || kernel == nullptr || b_noise_seed == nullptr || !prep.prep_ready ||
+  if (!ctx_ready || kernel.get() == nullptr || b_noise_seed == nullptr || !prep.prep_ready ||
       !setup_dims_(m_, n_, k_) || !prep.ensure_buffers(m, n, k))
     return false;
-  ocl_release_mem(buf_b);
-  ocl_release_mem(buf_a);
+  buf_b.reset();
+  buf_a.reset();
   // Read-write: the preparation kernels write both packs.
   buf_b = ctx.alloc_buffer(static_cast<size_t>(k_blocks) * macro_cols * case32::kMacroKbBlockB,
                            CL_MEM_READ_WRITE);
   buf_a = ctx.alloc_buffer(static_cast<size_t>(k_blocks) * macro_rows * case32::kMacroKbBlockA,
                            CL_MEM_READ_WRITE);
-  if (buf_a == nullptr || buf_b == nullptr || !ensure_buffer(buf_aux, kCellBytes, CL_MEM_READ_WRITE))
+  if (buf_a.get() == nullptr || buf_b.get() == nullptr ||
+      !ensure_buffer(buf_aux, kCellBytes, CL_MEM_READ_WRITE))
     return false;
-  if (!prep.prepare_job_b(buf_b, b_noise_seed, n, k, k_blocks, macro_cols)) return false;
+  if (!prep.prepare_job_b(buf_b.get(), b_noise_seed, n, k, k_blocks, macro_cols)) return false;
   std::snprintf(desc, sizeof(desc),
                 "OpenCL %dx%d macro batch=%d fused GEMM+XOR+jackpot, register tile %dx%d, hash tile "
                 "%dx%d KR=%d %s s8s8 GPU-prep",
@@ -340,8 +362,8 @@ bool Vero33GemmOcl::prepare_job_gpu(int m_, int n_, int k_, const uint8_t b_nois
 bool Vero33GemmOcl::prepare_attempt_gpu(const uint8_t* seed, int seed_len, const uint8_t job_key[32],
                                         const uint8_t b_noise_seed[32], int salted,
                                         uint8_t a_noise_seed[32]) {
-  if (!job_ready || buf_a == nullptr || !prep.prep_ready) return false;
-  return prep.prepare_attempt_a(buf_a, seed, seed_len, job_key, b_noise_seed, m, k, k_blocks,
+  if (!job_ready || buf_a.get() == nullptr || !prep.prep_ready) return false;
+  return prep.prepare_attempt_a(buf_a.get(), seed, seed_len, job_key, b_noise_seed, m, k, k_blocks,
                                 macro_rows, salted, a_noise_seed);
 }
 
@@ -358,16 +380,17 @@ bool Vero33GemmOcl::read_A_witness(const uint32_t* indices, int count, size_t bl
 }
 
 bool Vero33GemmOcl::prepare_attempt_a(const int8_t* a) {
-  if (!job_ready || a == nullptr || buf_a == nullptr) return false;
+  if (!job_ready || a == nullptr || buf_a.get() == nullptr) return false;
   case32::prepack_a_coalesced(a, m, k, k_blocks, macro_rows, false, packed_a);
-  return ctx.write_buffer(buf_a, packed_a.data(), packed_a.size(), 0);
+  return ctx.write_buffer(buf_a.get(), packed_a.data(), packed_a.size(), 0);
 }
 
 int Vero33GemmOcl::slice_rows_for_device() const {
   size_t limit = ctx.max_work_group_size;
   size_t kernel_limit = 0;
-  if (clGetKernelWorkGroupInfo(kernel, ctx.device, CL_KERNEL_WORK_GROUP_SIZE, sizeof(kernel_limit),
-                               &kernel_limit, nullptr) == CL_SUCCESS &&
+  // Without the kernel's own limit the device's limit holds.
+  if (clGetKernelWorkGroupInfo(kernel.get(), ctx.device, CL_KERNEL_WORK_GROUP_SIZE,
+                               sizeof(kernel_limit), &kernel_limit, nullptr) == CL_SUCCESS &&
       kernel_limit != 0)
     limit = std::min(limit, kernel_limit);
   int rows = case32::kHashPerMacroM;
@@ -378,42 +401,45 @@ int Vero33GemmOcl::slice_rows_for_device() const {
   return rows;
 }
 
+bool Vero33GemmOcl::set_batch_args_(int first) {
+  const cl_int one = 1, zero = 0;
+  const cl_uint tiles_low = static_cast<cl_uint>(total_hash_tiles);
+  cl_kernel kern = kernel.get();
+  // The kernel's arguments in its order; any refusal prints the call's report.
+  return ocl_set_arg(kern, kArgA, buf_a) && ocl_set_arg(kern, kArgB, buf_b) &&
+         ocl_set_arg(kern, kArgAux, buf_aux) && ocl_set_arg(kern, kArgN, n) &&
+         ocl_set_arg(kern, kArgKBlocks, k_blocks) &&
+         ocl_set_arg(kern, kArgMilestoneStep, milestone_step) &&
+         ocl_set_arg(kern, kArgNumMilestones, num_milestones) &&
+         ocl_set_arg(kern, kArgTotalHashTiles, tiles_low) &&
+         ocl_set_arg(kern, kArgMacroRows, macro_rows) &&
+         ocl_set_arg(kern, kArgMacroCols, macro_cols) &&
+         ocl_set_arg(kern, kArgReservedOne, one) && ocl_set_arg(kern, kArgFirstMacro, first) &&
+         ocl_set_arg(kern, kArgReservedZero, zero) && ocl_set_arg(kern, kArgSeed, buf_seed) &&
+         ocl_set_arg(kern, kArgTarget, buf_target) && ocl_set_arg(kern, kArgFound, buf_found) &&
+         ocl_set_arg(kern, kArgTileRow, buf_t_rows) &&
+         ocl_set_arg(kern, kArgTileCol, buf_t_cols) && ocl_set_arg(kern, kArgReservedOneB, one);
+}
+
 bool Vero33GemmOcl::run_macro_batch_(int first, int count) {
   if (count <= 0) return false;
   const int slice = slice_rows_for_device();
-  const cl_int one = 1, zero = 0;
-  const cl_int tiles_low = static_cast<cl_int>(static_cast<uint32_t>(total_hash_tiles));
-  struct Arg {
-    size_t size;
-    const void* value;
-  } args[] = {{sizeof(cl_mem), &buf_a},      {sizeof(cl_mem), &buf_b},
-              {sizeof(cl_mem), &buf_aux},    {4, &n},
-              {4, &k_blocks},                {4, &milestone_step},
-              {4, &num_milestones},          {4, &tiles_low},
-              {4, &macro_rows},              {4, &macro_cols},
-              {4, &one},                     {4, &first},
-              {4, &zero},                    {sizeof(cl_mem), &buf_seed},
-              {sizeof(cl_mem), &buf_target}, {sizeof(cl_mem), &buf_found},
-              {sizeof(cl_mem), &buf_t_rows}, {sizeof(cl_mem), &buf_t_cols},
-              {4, &one}};
-  for (cl_uint i = 0; i < sizeof(args) / sizeof(args[0]); ++i) {
-    if (clSetKernelArg(kernel, i, args[i].size, args[i].value) != CL_SUCCESS) {
-      std::fprintf(stderr, "[ocl] clSetKernelArg failed\n");
-      return false;
-    }
+  if (!set_batch_args_(first)) {
+    std::fprintf(stderr, "[ocl] clSetKernelArg failed\n");
+    return false;
   }
   for (int s = 0; s < case32::kHashPerMacroM; s += slice) {
-    cl_int start = s;
-    cl_int rows = std::min(slice, case32::kHashPerMacroM - s);
-    if (clSetKernelArg(kernel, 19, 4, &start) != CL_SUCCESS ||
-        clSetKernelArg(kernel, 20, 4, &rows) != CL_SUCCESS) {
+    const cl_int start = s;
+    const cl_int rows = std::min(slice, case32::kHashPerMacroM - s);
+    if (!ocl_set_arg(kernel.get(), kArgSliceRow0, start) ||
+        !ocl_set_arg(kernel.get(), kArgSliceRows, rows)) {
       std::fprintf(stderr, "[ocl] clSetKernelArg micro_m slice failed\n");
       return false;
     }
     size_t local = static_cast<size_t>(rows) * case32::kHashPerMacroN;
     size_t global = local * static_cast<size_t>(count);
-    cl_int err = clEnqueueNDRangeKernel(ctx.queue, kernel, 1, nullptr, &global, &local, 0, nullptr,
-                                        nullptr);
+    cl_int err = clEnqueueNDRangeKernel(ctx.queue.get(), kernel.get(), 1, nullptr, &global, &local,
+                                        0, nullptr, nullptr);
     if (err != CL_SUCCESS) {
       std::fprintf(stderr, "[ocl] clEnqueueNDRangeKernel failed: %s\n",
                    OpenClContext::error_string(err).c_str());
@@ -432,9 +458,9 @@ bool Vero33GemmOcl::scan_for_share(const uint32_t seed[8], const uint32_t target
   if (tile_col) *tile_col = -1;
   if (tiles_scanned) *tiles_scanned = 0;
   const uint32_t zero = 0;
-  if (!ctx.write_buffer(buf_seed, seed, kSeedBytes, 0) ||
-      !ctx.write_buffer(buf_target, target, kTargetBytes, 0) ||
-      !ctx.write_buffer(buf_found, &zero, kCellBytes, 0))
+  if (!ctx.write_buffer(buf_seed.get(), seed, kSeedBytes, 0) ||
+      !ctx.write_buffer(buf_target.get(), target, kTargetBytes, 0) ||
+      !ctx.write_buffer(buf_found.get(), &zero, kCellBytes, 0))
     return false;
   if (macro_blocks <= 0) return true;
 
@@ -444,8 +470,8 @@ bool Vero33GemmOcl::scan_for_share(const uint32_t seed[8], const uint32_t target
     if (cancel && cancel()) return false;
     int count = std::min(macro_batch, macro_blocks - next);
     if (!run_macro_batch_(next, count)) return false;
-    if (!ocl_check(clFinish(ctx.queue), "clFinish")) return false;
-    if (!ctx.read_buffer(buf_found, &flag, kCellBytes, 0)) return false;
+    if (!ocl_check(clFinish(ctx.queue.get()), "clFinish")) return false;
+    if (!ctx.read_buffer(buf_found.get(), &flag, kCellBytes, 0)) return false;
     done += static_cast<uint64_t>(count) * static_cast<uint64_t>(case32::hash_tiles_per_macro());
     if (tiles_scanned) *tiles_scanned = done;
     if (progress) progress(done);
@@ -457,8 +483,8 @@ bool Vero33GemmOcl::scan_for_share(const uint32_t seed[8], const uint32_t target
     return true;
   }
   int32_t row = -1, col = -1;
-  if (!ctx.read_buffer(buf_t_rows, &row, kCellBytes, 0) ||
-      !ctx.read_buffer(buf_t_cols, &col, kCellBytes, 0))
+  if (!ctx.read_buffer(buf_t_rows.get(), &row, kCellBytes, 0) ||
+      !ctx.read_buffer(buf_t_cols.get(), &col, kCellBytes, 0))
     return false;
   if (found) *found = 1;
   if (tile_row) *tile_row = row;

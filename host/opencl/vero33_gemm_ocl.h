@@ -99,15 +99,15 @@ class Vero33GemmOcl {
   int dot_policy = 0, issue_mode = 0;
   bool cpm_int = false, use_lds = false;
   Case32OclDotBackend dot_backend = kDotNone;
-  cl_kernel kernel = nullptr;
-  cl_mem buf_a = nullptr;
-  cl_mem buf_b = nullptr;
-  cl_mem buf_aux = nullptr;
-  cl_mem buf_seed = nullptr;
-  cl_mem buf_target = nullptr;
-  cl_mem buf_found = nullptr;
-  cl_mem buf_t_rows = nullptr;
-  cl_mem buf_t_cols = nullptr;
+  OclKernel kernel;
+  OclMem buf_a;
+  OclMem buf_b;
+  OclMem buf_aux;
+  OclMem buf_seed;
+  OclMem buf_target;
+  OclMem buf_found;
+  OclMem buf_t_rows;
+  OclMem buf_t_cols;
   std::vector<uint8_t> packed_a;
   std::vector<uint8_t> packed_b;
   Vero33OclPrep prep;
@@ -120,7 +120,9 @@ class Vero33GemmOcl {
  private:
   bool try_candidate(Case32OclDotBackend b, const char* kernel_path);
   bool create_kernel_for(Case32OclDotBackend b, const std::string& label);
-  bool ensure_buffer(cl_mem& buf, size_t bytes, cl_mem_flags flags);
+  bool ensure_buffer(OclMem& buf, size_t bytes, cl_mem_flags flags);
+  // Every kernel argument but the slice of hash-tile rows.
+  bool set_batch_args_(int first);
   void release_device_objects();
   void release_kernel_and_buffers();
   bool bind_context(int device_index, int platform_filter);

@@ -1,4 +1,6 @@
-// Device preparation of the pearl matrices (see vero33_ocl_prep.h).
+// Device preparation of the pearl matrices (see vero33_ocl_prep.h): the
+// program, its kernels and buffers, and the launches of mining, the alignment
+// tests and the profile. The unfused forms are in vero33_ocl_prep_unfused.cpp.
 #include "host/opencl/vero33_ocl_prep.h"
 
 #include <climits>
@@ -8,6 +10,7 @@
 
 #include "host/lx_blake3_digest.h"
 #include "host/lx_noise.h"
+#include "host/opencl/case32_defines.h"
 #include "host/opencl/case32_layout.h"
 #include "host/opencl/opencl_context.h"
 
@@ -28,14 +31,13 @@ constexpr const char* kKernelNames[Vero33OclPrep::kKernelCount] = {
 constexpr const char* kSourceFiles[] = {"lx_ocl_blake3.cl", "lx_ocl_merkle.cl",
                                         "lx_ocl_prep.cl"};
 
+// The preparation program reports its build in its own words.
+const OclBuildMessages kPrepBuildMessages = {
+    "[ocl-prep] clCreateProgramWithSource failed\n", "[ocl-prep] build log:\n%s\n", false};
+
 bool is_fused_kernel(int index) {
   return index == Vero33OclPrep::kFusedPrepackA ||
          index == Vero33OclPrep::kFusedPrepackB;
-}
-
-size_t round_up_256(size_t x) {
-  return (x + Vero33OclPrep::kLocalSize - 1) / Vero33OclPrep::kLocalSize *
-         Vero33OclPrep::kLocalSize;
 }
 
 uint64_t round_up_chunk(uint64_t x) {
@@ -62,21 +64,10 @@ uint64_t fold_seed(const uint8_t* seed, int len) {
   return s;
 }
 
-// Sets the arguments of a kernel in order; false at the first refusal.
-template <typename... Args>
-bool set_args(cl_kernel kernel, const Args&... args) {
-  cl_uint index = 0;
-  bool ok = true;
-  ((ok = ok && clSetKernelArg(kernel, index++, sizeof(Args), &args) ==
-                   CL_SUCCESS),
-   ...);
-  return ok;
-}
-
 }  // namespace
 
-OclPrepRunBuffers::~OclPrepRunBuffers() {
-  for (cl_mem* mem : {&b_matrix, &packed_a, &packed_b}) ocl_release_mem(*mem);
+size_t Vero33OclPrep::round_up_groups_(size_t items) {
+  return (items + kLocalSize - 1) / kLocalSize * kLocalSize;
 }
 
 Vero33OclPrep::~Vero33OclPrep() { release(); }
@@ -84,16 +75,15 @@ Vero33OclPrep::~Vero33OclPrep() { release(); }
 void Vero33OclPrep::release() {
   prep_ready = false;
   release_kernels_();
-  if (prep_program) clReleaseProgram(prep_program);
-  prep_program = nullptr;
   release_buffers_();
+  prep_program.reset();
   bound_context_ = nullptr;
 }
 
 void Vero33OclPrep::release_buffers_() {
-  for (cl_mem* mem : {&a_sig, &key_buf, &seed_buf, &pairs_buf, &roots_buf,
+  for (OclMem* mem : {&a_sig, &key_buf, &seed_buf, &pairs_buf, &roots_buf,
                       &sub_roots_buf, &noisy_scratch})
-    ocl_release_mem(*mem);
+    mem->reset();
   a_rows_cap = 0;
   a_sig_bytes_ = 0;
   roots_cap = 0;
@@ -107,20 +97,19 @@ bool Vero33OclPrep::init(OpenClContext* context, const std::string& kernel_dir,
   prep_ready = false;
   fused = fused_kernels;
   ctx = context;
-  if (!ctx || !ctx->context) return false;
+  if (!ctx || !ctx->context.get()) return false;
   // The program and kernels are rebuilt for the current options either way;
   // buffers survive only on the context they were made in.
   release_kernels_();
-  if (prep_program) clReleaseProgram(prep_program);
-  prep_program = nullptr;
-  if (bound_context_ != ctx->context) release_buffers_();
-  bound_context_ = ctx->context;
+  prep_program.reset();
+  if (bound_context_ != ctx->context.get()) release_buffers_();
+  bound_context_ = ctx->context.get();
   if (!build_program_(kernel_dir)) return false;
   if (!create_kernels_()) return false;
-  if (!key_buf) key_buf = ctx->alloc_buffer(kDigestBytes, CL_MEM_READ_ONLY);
-  if (!seed_buf) seed_buf = ctx->alloc_buffer(kDigestBytes, CL_MEM_READ_ONLY);
-  if (!pairs_buf) pairs_buf = ctx->alloc_buffer(kPairsBytes, CL_MEM_READ_WRITE);
-  if (!key_buf || !seed_buf || !pairs_buf) return false;
+  if (!key_buf.get()) key_buf = ctx->alloc_buffer(kDigestBytes, CL_MEM_READ_ONLY);
+  if (!seed_buf.get()) seed_buf = ctx->alloc_buffer(kDigestBytes, CL_MEM_READ_ONLY);
+  if (!pairs_buf.get()) pairs_buf = ctx->alloc_buffer(kPairsBytes, CL_MEM_READ_WRITE);
+  if (!key_buf.get() || !seed_buf.get() || !pairs_buf.get()) return false;
   prep_ready = true;
   return true;
 }
@@ -135,35 +124,15 @@ bool Vero33OclPrep::build_program_(const std::string& kernel_dir) {
                  kernel_dir.c_str());
     return false;
   }
+  using case32::Define;
   const std::string options =
-      "-cl-std=CL1.2 -DMR=" + std::to_string(case32::kMR) +
-      " -DNR=" + std::to_string(case32::kNR) +
-      " -DKR=" + std::to_string(case32::kKR) +
-      " -DMACRO_M=" + std::to_string(case32::kMacroM) +
-      " -DMACRO_N=" + std::to_string(case32::kMacroN) +
-      " -DR_RANK=" + std::to_string(kRank);
-
-  const char* text = source.c_str();
-  const size_t length = source.size();
-  cl_int err = CL_SUCCESS;
-  prep_program = clCreateProgramWithSource(ctx->context, 1, &text, &length, &err);
-  if (!prep_program || err != CL_SUCCESS) {
-    std::fprintf(stderr, "[ocl-prep] clCreateProgramWithSource failed\n");
-    return false;
-  }
-  err = clBuildProgram(prep_program, 1, &ctx->device, options.c_str(), nullptr,
-                       nullptr);
-  if (err != CL_SUCCESS) {
-    size_t log_size = 0;
-    clGetProgramBuildInfo(prep_program, ctx->device, CL_PROGRAM_BUILD_LOG, 0,
-                          nullptr, &log_size);
-    std::vector<char> log(log_size > 0 ? log_size + 1 : 1, '\0');
-    clGetProgramBuildInfo(prep_program, ctx->device, CL_PROGRAM_BUILD_LOG,
-                          log.size() - 1, log.data(), nullptr);
-    std::fprintf(stderr, "[ocl-prep] build log:\n%s\n", log.data());
-    return false;
-  }
-  return true;
+      "-cl-std=CL1.2" + case32::defines({Define::kMR, Define::kNR, Define::kKR, Define::kMacroM,
+                                         Define::kMacroN, Define::kRank});
+  // A program that fails to build stays here until the next init or release.
+  bool built = false;
+  prep_program = ctx->compile_program(source.c_str(), source.size(), options.c_str(),
+                                      kPrepBuildMessages, false, &built);
+  return built;
 }
 
 bool Vero33OclPrep::create_kernels_() {
@@ -171,10 +140,9 @@ bool Vero33OclPrep::create_kernels_() {
   for (int i = 0; i < kKernelCount; ++i) {
     if (is_fused_kernel(i) && !fused) continue;
     cl_int err = CL_SUCCESS;
-    kernels[i] = clCreateKernel(prep_program, kKernelNames[i], &err);
-    if (!kernels[i] || err != CL_SUCCESS) {
-      if (kernels[i]) clReleaseKernel(kernels[i]);
-      kernels[i] = nullptr;
+    kernels[i].reset(clCreateKernel(prep_program.get(), kKernelNames[i], &err));
+    if (!kernels[i].get() || err != CL_SUCCESS) {
+      kernels[i].reset();
       std::fprintf(stderr, "[ocl-prep] kernel %s not found\n", kKernelNames[i]);
       // The random-hash spot check is optional: only the alignment test uses it.
       if (i != kTestGetRandomHash) ok = false;
@@ -184,10 +152,7 @@ bool Vero33OclPrep::create_kernels_() {
 }
 
 void Vero33OclPrep::release_kernels_() {
-  for (cl_kernel& kernel : kernels) {
-    if (kernel) clReleaseKernel(kernel);
-    kernel = nullptr;
-  }
+  for (OclKernel& kernel : kernels) kernel.reset();
 }
 
 bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
@@ -196,44 +161,45 @@ bool Vero33OclPrep::ensure_buffers(int m, int n, int k) {
                                               static_cast<uint64_t>(n),
                                               static_cast<uint64_t>(k));
   const uint64_t a_bytes = static_cast<uint64_t>(m) * static_cast<uint64_t>(k);
-  if (m > a_rows_cap || a_bytes > a_sig_bytes_ || !a_sig) {
-    ocl_release_mem(a_sig);
+  if (m > a_rows_cap || a_bytes > a_sig_bytes_ || !a_sig.get()) {
+    a_sig.reset();
     a_rows_cap = 0;
     a_sig_bytes_ = 0;
     a_sig = ctx->alloc_buffer(a_bytes, CL_MEM_READ_WRITE);
-    if (a_sig) {
+    if (a_sig.get()) {
       a_rows_cap = m;
       a_sig_bytes_ = a_bytes;
     }
     // The signal the witness describes is gone with the old buffer.
     a_witness_ready = false;
   }
-  if (roots_cap < roots_size || !roots_buf || !sub_roots_buf) {
-    ocl_release_mem(roots_buf);
-    ocl_release_mem(sub_roots_buf);
+  if (roots_cap < roots_size || !roots_buf.get() || !sub_roots_buf.get()) {
+    roots_buf.reset();
+    sub_roots_buf.reset();
     roots_cap = 0;
     a_witness_ready = false;
     roots_buf = ctx->alloc_buffer(roots_size, CL_MEM_READ_WRITE);
     sub_roots_buf = ctx->alloc_buffer(roots_size, CL_MEM_READ_WRITE);
-    if (roots_buf && sub_roots_buf) roots_cap = roots_size;
+    if (roots_buf.get() && sub_roots_buf.get()) roots_cap = roots_size;
   }
   b_cols = n;
-  return a_sig && roots_buf && sub_roots_buf;
+  return a_sig.get() && roots_buf.get() && sub_roots_buf.get();
 }
 
 bool Vero33OclPrep::ensure_noisy_scratch(uint64_t size) {
   if (!prep_ready || size == 0) return false;
-  if (noisy_scratch && noisy_scratch_size >= size) return true;
-  ocl_release_mem(noisy_scratch);
+  if (noisy_scratch.get() && noisy_scratch_size >= size) return true;
+  noisy_scratch.reset();
   noisy_scratch = ctx->alloc_buffer(size, CL_MEM_READ_WRITE);
-  noisy_scratch_size = noisy_scratch ? size : 0;
-  return noisy_scratch != nullptr;
+  noisy_scratch_size = noisy_scratch.get() ? size : 0;
+  return noisy_scratch.get() != nullptr;
 }
 
 bool Vero33OclPrep::launch_(Kernel kernel, size_t global, size_t local) {
-  cl_kernel handle = kernels[kernel];
+  cl_kernel handle = kernels[kernel].get();
   if (!handle || global == 0) return false;
   if (local > 0) {
+    // A device that cannot say its limit is left to refuse the launch itself.
     size_t limit = 0;
     if (clGetKernelWorkGroupInfo(handle, ctx->device, CL_KERNEL_WORK_GROUP_SIZE,
                                  sizeof(limit), &limit, nullptr) == CL_SUCCESS &&
@@ -246,38 +212,37 @@ bool Vero33OclPrep::launch_(Kernel kernel, size_t global, size_t local) {
     }
     if (global % local != 0) return false;
   }
-  return clEnqueueNDRangeKernel(ctx->queue, handle, 1, nullptr, &global,
-                                local > 0 ? &local : nullptr, 0, nullptr,
-                                nullptr) == CL_SUCCESS;
+  return ocl_enqueue_1d(ctx->queue.get(), handle, global, local);
 }
 
-bool Vero33OclPrep::finish_() const { return clFinish(ctx->queue) == CL_SUCCESS; }
+bool Vero33OclPrep::finish_() const { return ocl_check(clFinish(ctx->queue.get()), "clFinish"); }
 
 bool Vero33OclPrep::write_noise_seed(const uint8_t seed[32]) {
   if (!prep_ready || !seed) return false;
-  return ctx->write_buffer(seed_buf, seed, kDigestBytes, 0);
+  return ctx->write_buffer(seed_buf.get(), seed, kDigestBytes, 0);
 }
 
 bool Vero33OclPrep::build_perm_pairs_(int label, int columns) {
   const int rank = kRank;
   if (columns <= 0 || static_cast<size_t>(columns) * 8 > kPairsBytes) return false;
-  cl_kernel kernel = kernels[kBuildPermPairs];
-  if (!set_args(kernel, label, seed_buf, columns, rank, pairs_buf)) return false;
+  if (!ocl_set_args(kernels[kBuildPermPairs].get(), label, seed_buf.get(), columns, rank,
+                    pairs_buf.get()))
+    return false;
   return launch_(kBuildPermPairs, (static_cast<size_t>(columns) + 7) / 8, 0);
 }
 
 bool Vero33OclPrep::prepare_job_b(cl_mem packed_b, const uint8_t b_noise_seed[32],
                                   int n, int k, int k_blocks,
                                   int macro_col_blocks) {
-  if (!prep_ready || !packed_b || !b_noise_seed || !a_sig) return false;
+  if (!prep_ready || !packed_b || !b_noise_seed || !a_sig.get()) return false;
   if (n <= 0 || k <= 0 || k_blocks <= 0 || macro_col_blocks <= 0) return false;
   if (!write_noise_seed(b_noise_seed)) return false;
-  if (!build_perm_pairs_(1, k)) return false;
+  if (!build_perm_pairs_(kLabelB, k)) return false;
   const int rank = kRank;
-  const int signal_flag = 0;
-  cl_kernel kernel = kernels[kFusedPrepackB];
-  if (!set_args(kernel, packed_b, seed_buf, pairs_buf, n, k, rank, k_blocks,
-                macro_col_blocks, signal_flag, a_sig))
+  // The signal argument is ignored with kNoiseOnly; a_sig stands in for it.
+  const int signal_flag = kNoiseOnly;
+  if (!ocl_set_args(kernels[kFusedPrepackB].get(), packed_b, seed_buf.get(), pairs_buf.get(), n,
+                    k, rank, k_blocks, macro_col_blocks, signal_flag, a_sig.get()))
     return false;
   const size_t local = static_cast<size_t>(case32::kNR);
   const size_t global = local *
@@ -293,13 +258,12 @@ bool Vero33OclPrep::prepare_job_b(cl_mem packed_b, const uint8_t b_noise_seed[32
 
 bool Vero33OclPrep::fused_prepack_a(cl_mem packed_a, int m, int k, int k_blocks,
                                     int macro_row_blocks) {
-  if (!prep_ready || !packed_a || !a_sig) return false;
+  if (!prep_ready || !packed_a || !a_sig.get()) return false;
   if (m <= 0 || k <= 0 || k_blocks <= 0 || macro_row_blocks <= 0) return false;
-  if (!build_perm_pairs_(0, k)) return false;
+  if (!build_perm_pairs_(kLabelA, k)) return false;
   const int rank = kRank;
-  cl_kernel kernel = kernels[kFusedPrepackA];
-  if (!set_args(kernel, packed_a, seed_buf, pairs_buf, a_sig, m, k, rank,
-                k_blocks, macro_row_blocks))
+  if (!ocl_set_args(kernels[kFusedPrepackA].get(), packed_a, seed_buf.get(), pairs_buf.get(),
+                    a_sig.get(), m, k, rank, k_blocks, macro_row_blocks))
     return false;
   const size_t local = static_cast<size_t>(case32::kMR);
   const size_t global = local *
@@ -325,7 +289,7 @@ bool Vero33OclPrep::generate_and_commit_a_(const uint8_t* seed, int seed_len,
   if (a_len > kMaxRandomCount) return false;
   if (!ensure_buffers(m, 1, k)) return false;
   const uint64_t folded = fold_seed(seed, seed_len);
-  if (!align_gen_random(a_sig, folded, 0, static_cast<int>(a_len))) return false;
+  if (!align_gen_random(a_sig.get(), folded, kStreamA, static_cast<int>(a_len))) return false;
   uint8_t root[32];
   if (!hash_signal_a_(a_len, round_up_chunk(a_len), job_key, root)) return false;
   pearl_a_noise_seed_from_hash(b_noise_seed, root, m, salted, a_noise_seed_out);
@@ -348,8 +312,8 @@ bool Vero33OclPrep::hash_signal_a_(uint64_t data_len, uint64_t padded_len,
                                    const uint8_t key[32], uint8_t root[32]) {
   a_witness_ready = false;
   int count = 0;
-  if (!matrix_keyed_hash_(a_sig, data_len, padded_len, key, root, sub_roots_buf,
-                          &count))
+  if (!matrix_keyed_hash_(a_sig.get(), data_len, padded_len, key, root,
+                          sub_roots_buf.get(), &count))
     return false;
   a_sub_root_count = count;
   std::memcpy(a_root, root, kDigestBytes);
@@ -378,25 +342,25 @@ bool Vero33OclPrep::matrix_keyed_hash_(cl_mem matrix, uint64_t data_len,
   }
   const uint64_t blocks = (chunks + kChunksPerBlock - 1) / kChunksPerBlock;
   if (blocks * kDigestBytes > roots_cap) return false;
-  if (!ctx->write_buffer(key_buf, key, kDigestBytes, 0)) return false;
+  if (!ctx->write_buffer(key_buf.get(), key, kDigestBytes, 0)) return false;
   const cl_ulong len_arg = data_len;
   const cl_ulong pad_arg = padded_len;
   const int chunk_count = static_cast<int>(chunks);
-  if (!set_args(kernels[kKeyedChunkRoots], matrix, len_arg, pad_arg, key_buf,
-                roots_buf, chunk_count))
+  if (!ocl_set_args(kernels[kKeyedChunkRoots].get(), matrix, len_arg, pad_arg, key_buf.get(),
+                    roots_buf.get(), chunk_count))
     return false;
-  if (!launch_(kKeyedChunkRoots, round_up_256(chunks), kLocalSize)) return false;
+  if (!launch_(kKeyedChunkRoots, round_up_groups_(chunks), kLocalSize)) return false;
   const int h = static_cast<int>(blocks);
   if (sub_root_copy) {
-    if (clEnqueueCopyBuffer(ctx->queue, roots_buf, sub_root_copy, 0, 0,
-                            kDigestBytes * blocks, 0, nullptr,
-                            nullptr) != CL_SUCCESS)
+    if (!ocl_check(clEnqueueCopyBuffer(ctx->queue.get(), roots_buf.get(), sub_root_copy, 0, 0,
+                                       kDigestBytes * blocks, 0, nullptr, nullptr),
+                   "clEnqueueCopyBuffer"))
       return false;
     if (sub_root_count) *sub_root_count = h;
   }
   if (!merkle_finish_root_(h)) return false;
   if (!finish_()) return false;
-  return ctx->read_buffer(roots_buf, root, kDigestBytes, 0);
+  return ctx->read_buffer(roots_buf.get(), root, kDigestBytes, 0);
 }
 
 bool Vero33OclPrep::merkle_finish_root_(int block_count) {
@@ -405,26 +369,27 @@ bool Vero33OclPrep::merkle_finish_root_(int block_count) {
   // Two levels of 256-way merges: a larger tree would need a third.
   if (groups > kChunksPerBlock) return false;
   const int final_merge = groups == 1 ? 1 : 0;
-  if (!set_args(kernels[kComputeBlakeMt], key_buf, roots_buf, block_count,
-                final_merge))
+  if (!ocl_set_args(kernels[kComputeBlakeMt].get(), key_buf.get(), roots_buf.get(), block_count,
+                    final_merge))
     return false;
   if (!launch_(kComputeBlakeMt, kLocalSize * static_cast<size_t>(groups),
                kLocalSize))
     return false;
   if (block_count <= kChunksPerBlock) return true;
-  if (!set_args(kernels[kReduceRoots], key_buf, roots_buf, groups)) return false;
+  if (!ocl_set_args(kernels[kReduceRoots].get(), key_buf.get(), roots_buf.get(), groups))
+    return false;
   return launch_(kReduceRoots, kLocalSize, kLocalSize);
 }
 
 bool Vero33OclPrep::read_A_sig(void* dst, size_t len) const {
-  if (!a_sig || !dst || !ctx) return false;
-  return ctx->read_buffer(a_sig, dst, len, 0);
+  if (!a_sig.get() || !dst || !ctx) return false;
+  return ctx->read_buffer(a_sig.get(), dst, len, 0);
 }
 
 bool Vero33OclPrep::read_A_witness(uint64_t a_len, const uint32_t* indices,
                                    int count, size_t block_size, uint8_t* blocks,
                                    uint8_t* sub_roots, uint8_t root[32]) const {
-  if (!a_witness_ready || !a_sig || !root) return false;
+  if (!a_witness_ready || !a_sig.get() || !root) return false;
   // Never read past the signal buffer, whatever length the caller names.
   if (a_len > a_sig_bytes_) return false;
   if (count > 0) {
@@ -434,14 +399,14 @@ bool Vero33OclPrep::read_A_witness(uint64_t a_len, const uint32_t* indices,
       if (offset >= a_len) continue;
       const uint64_t left = a_len - offset;
       const size_t len = left < block_size ? static_cast<size_t>(left) : block_size;
-      if (!ctx->read_buffer(a_sig, blocks + static_cast<size_t>(j) * block_size,
+      if (!ctx->read_buffer(a_sig.get(), blocks + static_cast<size_t>(j) * block_size,
                             len, offset))
         return false;
     }
   }
   if (a_sub_root_count > 0) {
     if (!sub_roots) return false;
-    if (!ctx->read_buffer(sub_roots_buf, sub_roots,
+    if (!ctx->read_buffer(sub_roots_buf.get(), sub_roots,
                           kDigestBytes * static_cast<size_t>(a_sub_root_count), 0))
       return false;
   }
@@ -453,9 +418,9 @@ bool Vero33OclPrep::align_gen_random(cl_mem buf, uint64_t seed, int stream,
                                      int count) {
   if (!prep_ready || !buf || count <= 0) return false;
   const cl_ulong seed_arg = seed;
-  if (!set_args(kernels[kGenRandomMatrix], seed_arg, stream, count, buf))
+  if (!ocl_set_args(kernels[kGenRandomMatrix].get(), seed_arg, stream, count, buf))
     return false;
-  if (!launch_(kGenRandomMatrix, round_up_256(static_cast<size_t>(count)),
+  if (!launch_(kGenRandomMatrix, round_up_groups_(static_cast<size_t>(count)),
                kLocalSize))
     return false;
   return finish_();
@@ -476,157 +441,21 @@ bool Vero33OclPrep::align_build_perm_pairs(int label, const uint8_t seed[32],
 }
 
 bool Vero33OclPrep::align_read_perm_pairs(uint32_t* dst, size_t words) const {
-  if (!ctx || !pairs_buf || !dst || words * 4 > kPairsBytes) return false;
-  return ctx->read_buffer(pairs_buf, dst, words * 4, 0);
+  if (!ctx || !pairs_buf.get() || !dst || words * 4 > kPairsBytes) return false;
+  return ctx->read_buffer(pairs_buf.get(), dst, words * 4, 0);
 }
 
 bool Vero33OclPrep::align_run_get_random_hash(int index, const uint8_t key[32],
                                               int label, int word_pos,
                                               uint8_t out[32]) {
-  if (!prep_ready || !kernels[kTestGetRandomHash] || !key || !out) return false;
+  if (!prep_ready || !kernels[kTestGetRandomHash].get() || !key || !out) return false;
   if (!write_noise_seed(key)) return false;
-  cl_mem result = ctx->alloc_buffer(kDigestBytes, CL_MEM_WRITE_ONLY);
-  if (!result) return false;
-  bool ok = set_args(kernels[kTestGetRandomHash], index, seed_buf, label,
-                     word_pos, result) &&
-            launch_(kTestGetRandomHash, 1, 0) && finish_() &&
-            ctx->read_buffer(result, out, kDigestBytes, 0);
-  clReleaseMemObject(result);
-  return ok;
+  // Released on every road out.
+  OclMem result = ctx->alloc_buffer(kDigestBytes, CL_MEM_WRITE_ONLY);
+  if (!result.get()) return false;
+  return ocl_set_args(kernels[kTestGetRandomHash].get(), index, seed_buf.get(), label, word_pos,
+                      result.get()) &&
+         launch_(kTestGetRandomHash, 1, 0) && finish_() &&
+         ctx->read_buffer(result.get(), out, kDigestBytes, 0);
 }
 
-// ---- Unfused forms ----
-
-bool Vero33OclPrep::noisy_matrix_rowmajor_(cl_mem matrix, int rows, int columns,
-                                           int label, bool add_signal,
-                                           cl_mem signal, int stride) {
-  if (!matrix || rows <= 0 || columns <= 0 || stride < columns) return false;
-  if (add_signal && !signal) return false;
-  if (!build_perm_pairs_(label, columns)) return false;
-  const int rank = kRank;
-  const int add = add_signal ? 1 : 0;
-  if (!set_args(kernels[kNoisyMatrixRowmajor], matrix, seed_buf, pairs_buf, rows,
-                columns, rank, label, add, signal, stride))
-    return false;
-  if (!launch_(kNoisyMatrixRowmajor, round_up_256(static_cast<size_t>(rows)),
-               kLocalSize)) {
-    std::fprintf(stderr, "[ocl-prep] noisy_matrix_rowmajor launch failed\n");
-    return false;
-  }
-  return finish_();
-}
-
-bool Vero33OclPrep::noisy_matrix_a_colmajor_(cl_mem matrix, int rows,
-                                             int columns, cl_mem signal,
-                                             int stride) {
-  if (!matrix || !signal || rows <= 0 || columns <= 0 || stride < rows)
-    return false;
-  if (!build_perm_pairs_(0, columns)) return false;
-  const int rank = kRank;
-  if (!set_args(kernels[kNoisyMatrixAColmajor], matrix, seed_buf, pairs_buf,
-                rows, columns, rank, signal, stride))
-    return false;
-  if (!launch_(kNoisyMatrixAColmajor, round_up_256(static_cast<size_t>(rows)),
-               kLocalSize)) {
-    std::fprintf(stderr, "[ocl-prep] noisy_matrix_a_colmajor launch failed\n");
-    return false;
-  }
-  if (!pad_colmajor_col_tails_(matrix, columns, rows, stride)) return false;
-  return finish_();
-}
-
-bool Vero33OclPrep::noisy_matrix_colmajor_(cl_mem matrix, int vectors,
-                                           int length, int label, int stride) {
-  if (!matrix || vectors <= 0 || length <= 0 || stride < length) return false;
-  if (!build_perm_pairs_(label, length)) return false;
-  const int rank = kRank;
-  if (!set_args(kernels[kNoisyMatrixColmajor], matrix, seed_buf, pairs_buf,
-                vectors, length, rank, label, stride))
-    return false;
-  if (!launch_(kNoisyMatrixColmajor, round_up_256(static_cast<size_t>(vectors)),
-               kLocalSize)) {
-    std::fprintf(stderr, "[ocl-prep] noisy_matrix_colmajor launch failed\n");
-    return false;
-  }
-  return finish_();
-}
-
-bool Vero33OclPrep::noisy_matrix_b_rowmajor_(cl_mem matrix, int rows,
-                                             int columns, int stride) {
-  if (!matrix || rows <= 0 || columns <= 0 || stride < columns) return false;
-  if (!build_perm_pairs_(1, rows)) return false;
-  const int rank = kRank;
-  if (!set_args(kernels[kNoisyMatrixBRowmajor], matrix, seed_buf, pairs_buf,
-                rows, columns, rank, stride))
-    return false;
-  if (!launch_(kNoisyMatrixBRowmajor, round_up_256(static_cast<size_t>(columns)),
-               kLocalSize)) {
-    std::fprintf(stderr, "[ocl-prep] noisy_matrix_b_rowmajor launch failed\n");
-    return false;
-  }
-  if (!pad_rowmajor_row_tails_(matrix, rows, columns, stride)) return false;
-  return finish_();
-}
-
-bool Vero33OclPrep::pad_rowmajor_row_tails_(cl_mem matrix, int rows,
-                                            int columns, int stride) {
-  if (!prep_ready || !matrix || rows <= 0 || columns >= stride) return true;
-  if (!set_args(kernels[kPadRowmajorRowTails], matrix, rows, columns, stride))
-    return false;
-  return launch_(kPadRowmajorRowTails, round_up_256(static_cast<size_t>(rows)),
-                 kLocalSize);
-}
-
-bool Vero33OclPrep::pad_colmajor_col_tails_(cl_mem matrix, int columns,
-                                            int rows, int stride) {
-  if (!prep_ready || !matrix || columns <= 0 || rows >= stride) return true;
-  if (!set_args(kernels[kPadColmajorColTails], matrix, columns, rows, stride))
-    return false;
-  return launch_(kPadColmajorColTails, round_up_256(static_cast<size_t>(columns)),
-                 kLocalSize);
-}
-
-bool Vero33OclPrep::prepare_job_b_rowmajor(cl_mem matrix, const uint8_t seed[32],
-                                           int n, int k) {
-  if (!write_noise_seed(seed)) return false;
-  return noisy_matrix_rowmajor_(matrix, n, k, 1, false, nullptr, k);
-}
-
-bool Vero33OclPrep::prepare_job_b_colmajor(cl_mem matrix, const uint8_t seed[32],
-                                           int n, int k, int stride) {
-  if (!write_noise_seed(seed)) return false;
-  return noisy_matrix_colmajor_(matrix, n, k, 1, stride);
-}
-
-bool Vero33OclPrep::prepare_job_b_gpu(cl_mem matrix, const uint8_t seed[32],
-                                      int n, int k, int stride, bool row_major) {
-  if (!row_major) return prepare_job_b_colmajor(matrix, seed, n, k, stride);
-  if (stride < n || !write_noise_seed(seed)) return false;
-  return noisy_matrix_b_rowmajor_(matrix, k, n, stride);
-}
-
-bool Vero33OclPrep::prepare_attempt_a_rowmajor(
-    cl_mem matrix, const uint8_t* seed, int seed_len, const uint8_t job_key[32],
-    const uint8_t b_noise_seed[32], int m, int k, int stride, int salted,
-    uint8_t a_noise_seed_out[32]) {
-  if (!matrix) return false;
-  if (!generate_and_commit_a_(seed, seed_len, job_key, b_noise_seed, m, k,
-                              salted, a_noise_seed_out))
-    return false;
-  return noisy_matrix_rowmajor_(matrix, m, k, 0, true, a_sig, stride);
-}
-
-bool Vero33OclPrep::prepare_attempt_a_gpu(
-    cl_mem matrix, const uint8_t* seed, int seed_len, const uint8_t job_key[32],
-    const uint8_t b_noise_seed[32], int m, int k, int stride, bool row_major,
-    int salted, uint8_t a_noise_seed_out[32]) {
-  if (row_major)
-    return prepare_attempt_a_rowmajor(matrix, seed, seed_len, job_key,
-                                      b_noise_seed, m, k, stride, salted,
-                                      a_noise_seed_out);
-  if (!matrix) return false;
-  if (!generate_and_commit_a_(seed, seed_len, job_key, b_noise_seed, m, k,
-                              salted, a_noise_seed_out))
-    return false;
-  return noisy_matrix_a_colmajor_(matrix, m, k, a_sig, stride);
-}

@@ -4,26 +4,21 @@
 // Not thread-safe: every call runs on the thread that owns the OpenClContext.
 #pragma once
 
-#include <CL/cl.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "host/lx_target.h"
+#include "host/opencl/ocl_handle.h"
 
 class OpenClContext;
 
 // Device buffers of one alignment or profile run (the B matrix and both packs),
 // released when the run returns.
 struct OclPrepRunBuffers {
-  cl_mem b_matrix = nullptr;
-  cl_mem packed_a = nullptr;
-  cl_mem packed_b = nullptr;
-  OclPrepRunBuffers() = default;
-  ~OclPrepRunBuffers();
-  OclPrepRunBuffers(const OclPrepRunBuffers&) = delete;
-  OclPrepRunBuffers& operator=(const OclPrepRunBuffers&) = delete;
+  OclMem b_matrix;
+  OclMem packed_a;
+  OclMem packed_b;
 };
 
 class Vero33OclPrep {
@@ -46,6 +41,15 @@ class Vero33OclPrep {
     kTestGetRandomHash,
     kKernelCount
   };
+  // Noise labels of the pair and noise kernels.
+  static constexpr int kLabelA = 0;  // "A_tensor"
+  static constexpr int kLabelB = 1;  // "B_tensor"
+  // Streams of the random-matrix kernel: A, and the second matrix of the tests.
+  static constexpr int kStreamA = 0;
+  static constexpr int kStreamSecond = 1;
+  // The signal flag of the noise kernels: noise alone, or noise plus a signal.
+  static constexpr int kNoiseOnly = 0;
+  static constexpr int kNoiseAndSignal = 1;
   static constexpr int kRank = kNoiseRank;
   static constexpr size_t kDigestBytes = 32;
   static constexpr size_t kPairsBytes = 32768;  // 4096 columns x 2 u32
@@ -121,23 +125,23 @@ class Vero33OclPrep {
                              uint8_t a_noise_seed_out[32]);
 
   OpenClContext* ctx = nullptr;  // not owned
-  cl_program prep_program = nullptr;
+  OclProgram prep_program;
   bool prep_ready = false;
   bool fused = true;
   int a_rows_cap = 0;
   int b_cols = 0;
   uint64_t roots_cap = 0;
-  cl_kernel kernels[kKernelCount] = {};
-  cl_mem a_sig = nullptr;
-  cl_mem key_buf = nullptr;
-  cl_mem seed_buf = nullptr;
-  cl_mem pairs_buf = nullptr;
-  cl_mem roots_buf = nullptr;
-  cl_mem sub_roots_buf = nullptr;
+  OclKernel kernels[kKernelCount];
+  OclMem a_sig;
+  OclMem key_buf;
+  OclMem seed_buf;
+  OclMem pairs_buf;
+  OclMem roots_buf;
+  OclMem sub_roots_buf;
   int a_sub_root_count = 0;
   uint8_t a_root[32] = {};
   bool a_witness_ready = false;
-  cl_mem noisy_scratch = nullptr;
+  OclMem noisy_scratch;
   uint64_t noisy_scratch_size = 0;
 
  private:
@@ -179,4 +183,6 @@ class Vero33OclPrep {
   // Enqueues kernel over global items (local 0: the runtime chooses).
   bool launch_(Kernel kernel, size_t global, size_t local);
   bool finish_() const;
+  // The global size of a launch with one work-item per item in groups of kLocalSize.
+  static size_t round_up_groups_(size_t items);
 };

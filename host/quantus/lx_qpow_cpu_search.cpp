@@ -16,7 +16,7 @@
 #include "host/lx_job_ctrl.h"
 #include "host/lx_pool.h"
 #include "host/lx_state.h"
-#include "host/quantus/lx_qpow_mine.h"
+#include "host/quantus/lx_qpow_share.h"
 #include "host/quantus/miner.h"
 #include "host/quantus/simd_avx2.h"
 
@@ -24,15 +24,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSimdAuto = 0;
-constexpr int kSimdAvx2 = 1;
-constexpr int kSimdAvxVnni = 6;
-constexpr int kSimdHybrid = 7;
 constexpr double kRateLineSeconds = 5.0;
 constexpr std::size_t kMapCap = 512;
 constexpr std::size_t kMapGroupLimit = 479;
 constexpr std::size_t kMapCpuLimit = 503;
 
+int g_qpow_simd = kSimdAuto;
 std::atomic<int> g_qpow_simd_map_logged{0};
 
 struct CpuSearch {
@@ -185,6 +182,17 @@ LxQpowCpuSplit lx_qpow_cpu_split(int threads, int simd_mode, bool has_avx2) {
   }
   return split;
 }
+
+int lx_qpow_set_simd_isa(int mode) {
+  g_qpow_simd = mode;
+  if ((mode == kSimdAvx2 || mode == kSimdAvxVnni) && !qpow::cpu_has_avx2()) {
+    std::fprintf(stderr, "[qpow] --simd avx2 requested but this CPU has no AVX2\n");
+    return -1;
+  }
+  return 0;
+}
+
+int lx_qpow_simd_isa() { return g_qpow_simd; }
 
 int lx_qpow_mine_job_cpu(const LxQpowJob* job, int sock, int* request_id, const char* worker) {
   int d = g_qpow_threads;

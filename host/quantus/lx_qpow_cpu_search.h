@@ -17,6 +17,11 @@ struct LxQpowCpuSplit {
   char label[kQpowSimdLabelCap];   // "scalar", "avx2" or "S scalar + A avx2"
 };
 
+// SIMD mode for the CPU search (0 auto, 1 avx2, ..., 7 hybrid; set at start-up):
+// -1 after a message when the mode needs AVX2 and the CPU lacks it, else 0.
+int lx_qpow_set_simd_isa(int mode);
+int lx_qpow_simd_isa();
+
 // Thread split for d threads, a SIMD mode (0 auto, 1 avx2, 6 avxvnni, 7 hybrid, ...).
 LxQpowCpuSplit lx_qpow_cpu_split(int threads, int simd_mode, bool has_avx2);
 

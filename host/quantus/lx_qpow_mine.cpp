@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/lx_algo.h"
+#include "host/lx_backend.h"
 #include "host/lx_fee.h"
 #include "host/lx_job_ctrl.h"
 #include "host/lx_pool.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
-#include "host/lx_worker.h"
 #include "host/quantus/lx_qpow_cpu_search.h"
 #include "host/quantus/lx_qpow_opencl_worker.h"
+#include "host/quantus/lx_qpow_share.h"
 #include "host/quantus/miner.h"
 #include "host/quantus/simd_avx2.h"
 
@@ -23,12 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kRateLineSeconds = 5.0;
-constexpr int kSimdAvx2 = 1;
-constexpr int kSimdAvxVnni = 6;
-constexpr int kNonceHexCap = 2 * kQpowNonceBytes + 1;
-
-int g_qpow_simd = 0;
-int g_qpow_mock_outcome = 0;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -36,79 +30,7 @@ const char* dev_fee_mark() { return lx_fee_next_is_dev() ? " [DEV FEE]" : ""; }
 
 bool job_should_stop() { return lx_job_should_cancel() || lx_pool_conn_lost(); }
 
-int name_offset(int extranonce_len) { return extranonce_len <= 28 ? extranonce_len + kQpowThreadSlotBytes : 32; }
-
 }  // namespace
-
-void build_start_nonce(const LxQpowJob* job, const char* worker, std::uint8_t out[kQpowNonceBytes]) {
-  std::memset(out, 0, kQpowNonceBytes);
-  int len = job->extranonce_len;
-  if (len < 0) len = 0;
-  if (len > kQpowExtranonceMax) len = kQpowExtranonceMax;
-  std::memcpy(out, job->extranonce, static_cast<std::size_t>(len));
-  if (g_mock) return;
-  const int name_at = name_offset(len);
-  if (worker) {
-    const std::size_t n = strnlen(worker, kQpowWorkerNameBytes);
-    std::memcpy(out + name_at, worker, n);
-  }
-  std::uint64_t r = 0;
-  if (lx_random_u64(&r) != 0) r = 0;
-  for (int b = 0; b < kQpowRandomBytes; ++b) {
-    out[name_at + kQpowWorkerNameBytes + b] = static_cast<std::uint8_t>(r >> (8 * b));
-  }
-}
-
-void lx_qpow_set_thread_slot(const LxQpowJob* job, std::uint32_t t, std::uint8_t nonce[kQpowNonceBytes]) {
-  int at = job->extranonce_len;
-  if (at < 0) at = 0;
-  if (at > kQpowExtranonceMax) at = kQpowExtranonceMax;
-  for (int b = 0; b < kQpowThreadSlotBytes; ++b) nonce[at + b] = static_cast<std::uint8_t>(t >> (8 * (3 - b)));
-}
-
-void submit_qpow_share(const LxQpowJob* job, int sock, int* request_id, const std::uint8_t nonce[kQpowNonceBytes],
-                       int thread) {
-  if (g_dry_run) {
-    char hex[kNonceHexCap];
-    lx_bin_to_hex(nonce, kQpowNonceBytes, hex);
-    std::printf("[qpow] dry-run share nonce=%s (tid=%d)\n", hex, thread);
-    std::fflush(stdout);
-    return;
-  }
-  if (sock < 0 || !request_id) return;
-  const int id = (*request_id)++;
-  if (lx_qpow_pool_send_submit(sock, id, job->job_id, nonce)) {
-    lx_pool_log_share_submit_outcome();
-  } else {
-    std::printf("[qpow] submit send failed\n");
-    std::fflush(stdout);
-  }
-}
-
-int on_qpow_share_found(const LxQpowJob* job, const std::uint8_t nonce[kQpowNonceBytes], int thread) {
-  if (g_qpow_mock_outcome != 0) return 1;
-  std::uint8_t hash[qpow::kHashBytes];
-  qpow::get_nonce_hash(job->mining_hash, nonce, hash);
-  char nonce_hex[kNonceHexCap], hash_hex[kNonceHexCap], target_hex[kNonceHexCap];
-  lx_bin_to_hex(nonce, kQpowNonceBytes, nonce_hex);
-  lx_bin_to_hex(hash, qpow::kHashBytes, hash_hex);
-  lx_bin_to_hex(job->target, kQpowTargetBytes, target_hex);
-  std::printf("[mock] first share nonce=%s (tid=%d)\n[mock] hash=%s\n[mock] target=%s\n", nonce_hex, thread, hash_hex,
-              target_hex);
-  std::fflush(stdout);
-  if (qpow::is_share(hash, job->target)) {
-    g_qpow_mock_outcome = 1;
-    std::printf("[mock] Poseidon2 verify OK (hash < target)\n");
-    std::fflush(stdout);
-  } else {
-    g_qpow_mock_outcome = -2;
-    std::fprintf(stderr, "[mock] FAIL: hash does not meet target\n");
-  }
-  return 1;
-}
-
-int lx_qpow_mock_outcome() { return g_qpow_mock_outcome; }
-void lx_qpow_reset_mock_outcome() { g_qpow_mock_outcome = 0; }
 
 int lx_qpow_mine_job(LxQpowJob* job, int sock, int* request_id, const char* worker) {
   if (!job) return -1;
@@ -239,25 +161,26 @@ void lx_qpow_mock_target(double difficulty, std::uint8_t out[kQpowTargetBytes]) 
 int lx_qpow_mine_mock(const char* worker) {
   LxQpowJob job;
   std::memset(&job, 0, sizeof(job));
-  std::snprintf(job.job_id, sizeof(job.job_id), "%s", k_mock_job_id);
-  std::snprintf(job.key, sizeof(job.key), "mock:%s", k_mock_job_id);
+  std::snprintf(job.job_id, sizeof(job.job_id), "%s", kMockJobId);
+  std::snprintf(job.key, sizeof(job.key), "mock:%s", kMockJobId);
   std::memcpy(job.mining_hash, "LXMOCK\x01", 7);
   job.difficulty = lx_resolve_mock_diff(1);
   lx_qpow_mock_target(job.difficulty, job.target);
   job.clean_jobs = 1;
-  char target_hex[kNonceHexCap];
+  char target_hex[2 * kQpowTargetBytes + 1];
   lx_bin_to_hex(job.target, kQpowTargetBytes, target_hex);
   std::printf("[mock] algo=quantus job_id=%s (offline, no pool)\n", job.job_id);
   std::printf("[mock] difficulty=%.0f target=%.16s...\n", job.difficulty, target_hex);
   std::printf("[mock] mining until first share + Poseidon2 verify...\n");
   std::fflush(stdout);
-  g_qpow_mock_outcome = 0;
+  lx_qpow_reset_mock_outcome();
   const int r = lx_qpow_mine_job(&job, -1, nullptr, worker);
-  if (r == -1 && g_qpow_mock_outcome == 0) {
+  const int outcome = lx_qpow_mock_outcome();
+  if (r == -1 && outcome == 0) {
     std::fprintf(stderr, "[mock] cancelled before share\n");
     return 1;
   }
-  switch (g_qpow_mock_outcome) {
+  switch (outcome) {
     case 1:
       std::printf("[mock] PASS: first share mined and verified\n");
       std::fflush(stdout);
@@ -269,33 +192,8 @@ int lx_qpow_mine_mock(const char* worker) {
       std::fprintf(stderr, "[mock] FAIL: share verify failed\n");
       return 1;
     default:
-      std::fprintf(stderr, "[mock] FAIL: share outcome=%d\n", g_qpow_mock_outcome);
+      std::fprintf(stderr, "[mock] FAIL: share outcome=%d\n", outcome);
       return 1;
   }
 }
 
-int lx_qpow_set_simd_isa(int mode) {
-  g_qpow_simd = mode;
-  if ((mode == kSimdAvx2 || mode == kSimdAvxVnni) && !qpow::cpu_has_avx2()) {
-    std::fprintf(stderr, "[qpow] --simd avx2 requested but this CPU has no AVX2\n");
-    return -1;
-  }
-  return 0;
-}
-
-int lx_qpow_simd_isa() { return g_qpow_simd; }
-
-int lx_qpow_nonce_thread_selftest() {
-  for (int len = 0; len <= kQpowExtranonceMax; ++len) {
-    std::uint8_t a[kQpowNonceBytes] = {}, b[kQpowNonceBytes] = {};
-    std::memset(a, 0x5a, static_cast<std::size_t>(len));
-    std::memset(b, 0x5a, static_cast<std::size_t>(len));
-    LxQpowJob job;
-    std::memset(&job, 0, sizeof(job));
-    job.extranonce_len = len;
-    lx_qpow_set_thread_slot(&job, 0, a);
-    lx_qpow_set_thread_slot(&job, 1, b);
-    if (std::memcmp(a, b, kQpowNonceBytes) == 0 || std::memcmp(a, b, static_cast<std::size_t>(len)) != 0) return 1;
-  }
-  return 0;
-}

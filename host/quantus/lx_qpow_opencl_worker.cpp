@@ -18,23 +18,26 @@ constexpr std::size_t kWordsPer512 = 16;
 constexpr const char* kKernelName = "mining_main";
 constexpr const char* kKernelFile = "/qpow_mining.cl";
 
+// Arguments of mining_main, in the kernel's order.
+enum MiningArg : cl_uint { kArgResults = 0, kArgMidstate, kArgStart, kArgTarget, kArgDispatch };
+
+// Released before the context at exit (declared after it).
 OpenClContext g_ctx;
-cl_kernel g_kernel = nullptr;
-cl_mem g_buf_results = nullptr;
-cl_mem g_buf_midstate = nullptr;
-cl_mem g_buf_start = nullptr;
-cl_mem g_buf_target = nullptr;
-cl_mem g_buf_dispatch = nullptr;
+OclKernel g_kernel;
+OclMem g_buf_results;
+OclMem g_buf_midstate;
+OclMem g_buf_start;
+OclMem g_buf_target;
+OclMem g_buf_dispatch;
 int g_ready = 0;
 std::uint32_t g_batch_size = kQpowDefaultBatch;
 std::uint32_t g_compute_units = 1;
 int g_forced_lanes = 0;  // 0: chosen by device type
 
 void release_buffers() {
-  for (cl_mem* mem : {&g_buf_results, &g_buf_midstate, &g_buf_start, &g_buf_target, &g_buf_dispatch})
-    ocl_release_mem(*mem);
-  if (g_kernel) clReleaseKernel(g_kernel);
-  g_kernel = nullptr;
+  for (OclMem* mem : {&g_buf_results, &g_buf_midstate, &g_buf_start, &g_buf_target, &g_buf_dispatch})
+    mem->reset();
+  g_kernel.reset();
 }
 
 void release_all() {
@@ -79,7 +82,7 @@ bool write_midstate(const std::uint8_t* mining_hash, const std::uint8_t* nonce) 
   for (int i = 0; i < qpow::kWidth; ++i) {
     for (int b = 0; b < 8; ++b) bytes[8 * i + b] = static_cast<std::uint8_t>(mid[i] >> (8 * b));
   }
-  return g_ctx.write_buffer(g_buf_midstate, bytes, sizeof(bytes), 0);
+  return g_ctx.write_buffer(g_buf_midstate.get(), bytes, sizeof(bytes), 0);
 }
 
 void put_le32(std::uint8_t* out, std::uint32_t v) {
@@ -92,8 +95,8 @@ int launch(const std::uint8_t* mining_hash, const std::uint8_t* nonce, std::uint
   std::uint8_t dev[kNonceBytes];
   to_device(nonce, dev);
   std::uint8_t zero[kQpowResultsBytes] = {};
-  if (!g_ctx.write_buffer(g_buf_start, dev, sizeof(dev), 0)) return -2;
-  if (!g_ctx.write_buffer(g_buf_results, zero, sizeof(zero), 0)) return -2;
+  if (!g_ctx.write_buffer(g_buf_start.get(), dev, sizeof(dev), 0)) return -2;
+  if (!g_ctx.write_buffer(g_buf_results.get(), zero, sizeof(zero), 0)) return -2;
   std::uint64_t global = (static_cast<std::uint64_t>(n) + kQpowLocalSize - 1) / kQpowLocalSize * kQpowLocalSize;
   if (global < kQpowLocalSize) global = kQpowLocalSize;
   std::uint8_t dispatch[kQpowDispatchBytes];
@@ -101,17 +104,18 @@ int launch(const std::uint8_t* mining_hash, const std::uint8_t* nonce, std::uint
   put_le32(dispatch + 4, 1);
   put_le32(dispatch + 8, n);
   put_le32(dispatch + 12, 0);
-  if (!g_ctx.write_buffer(g_buf_dispatch, dispatch, sizeof(dispatch), 0)) return -2;
+  if (!g_ctx.write_buffer(g_buf_dispatch.get(), dispatch, sizeof(dispatch), 0)) return -2;
   const size_t global_size = static_cast<size_t>(global);
   const size_t local_size = kQpowLocalSize;
   const cl_int err =
-      clEnqueueNDRangeKernel(g_ctx.queue, g_kernel, 1, nullptr, &global_size, &local_size, 0, nullptr, nullptr);
+      clEnqueueNDRangeKernel(g_ctx.queue.get(), g_kernel.get(), 1, nullptr, &global_size, &local_size, 0, nullptr,
+                             nullptr);
   if (err != CL_SUCCESS) {
     std::fprintf(stderr, "[qpow-ocl] enqueue failed (%d)\n", err);
     return -2;
   }
   std::uint8_t raw[kQpowResultsBytes];
-  if (!g_ctx.read_buffer(g_buf_results, raw, sizeof(raw), 0)) return -2;
+  if (!g_ctx.read_buffer(g_buf_results.get(), raw, sizeof(raw), 0)) return -2;
   for (std::size_t w = 0; w < kQpowResultsBytes / 4; ++w) {
     results[w] = static_cast<std::uint32_t>(raw[4 * w]) | static_cast<std::uint32_t>(raw[4 * w + 1]) << 8 |
                  static_cast<std::uint32_t>(raw[4 * w + 2]) << 16 | static_cast<std::uint32_t>(raw[4 * w + 3]) << 24;
@@ -131,10 +135,11 @@ void words_to_be(const std::uint32_t* words, std::uint8_t* be) {
 bool kernel_takes_local_size() {
   size_t limit = 0;
   size_t compiled[3] = {0, 0, 0};
-  const cl_int err = clGetKernelWorkGroupInfo(g_kernel, g_ctx.device, CL_KERNEL_WORK_GROUP_SIZE, sizeof(limit),
-                                              &limit, nullptr);
-  clGetKernelWorkGroupInfo(g_kernel, g_ctx.device, CL_KERNEL_COMPILE_WORK_GROUP_SIZE, sizeof(compiled), compiled,
-                           nullptr);
+  const cl_int err = clGetKernelWorkGroupInfo(g_kernel.get(), g_ctx.device, CL_KERNEL_WORK_GROUP_SIZE,
+                                              sizeof(limit), &limit, nullptr);
+  // A kernel without a compiled-in size leaves `compiled` at 0.
+  clGetKernelWorkGroupInfo(g_kernel.get(), g_ctx.device, CL_KERNEL_COMPILE_WORK_GROUP_SIZE, sizeof(compiled),
+                           compiled, nullptr);
   if (compiled[0] != 0 && compiled[0] < limit) limit = compiled[0];
   const bool fits = compiled[0] == 0 || compiled[0] == kQpowLocalSize;
   if (err != CL_SUCCESS || limit < kQpowLocalSize || !fits) {
@@ -180,7 +185,7 @@ int lx_qpow_opencl_worker_init(const int* devices, int count) {
     return -1;
   }
   g_kernel = g_ctx.create_kernel(kKernelName);
-  if (!g_kernel) {
+  if (!g_kernel.get()) {
     std::fprintf(stderr, "[qpow-ocl] create_kernel mining_main failed\n");
     return -1;
   }
@@ -193,16 +198,26 @@ int lx_qpow_opencl_worker_init(const int* devices, int count) {
   g_buf_start = g_ctx.alloc_buffer(kNonceBytes, CL_MEM_READ_ONLY);
   g_buf_target = g_ctx.alloc_buffer(kTargetBytes, CL_MEM_READ_ONLY);
   g_buf_dispatch = g_ctx.alloc_buffer(kQpowDispatchBytes, CL_MEM_READ_ONLY);
-  if (!g_buf_results || !g_buf_midstate || !g_buf_start || !g_buf_target || !g_buf_dispatch) {
+  if (!g_buf_results.get() || !g_buf_midstate.get() || !g_buf_start.get() || !g_buf_target.get() ||
+      !g_buf_dispatch.get()) {
     std::fprintf(stderr, "[qpow-ocl] buffer alloc failed\n");
     release_buffers();
     return -1;
   }
-  cl_int args = clSetKernelArg(g_kernel, 0, sizeof(cl_mem), &g_buf_results);
-  args |= clSetKernelArg(g_kernel, 1, sizeof(cl_mem), &g_buf_midstate);
-  args |= clSetKernelArg(g_kernel, 2, sizeof(cl_mem), &g_buf_start);
-  args |= clSetKernelArg(g_kernel, 3, sizeof(cl_mem), &g_buf_target);
-  args |= clSetKernelArg(g_kernel, 4, sizeof(cl_mem), &g_buf_dispatch);
+  // The five codes are combined into the one report of this worker.
+  const struct {
+    MiningArg index;
+    const OclMem& buffer;
+  } kArgs[] = {{kArgResults, g_buf_results},
+               {kArgMidstate, g_buf_midstate},
+               {kArgStart, g_buf_start},
+               {kArgTarget, g_buf_target},
+               {kArgDispatch, g_buf_dispatch}};
+  cl_int args = CL_SUCCESS;
+  for (const auto& arg : kArgs) {
+    const cl_mem handle = arg.buffer.get();
+    args |= clSetKernelArg(g_kernel.get(), arg.index, sizeof(cl_mem), &handle);
+  }
   if (args != 0) {
     std::fprintf(stderr, "[qpow-ocl] set kernel args failed (%d)\n", args);
     release_buffers();
@@ -226,7 +241,7 @@ int lx_qpow_opencl_worker_search(const std::uint8_t mining_hash[32], const std::
   *hashes = 0;
   std::uint8_t dev_target[kTargetBytes];
   to_device(target, dev_target);
-  if (!g_ctx.write_buffer(g_buf_target, dev_target, sizeof(dev_target), 0)) return -2;
+  if (!g_ctx.write_buffer(g_buf_target.get(), dev_target, sizeof(dev_target), 0)) return -2;
   std::uint8_t nonce[kNonceBytes];
   std::memcpy(nonce, start_nonce, kNonceBytes);
   std::uint64_t done = 0;

@@ -40,10 +40,6 @@ std::uint64_t seq_from_number(double v) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));  // negative values wrap
 }
 
-bool is_job_message(const char* text) {
-  return std::strstr(text, "\"method\":\"job\"") || std::strstr(text, "\"method\": \"job\"");
-}
-
 // The JSON literal null at value (not the start of a longer word).
 bool is_null_literal(const char* value) {
   if (std::strncmp(value, "null", 4) != 0) return false;
@@ -203,8 +199,22 @@ int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const
   return sent;
 }
 
+int lx_qpow_is_job_message(const char* text) {
+  if (!text) return 0;
+  return std::strstr(text, "\"method\":\"job\"") || std::strstr(text, "\"method\": \"job\"") ? 1 : 0;
+}
+
+int lx_qpow_pool_job_key(const char* text, char* key, std::size_t cap) {
+  if (!lx_qpow_is_job_message(text) || !key || cap == 0) return -1;
+  key[0] = '\0';
+  LxQpowJob job;
+  if (!lx_qpow_pool_parse_job(text, &job)) return 0;
+  std::snprintf(key, cap, "%s", job.key);
+  return 1;
+}
+
 int lx_qpow_pool_on_line(const char* text) {
-  if (!g_qpow_active.load() || !text || !is_job_message(text)) return 0;
+  if (!g_qpow_active.load() || !lx_qpow_is_job_message(text)) return 0;
   LxQpowJob job;
   if (!lx_qpow_pool_parse_job(text, &job)) {
     std::printf("[pool] quantus job parse failed\n");

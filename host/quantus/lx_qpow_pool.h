@@ -5,10 +5,9 @@
 // never the other way round); the session id is written only on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "host/lx_stratum.h"  // lx_json_escape, shared with the pearl client
 
 constexpr int kQpowJobIdCap = 128;       // 127 characters
 constexpr int kQpowJobKeyCap = 160;      // "%s:%.16s", 159 characters
@@ -54,6 +53,14 @@ int lx_qpow_pool_parse_job(const char* text, LxQpowJob* out);
 const char* lx_qpow_pool_job_refusal(const char* text, LxQpowJob* out);
 // 1 when the reply carries a non-empty session id (and, with a record, a valid job).
 int lx_qpow_pool_parse_login_result(const char* text, char* session_out, int session_cap, LxQpowJob* out);
+
+// 1 when the text holds the member method with the value job (no blank or one
+// blank after the colon): a quantus job message, parsed or not.
+int lx_qpow_is_job_message(const char* text);
+// The job key text of a quantus job message for the transport's inbox (the
+// dialect hook's job_key): -1 not a job message, 0 one that does not parse, 1
+// with the key in `key`.
+int lx_qpow_pool_job_key(const char* text, char* key, std::size_t cap);
 
 // Reader-thread hook, called for every pool message under the receive-buffer
 // mutex; it consumes every job message (returns 1) and passes anything else on

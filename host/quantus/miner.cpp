@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "host/quantus/simd_avx2.h"
 #include "proof/snark/field/goldilocks_word.h"
 
 namespace qpow {
@@ -210,14 +209,6 @@ SearchResult search_range_scalar(const std::uint8_t mining_hash[kMiningHashBytes
     nonce_increment(nonce);
   }
   return result;
-}
-
-SearchResult search_range(const std::uint8_t mining_hash[kMiningHashBytes], const std::uint8_t start[kNonceBytes],
-                          u64 count, const std::uint8_t target[kTargetBytes], Isa isa) {
-  if ((isa == IsaAuto || isa == IsaAvx2) && cpu_has_avx2()) {
-    return search_range_avx2(mining_hash, start, count, target);
-  }
-  return search_range_scalar(mining_hash, start, count, target);
 }
 
 }  // namespace qpow

@@ -68,7 +68,8 @@ inline constexpr std::uint64_t MDS_DIAG[12] = {
     0xa2077d7dfbb606b5ULL, 0xf3faac6faee378aeULL, 0x0c6388b51545e883ULL, 0xd27dbb6944917b60ULL,
 };
 
-// Instruction set requested for a search; values outside the list run scalar.
+// Instruction set requested for a search (search_range in simd_avx2.h); values
+// outside the list run scalar.
 enum Isa : int { IsaAuto = 0, IsaScalar = 1, IsaAvx2 = 2 };
 
 struct SearchResult {
@@ -110,12 +111,6 @@ bool is_share(const std::uint8_t hash[kHashBytes], const std::uint8_t target[kTa
 // carry runs through all 64 bytes and all-ones wraps to zero.
 void nonce_increment(std::uint8_t nonce[kNonceBytes]);
 void nonce_add(std::uint8_t nonce[kNonceBytes], std::uint64_t n);
-
-// Tries `count` consecutive nonces from `start`; isa 0 or 2 hands the call to
-// the four-lane search when the processor has AVX2.
-SearchResult search_range(const std::uint8_t mining_hash[kMiningHashBytes],
-                          const std::uint8_t start[kNonceBytes], std::uint64_t count,
-                          const std::uint8_t target[kTargetBytes], Isa isa);
 
 // The scalar search alone, whatever the processor offers.
 SearchResult search_range_scalar(const std::uint8_t mining_hash[kMiningHashBytes],

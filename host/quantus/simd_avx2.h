@@ -1,5 +1,5 @@
-// Four-lane AVX2 quantus hash: the processor test, the four-lane range search
-// and the two parity self-tests. All reentrant. The public functions run on any
+// Four-lane AVX2 quantus hash: the processor test, the range search that picks
+// the four-lane or the scalar road, and the two parity self-tests. All reentrant. The public functions run on any
 // x86-64 (they check the processor first); the detail:: entry points execute
 // AVX2 instructions and must only be called after cpu_has_avx2() said yes.
 #pragma once
@@ -12,6 +12,12 @@ namespace qpow {
 
 // True when the processor and the operating system support AVX2.
 bool cpu_has_avx2();
+
+// Tries `count` consecutive nonces from `start`; isa 0 or 2 hands the call to
+// the four-lane search when the processor has AVX2.
+SearchResult search_range(const std::uint8_t mining_hash[kMiningHashBytes],
+                          const std::uint8_t start[kNonceBytes], std::uint64_t count,
+                          const std::uint8_t target[kTargetBytes], Isa isa);
 
 // Same arguments and record as search_range; the scalar search without AVX2.
 SearchResult search_range_avx2(const std::uint8_t mining_hash[kMiningHashBytes],

@@ -1,39 +1,9 @@
-// The BLAKE3 library's raw compression functions and domain flags
-// (blake3_compress_in_place, blake3_compress_xof, blake3_hash_many), for code that
-// builds the chunk tree itself. The library's functions are pure and thread-safe.
+// The raw BLAKE3 compressions under the proof library's platform namespace; the
+// interface itself is the neutral blake3_raw target, which the host uses too.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "blake3_raw/blake3_raw.h"
 
-extern "C" {
-#include <blake3.h>
-#include <blake3_impl.h>
-}
-
-namespace platform::blake3_raw {
-
-constexpr size_t kChunkBytes = BLAKE3_CHUNK_LEN;             // 1024
-constexpr size_t kBlockBytes = BLAKE3_BLOCK_LEN;             // 64
-constexpr size_t kBlocksPerChunk = kChunkBytes / kBlockBytes;  // 16
-constexpr size_t kOutBytes = BLAKE3_OUT_LEN;                 // 32
-constexpr size_t kKeyBytes = BLAKE3_KEY_LEN;                 // 32
-// The widest batch blake3_hash_many hashes at once.
-constexpr size_t kSimdDegree = MAX_SIMD_DEGREE;
-
-// A 32-byte key (or chaining value) as the eight little-endian words of a CV.
-inline void load_words(const uint8_t bytes[32], uint32_t words[8]) {
-  for (int i = 0; i < 8; ++i) {
-    words[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-               static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
-               static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
-  }
-}
-
-inline void store_words(const uint32_t words[8], uint8_t bytes[32]) {
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 4; ++j) bytes[4 * i + j] = static_cast<uint8_t>(words[i] >> (8 * j));
-  }
-}
-
-}  // namespace platform::blake3_raw
+namespace platform {
+namespace blake3_raw = ::blake3_raw;
+}  // namespace platform

@@ -14,10 +14,32 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/lx_job_ctrl.h"
+#include "host/lx_loop.h"
 #include "host/lx_pool.h"
 #include "host/lx_stratum.h"
+
+// How long a test waits for an event (a connection, a line, a loss) before it
+// calls it missing: far beyond what the event takes, also under
+// ThreadSanitizer. Tests check that events happen, not how fast.
+constexpr int kEventCeilingMs = 20000;
+
+// The pauses, in ms, of the "[main] Reconnecting in N ms (back-off)..." lines
+// of a session's output, in order.
+inline std::vector<int> backoff_pauses(const std::string& out) {
+  static const std::string kHead = "[main] Reconnecting in ";
+  static const std::string kTail = " ms (back-off)...\n";
+  std::vector<int> pauses;
+  for (size_t at = out.find(kHead); at != std::string::npos; at = out.find(kHead, at + 1)) {
+    const size_t num = at + kHead.size();
+    const size_t end = out.find(kTail, num);
+    if (end == std::string::npos) continue;
+    pauses.push_back(std::stoi(out.substr(num, end - num)));
+  }
+  return pauses;
+}
 
 class FakePool {
  public:
@@ -55,7 +77,7 @@ class FakePool {
 
   // Waits for the miner's next connection and takes it in place of the current
   // one, which stays open until then; false on a time-out.
-  bool accept_conn(int timeout_ms = 3000) {
+  bool accept_conn(int timeout_ms = kEventCeilingMs) {
     pollfd p{listen_fd_, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
     drop();
@@ -65,7 +87,7 @@ class FakePool {
   }
 
   // One line the miner sent (without its "\n"); empty on a time-out or close.
-  std::string read_line(int timeout_ms = 3000) {
+  std::string read_line(int timeout_ms = kEventCeilingMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       const size_t nl = buffered_.find('\n');
@@ -130,9 +152,11 @@ class FakePool {
   std::string buffered_;
 };
 
-// Puts the process-wide session state back between tests: no job mined, no
-// reader, no socket, an empty inbox and no pending job.
+// Puts the process-wide session state back between tests: the pool handlers as
+// the session loops install them, no job mined, no reader, no socket, an empty
+// inbox and no pending job.
 inline void reset_pool_session() {
+  lx_session_install_pool_handlers();
   lx_job_mine_end();
   lx_pool_reader_stop();
   lx_pool_disconnect();

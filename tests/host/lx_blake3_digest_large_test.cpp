@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow bigmem
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>

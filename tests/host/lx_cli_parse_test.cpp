@@ -165,6 +165,52 @@ TEST_F(Parse, RunSettings) {
   EXPECT_EQ(g_mock_diff, 28.5);
 }
 
+// Every word without a value sets its own setting; a later word of a pair wins,
+// and a word with anything glued on is no option at all.
+TEST_F(Parse, FlagWordsSetTheirSettingLeftToRight) {
+  struct Case {
+    std::vector<std::string> words;
+    const int* setting;
+    int expect;
+  } cases[] = {
+      {{"--list-devices"}, &opts_.list_devices, 1},
+      {{"--no-period-gemm"}, &opts_.no_period_gemm, 1},
+      {{"--step-major"}, &opts_.step_major, 1},
+      {{"--step-major", "--row-major-ap"}, &opts_.step_major, 0},
+      {{"--row-major-ap", "--step-major"}, &opts_.step_major, 1},
+      {{"--no-cutlass-fused", "--cutlass-fused"}, &opts_.cutlass_fused, 1},
+      {{"--cutlass-fused", "--no-cutlass-fused"}, &opts_.cutlass_fused, 0},
+      {{"--fused-jackpot"}, &opts_.fused_jackpot, 1},
+      {{"--fused-jackpot", "--no-fused-jackpot"}, &opts_.fused_jackpot, 0},
+      {{"--inplace-prepack"}, &opts_.prepack_mode, kPrepackReuse},
+      {{"--inplace-prepack", "--prepack", "fused"}, &opts_.prepack_mode, kPrepackFused},
+      {{"--simd-test"}, &opts_.simd_test, 1},
+      {{"--prepack-test"}, &opts_.prepack_test, 1},
+      {{"--align-test"}, &opts_.align_test, 1},
+      {{"--align-test-prod"}, &opts_.align_test_prod, 1},
+      {{"--align-test-prodx"}, &opts_.align_test_prod, 0},
+      {{"--cpu-gen"}, &g_cpu_matrix_gen, 1},
+      {{"--dry-run"}, &g_dry_run, 1},
+      {{"--dry-run=1"}, &g_dry_run, 0},
+      {{"--verify"}, &g_plain_verify, 1},
+      {{"--mock"}, &g_mock, 1},
+      {{"-mock"}, &g_mock, 1},
+  };
+  for (const Case& c : cases) {
+    reset_settings();
+    ASSERT_EQ(parse(c.words), kParseContinue) << c.words[0];
+    EXPECT_EQ(*c.setting, c.expect) << c.words.back();
+  }
+  // One flag leaves the others alone.
+  reset_settings();
+  ASSERT_EQ(parse({"--simd-test"}), kParseContinue);
+  EXPECT_EQ(opts_.prepack_test, 0);
+  EXPECT_EQ(opts_.list_devices, 0);
+  EXPECT_EQ(opts_.step_major, -1);
+  EXPECT_EQ(opts_.cutlass_fused, -1);
+  EXPECT_EQ(g_dry_run, 0);
+}
+
 TEST_F(Parse, NamesAreCutToTheirBuffers) {
   const std::string long_name(100, 'w');
   ASSERT_EQ(parse({"--worker", long_name, "--agent", long_name, "--wallet", "addr"}), kParseContinue);

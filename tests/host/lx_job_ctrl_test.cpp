@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "host/lx_loop.h"
 #include "host/lx_pool.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 class JobCtrl : public ::testing::Test {
  protected:
   void SetUp() override {
+    lx_session_install_pool_handlers();  // job messages in the inbox are told by the dialects
     lx_job_mine_end();
     lx_pool_inbox_clear();
   }

@@ -89,11 +89,11 @@ class QpowSession : public ::testing::Test {
   virtual void before_start() {}
   virtual void install_calls() { lx_loop_set_qpow_calls(login_double, handle_double); }
   std::string accept_login() {
-    if (!pool_.accept_conn(5000)) return "accept timed out";
-    return pool_.read_line(5000);
+    if (!pool_.accept_conn()) return "accept timed out";
+    return pool_.read_line();
   }
   static std::string login(int id) { return lx_qpow_pool_login_text(id, "qwallet", "rig01", "lumivexo/0.5"); }
-  static std::vector<Handled> handled_after(size_t n, int timeout_ms = 5000) {
+  static std::vector<Handled> handled_after(size_t n, int timeout_ms = kEventCeilingMs) {
     std::unique_lock<std::mutex> lk(g_mx);
     g_cv.wait_for(lk, milliseconds(timeout_ms), [&] { return g_handled.size() >= n; });
     return g_handled;
@@ -167,22 +167,25 @@ TEST_F(QpowSession, LoginReplyWithAnUnusableJobKeepsTheSession) {
 }
 
 // The loss of a connection that brought a job costs no pause; connections
-// that end without one (here a login whose job was skipped) back off.
+// that end without one (here a login whose job was skipped) back off. The
+// pauses the loop announces tell which reconnect waited.
 TEST_F(QpowSession, DropAfterAJobReconnectsAtOnceAJoblessDropWaits) {
   lx_session_timing().backoff_first_ms = 400;
+  testing::internal::CaptureStdout();
   ASSERT_EQ(accept_login(), login(1));
   ASSERT_TRUE(pool_.send_line(login_reply("s1", "j1")));
   ASSERT_EQ(handled_after(1).size(), 1u);
   pool_.drop();
-  auto t0 = Clock::now();
   ASSERT_EQ(accept_login(), login(2));
-  EXPECT_LT(ms_since(t0), 300) << "the connection brought a job";
   ASSERT_TRUE(pool_.send_line(login_reply("s2", "")));
   std::this_thread::sleep_for(milliseconds(50));
   pool_.drop();
-  t0 = Clock::now();
+  const auto t0 = Clock::now();
   ASSERT_EQ(accept_login(), login(3));
   EXPECT_GE(ms_since(t0), 400) << "no job on that connection";
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(backoff_pauses(out), std::vector<int>{400}) << "none after the connection that brought a job\n"
+                                                         << out;
 }
 
 TEST_F(QpowSession, WalletSwitchReconnectsWithoutBackOff) {
@@ -191,11 +194,12 @@ TEST_F(QpowSession, WalletSwitchReconnectsWithoutBackOff) {
     std::lock_guard<std::mutex> lk(g_mx);
     g_handle_result = 1;
   }
+  testing::internal::CaptureStdout();
   ASSERT_EQ(accept_login(), login(1));
   ASSERT_TRUE(pool_.send_line(login_reply("s", "j")));
-  const auto t0 = Clock::now();
   ASSERT_EQ(accept_login(), login(2));
-  EXPECT_LT(ms_since(t0), 1500);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(backoff_pauses(out).empty()) << out;
 }
 
 // The quantus client's own login send on the wire.

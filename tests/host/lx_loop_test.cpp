@@ -59,7 +59,7 @@ Driver g_driver;
 
 int driver_double(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
                   const uint32_t target[8], int cert_version, int, int*) {
-  char hex[2 * kPoolHeaderBytes + 1];
+  char hex[2 * kPearlHeaderBytes + 1];
   lx_bin_to_hex(header, static_cast<size_t>(header_len), hex);
   char key[kJobKeyCap];
   lx_job_key_text(job_id, hex, key, sizeof key);
@@ -144,11 +144,11 @@ class Session : public ::testing::Test {
   }
   // Accepts the next connection and returns its authorize line.
   std::string accept_authorize() {
-    if (!pool_.accept_conn(5000)) return "accept timed out";
-    return pool_.read_line(5000);
+    if (!pool_.accept_conn()) return "accept timed out";
+    return pool_.read_line();
   }
   // Waits until the driver has finished n calls; returns a copy of them.
-  std::vector<Call> calls_after(size_t n, int timeout_ms = 5000) {
+  std::vector<Call> calls_after(size_t n, int timeout_ms = kEventCeilingMs) {
     std::unique_lock<std::mutex> lk(g_driver.mx);
     g_driver.cv.wait_for(lk, milliseconds(timeout_ms), [&] { return g_driver.calls.size() >= n; });
     return g_driver.calls;
@@ -186,7 +186,7 @@ TEST_F(Session, NotifyReachesTheDriverAndANewerOneCancelsIt) {
   start();
   ASSERT_EQ(accept_authorize(), authorize(1, kUser));
   ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA, kTarget)));
-  ASSERT_TRUE(mining_within(3000));
+  ASSERT_TRUE(mining_within(kEventCeilingMs));
   // The running job repeated with an upper-case header is the same job.
   std::string upper = kHdrA;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -202,7 +202,7 @@ TEST_F(Session, NotifyReachesTheDriverAndANewerOneCancelsIt) {
   EXPECT_EQ(calls[0].cert, 3);
   EXPECT_EQ(calls[0].result, -1);
   // B was queued while A ran and is mined next, without a new message.
-  ASSERT_TRUE(mining_within(3000));
+  ASSERT_TRUE(mining_within(kEventCeilingMs));
   ASSERT_TRUE(pool_.send_line(notify_object("C", kHdrC)));
   calls = calls_after(2);
   ASSERT_EQ(calls.size(), 2u);
@@ -210,7 +210,7 @@ TEST_F(Session, NotifyReachesTheDriverAndANewerOneCancelsIt) {
   uint32_t want[kTargetWords];
   lx_pool_target_from_difficulty(want, 32);
   EXPECT_TRUE(std::equal(want, want + kTargetWords, calls[1].target)) << "difficulty 32 target";
-  ASSERT_TRUE(mining_within(3000)) << "C, pending behind B, begins";
+  ASSERT_TRUE(mining_within(kEventCeilingMs)) << "C, pending behind B, begins";
   stop();
   calls = calls_after(3);
   ASSERT_EQ(calls.size(), 3u);
@@ -224,7 +224,7 @@ TEST_F(Session, RepeatOfTheJobArrivingAsItBeginsDoesNotStopIt) {
   start();
   ASSERT_EQ(accept_authorize(), authorize(1, kUser));
   ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA, kTarget)));
-  ASSERT_TRUE(mining_within(3000));
+  ASSERT_TRUE(mining_within(kEventCeilingMs));
   EXPECT_EQ(lx_job_should_cancel(), 0);
   stop();
   const std::vector<Call> calls = calls_after(1);
@@ -263,7 +263,7 @@ TEST_F(Session, RetriesWhileThePoolIsDown) {
   start(back.port());
   std::this_thread::sleep_for(milliseconds(200));
   ASSERT_TRUE(back.start_listening());
-  ASSERT_TRUE(back.accept_conn(5000));
+  ASSERT_TRUE(back.accept_conn());
   EXPECT_EQ(back.read_line(), authorize(1, kUser));
   lx_session_request_stop(1);
   back.drop();
@@ -274,11 +274,14 @@ TEST_F(Session, RetriesWhileThePoolIsDown) {
 
 // Connections that end without a job wait, doubling; the loss of one that
 // brought a job costs no wait, and the next jobless one starts from the first.
+// The pauses the loop announces tell which reconnect waited; the gaps measured
+// on the pool's side show that the announced waits were kept.
 TEST_F(Session, JoblessConnectionsBackOffAndAJobMakesTheNextReconnectImmediate) {
   LxSessionTiming& t = lx_session_timing();
   t.backoff_first_ms = 300;
   t.backoff_max_ms = 1200;
   set_mode(Mode::kStopAtOnce);
+  testing::internal::CaptureStdout();
   start();
   ASSERT_EQ(accept_authorize(), authorize(1, kUser));
   // The gap before the authorize of request id `id` after the pool drops.
@@ -292,13 +295,15 @@ TEST_F(Session, JoblessConnectionsBackOffAndAJobMakesTheNextReconnectImmediate) 
   const double jobless_2 = gap_before(3);
   ASSERT_TRUE(pool_.send_line(notify_object("A", kHdrA)));
   ASSERT_EQ(calls_after(1).size(), 1u);
-  const double after_job = gap_before(4);
+  gap_before(4);
   const double jobless_again = gap_before(5);
+  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_GE(jobless_1, 300);
   EXPECT_GE(jobless_2, 600);
-  EXPECT_LT(after_job, 250) << "a connection that brought a job is followed at once";
   EXPECT_GE(jobless_again, 300);
-  EXPECT_LT(jobless_again, 600) << "the job reset the back-off";
+  // No pause after the connection that brought a job, and the job reset the
+  // back-off to its first value.
+  EXPECT_EQ(backoff_pauses(out), (std::vector<int>{300, 600, 300})) << out;
 }
 
 TEST_F(Session, PoolThatNeverSendsAJobIsLeftAfterTheFirstJobTimeOut) {

@@ -1,3 +1,4 @@
+// ctest-labels: slow binary
 // The pearl mock run end to end on the OpenCL device: the first share is built,
 // saved and verified, for each tile shape, the host preparation, each
 // certificate version and the packed/broadcast scan variants. Each run gets its

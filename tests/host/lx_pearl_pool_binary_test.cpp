@@ -1,3 +1,4 @@
+// ctest-labels: slow binary
 // The built miner on the OpenCL device against a fake pool: a notify with an easy
 // target brings a mining.submit whose plain proof the proof library accepts for
 // that header and target, a new notify's shares carry the new job id, and a share held

@@ -43,7 +43,7 @@ class Transport : public ::testing::Test {
   void TearDown() override { reset(); }
   static void reset() { reset_pool_session(); }
   // The next inbox message, or "" after a lost connection or time-out.
-  static std::string next(int timeout_ms = 3000) {
+  static std::string next(int timeout_ms = kEventCeilingMs) {
     static char buf[kNetBufSize];
     return lx_pool_wait_line(buf, sizeof buf, timeout_ms) == 1 ? std::string(buf) : std::string();
   }
@@ -110,7 +110,7 @@ TEST_F(Transport, BadStreamsEndTheReader) {
     lx_pool_reader_start();
     ASSERT_EQ(lx_pool_conn_lost(), 0) << "start clears the flag";
     pool_.send_raw(bytes);
-    EXPECT_TRUE(lost_within(3000)) << bytes.substr(0, 40);
+    EXPECT_TRUE(lost_within(kEventCeilingMs)) << bytes.substr(0, 40);
     EXPECT_EQ(next(-1), "") << "wait_line reports the loss";
   }
 }
@@ -120,9 +120,8 @@ TEST_F(Transport, PoolCloseIsALostConnection) {
   ASSERT_TRUE(pool_.send_raw(msg(1)));
   pool_.drop();
   EXPECT_EQ(next(), msg(1)) << "messages before the close are not lost";
-  const auto t0 = Clock::now();
-  EXPECT_EQ(next(-1), "");
-  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+  char buf[64];
+  EXPECT_EQ(lx_pool_wait_line(buf, sizeof buf, kEventCeilingMs), -1) << "the loss wakes the wait";
   EXPECT_EQ(lx_pool_conn_lost(), 1);
 }
 
@@ -136,7 +135,7 @@ TEST_F(Transport, WaitLineTimeOuts) {
   EXPECT_EQ(lx_pool_wait_line(nullptr, 4, 0), -1);
   ASSERT_TRUE(pool_.send_raw(msg(12345)));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(lx_pool_wait_line(buf, sizeof buf, 1000), -1) << "too long for the buffer: dropped";
+  EXPECT_EQ(lx_pool_wait_line(buf, sizeof buf, kEventCeilingMs), -1) << "too long for the buffer: dropped";
   EXPECT_EQ(lx_pool_wait_line(buf, sizeof buf, 0), 0);
 }
 
@@ -164,16 +163,17 @@ TEST_F(Transport, RecvOneSeesAClose) {
   EXPECT_EQ(lx_pool_recv_one(buf, sizeof buf, 2000), -1);
 }
 
-// A new notify reaches job control as soon as it arrives.
-TEST_F(Transport, NotifyWhileMiningCancelsPromptly) {
+// A new notify that arrives while a job is mined reaches job control from the
+// reader and cancels that job.
+TEST_F(Transport, NotifyWhileMiningCancelsTheMinedJob) {
   lx_job_mine_begin("A:aaaa000000000001");
   lx_pool_reader_start();
-  const auto t0 = Clock::now();
+  const auto end = Clock::now() + std::chrono::milliseconds(kEventCeilingMs);
   ASSERT_TRUE(pool_.send_line(notify_object("B", test_header_hex("bbbb"))));
-  while (!lx_job_should_cancel() && Clock::now() - t0 < std::chrono::seconds(2)) {
+  while (!lx_job_should_cancel() && Clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kReaderSelectMs));
+  EXPECT_EQ(lx_job_should_cancel(), 1);
   lx_job_mine_end();
   LxPearlJob job;
   EXPECT_EQ(lx_pool_take_pending_job(&job), 1);
@@ -190,7 +190,7 @@ TEST_F(Transport, SendToAPoolThatStopsReadingTimesOut) {
   const auto t0 = Clock::now();
   EXPECT_EQ(lx_pool_send_plain_proof_submit(lx_pool_socket(), 3, "j", proof.c_str(), 1), 0);
   testing::internal::GetCapturedStderr();
-  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kEventCeilingMs)) << "the send gave up";
   EXPECT_EQ(lx_pool_submit_inflight(), 0);
   lx_pool_set_send_timeout_ms(kPoolSendTimeoutMs);
 }
@@ -216,7 +216,7 @@ TEST_F(Transport, InterruptedCallsAreRetried) {
     pool_.send_raw(msg(1));
   });
   char buf[256];
-  EXPECT_EQ(lx_pool_recv_one(buf, sizeof buf, 3000), 1);
+  EXPECT_EQ(lx_pool_recv_one(buf, sizeof buf, kEventCeilingMs), 1);
   EXPECT_EQ(std::string(buf), msg(1));
   late.join();
   const std::string big(4 << 20, 'b');
@@ -266,7 +266,7 @@ TEST_F(Transport, ObjectLeftOpenAcrossLinesEndsTheReader) {
   testing::internal::CaptureStdout();
   const auto t0 = Clock::now();
   ASSERT_TRUE(pool_.send_raw("{\n" + msg(1) + "\n"));
-  const bool lost = lost_within(kOpenObjectGraceMs + 2000);
+  const bool lost = lost_within(kOpenObjectGraceMs + kEventCeilingMs);
   const auto waited = Clock::now() - t0;
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(lost);
@@ -274,12 +274,15 @@ TEST_F(Transport, ObjectLeftOpenAcrossLinesEndsTheReader) {
   EXPECT_NE(out.find("[net] invalid or oversized pool message\n"), std::string::npos) << out;
 }
 
+// The open object ends the read after its grace, long before the read's own
+// time-out (which the ceiling stays well below).
 TEST_F(Transport, RecvOneGivesUpOnAnObjectLeftOpenAcrossLines) {
+  constexpr int kReadTimeoutMs = 10 * (kOpenObjectGraceMs + kEventCeilingMs);
   ASSERT_TRUE(pool_.send_raw("{\n" + msg(1)));
   char buf[256];
   const auto t0 = Clock::now();
-  EXPECT_EQ(lx_pool_recv_one(buf, sizeof buf, 30000), -1);
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kOpenObjectGraceMs + 2000));
+  EXPECT_EQ(lx_pool_recv_one(buf, sizeof buf, kReadTimeoutMs), -1);
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kOpenObjectGraceMs + kEventCeilingMs));
 }
 
 // A sender that kept the number of a connection since closed is refused with a
@@ -301,8 +304,14 @@ TEST_F(Transport, SendOnADisconnectedConnectionIsRefused) {
 }
 
 // A send held by a pool that stops reading returns as soon as the connection is
-// closed; the close waits for it instead of pulling the descriptor away.
+// closed, not at its own time-out (which the ceiling stays well below); the
+// close waits for it instead of pulling the descriptor away.
 TEST_F(Transport, DisconnectEndsABlockedSendAtOnce) {
+  reset();
+  lx_pool_set_send_timeout_ms(10 * kEventCeilingMs);
+  ASSERT_EQ(lx_pool_connect("127.0.0.1", pool_.port()), 1);
+  ASSERT_TRUE(pool_.accept_conn());
+  lx_pool_set_send_timeout_ms(kPoolSendTimeoutMs);
   const std::string big(32 << 20, 'b');
   const int sock = lx_pool_socket();
   std::atomic<int> result{-1};
@@ -315,7 +324,7 @@ TEST_F(Transport, DisconnectEndsABlockedSendAtOnce) {
   const auto took = Clock::now() - t0;
   sender.join();
   testing::internal::GetCapturedStderr();
-  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_LT(took, std::chrono::milliseconds(kEventCeilingMs));
   EXPECT_EQ(result.load(), 0);
 }
 

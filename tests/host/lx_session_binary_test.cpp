@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow binary
 // The built miner against a fake pool: the authorize line on the wire, the
 // reconnects after a message the miner cannot frame, after a stray "{" and after
 // a dropped connection, the back-off against a pool that drops every connection,

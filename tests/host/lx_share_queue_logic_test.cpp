@@ -229,7 +229,7 @@ class ShareQueueTest : public ::testing::Test {
   LxShareQueue* q_ = nullptr;
   LxShareJobParams params_{};
   int submit_counter_ = 40;
-  uint8_t header_[kShareHeaderBytes];
+  uint8_t header_[kPearlHeaderBytes];
   LxShareHit hit_{};
   std::filesystem::path dir_;
   std::string header_path_;

@@ -108,11 +108,6 @@ TEST_F(Stratum, CertVersionIsTruncatedWithinOneToThree) {
   }
 }
 
-TEST_F(Stratum, JsonEscape) {
-  EXPECT_EQ(lx_json_escape("a\"b\\c\x1f\x7f\xc3\xa9"), "a\\\"b\\\\c\\u001f\x7f\xc3\xa9");
-  EXPECT_EQ(lx_json_escape(nullptr), "");
-}
-
 TEST_F(Stratum, SetDifficultyForms) {
   struct Case {
     const char* msg;

@@ -249,4 +249,9 @@ TEST(Send, TextAndNewlineLeaveInOneSend) {
   close(fds[1]);
 }
 
+TEST(JsonEscape, QuoteBackslashAndControlBytes) {
+  EXPECT_EQ(lx_json_escape("a\"b\\c\x1f\x7f\xc3\xa9"), "a\\\"b\\\\c\\u001f\x7f\xc3\xa9");
+  EXPECT_EQ(lx_json_escape(nullptr), "");
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow binary bigmem
 // The alignment test at the default mining size (131072 rows each, about 4 GiB
 // of host and device memory on a CPU device).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest-labels: slow binary
 // The production-size alignment test and the preparation profile through the
 // built binary on the OpenCL device, with intact and deliberately broken
 // kernels folders, plus the sample comparison's reports.

@@ -1,3 +1,4 @@
+// ctest-labels: device
 // One pearl attempt on the host road (--cpu-gen) through the worker's flat interface,
 // checked against an independent recomputation of the reported tile's jackpot.
 #include <gtest/gtest.h>

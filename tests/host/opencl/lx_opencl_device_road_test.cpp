@@ -1,3 +1,4 @@
+// ctest-labels: device
 // One pearl attempt on the device road (the default): B and A prepared on the device,
 // the scan's reported tile recomputed on the host from the signal A read back, and
 // the share witness of the hit.

@@ -1,3 +1,4 @@
+// ctest-labels: device
 // The context, buffers and the in-process and probe builds on the real device (PoCL).
 #include <gtest/gtest.h>
 
@@ -40,11 +41,11 @@ TEST_F(DeviceContext, InitCopiesIdentityAndQueriesWorkGroupLimit) {
   EXPECT_EQ(ctx.device_index, 0);
   EXPECT_EQ(ctx.device_name, list[0].device_name);
   EXPECT_EQ(ctx.vendor, list[0].vendor);
-  EXPECT_NE(ctx.context, nullptr);
-  EXPECT_NE(ctx.queue, nullptr);
+  EXPECT_NE(ctx.context.get(), nullptr);
+  EXPECT_NE(ctx.queue.get(), nullptr);
   EXPECT_GE(ctx.max_work_group_size, 1u);
   ctx.release();
-  EXPECT_EQ(ctx.context, nullptr);
+  EXPECT_EQ(ctx.context.get(), nullptr);
   EXPECT_EQ(ctx.device_index, -1);
   EXPECT_EQ(ctx.device_name, list[0].device_name);
   ctx.release();  // twice is harmless
@@ -52,42 +53,60 @@ TEST_F(DeviceContext, InitCopiesIdentityAndQueriesWorkGroupLimit) {
 
 TEST_F(DeviceContext, BufferRoundTripAndKernelRun) {
   ASSERT_TRUE(ctx.build_program_from_source(kGoodSource, "", false));
-  cl_kernel k = ctx.create_kernel("add_one");
-  ASSERT_NE(k, nullptr);
+  OclKernel k = ctx.create_kernel("add_one");
+  ASSERT_NE(k.get(), nullptr);
   std::vector<int> host = {1, 2, 3, 4, 5, 6, 7, 8};
-  cl_mem buf = ctx.alloc_buffer(host.size() * sizeof(int), CL_MEM_READ_WRITE);
-  ASSERT_NE(buf, nullptr);
-  ASSERT_TRUE(ctx.write_buffer(buf, host.data(), host.size() * sizeof(int), 0));
-  ASSERT_EQ(clSetKernelArg(k, 0, sizeof(cl_mem), &buf), CL_SUCCESS);
+  OclMem buf = ctx.alloc_buffer(host.size() * sizeof(int), CL_MEM_READ_WRITE);
+  ASSERT_NE(buf.get(), nullptr);
+  ASSERT_TRUE(ctx.write_buffer(buf.get(), host.data(), host.size() * sizeof(int), 0));
+  ASSERT_TRUE(ocl_set_arg(k.get(), 0, buf));
   size_t global = host.size();
-  ASSERT_EQ(clEnqueueNDRangeKernel(ctx.queue, k, 1, nullptr, &global, nullptr, 0, nullptr, nullptr),
+  ASSERT_EQ(clEnqueueNDRangeKernel(ctx.queue.get(), k.get(), 1, nullptr, &global, nullptr, 0, nullptr, nullptr),
             CL_SUCCESS);
   int tail[2] = {};
-  ASSERT_TRUE(ctx.read_buffer(buf, tail, sizeof(tail), 6 * sizeof(int)));
+  ASSERT_TRUE(ctx.read_buffer(buf.get(), tail, sizeof(tail), 6 * sizeof(int)));
   EXPECT_EQ(tail[0], 8);
   EXPECT_EQ(tail[1], 9);
-  clReleaseMemObject(buf);
-  clReleaseKernel(k);
 }
 
 TEST_F(DeviceContext, ErrorsCarryTheirNames) {
   CaptureStderr();
-  EXPECT_EQ(ctx.create_kernel("add_one"), nullptr);
+  EXPECT_EQ(ctx.create_kernel("add_one").get(), nullptr);
   EXPECT_EQ(GetCapturedStderr(), "OpenCL clCreateKernel failed (-44): CL_INVALID_PROGRAM\n");
 
   CaptureStderr();
-  EXPECT_EQ(ctx.alloc_buffer(0, CL_MEM_READ_WRITE), nullptr);
+  EXPECT_EQ(ctx.alloc_buffer(0, CL_MEM_READ_WRITE).get(), nullptr);
   EXPECT_EQ(GetCapturedStderr(), "OpenCL clCreateBuffer(0 bytes) failed (-61): cl_error_-61\n");
 
   ASSERT_TRUE(ctx.build_program_from_source(kGoodSource, "", false));
   CaptureStderr();
-  EXPECT_EQ(ctx.create_kernel("missing"), nullptr);
+  EXPECT_EQ(ctx.create_kernel("missing").get(), nullptr);
   EXPECT_EQ(GetCapturedStderr(), "OpenCL clCreateKernel failed (-46): cl_error_-46\n");
+}
+
+// A refused argument or launch is reported in the checked form, never silently.
+TEST_F(DeviceContext, RefusedArgumentsAndLaunchesAreReported) {
+  ASSERT_TRUE(ctx.build_program_from_source(kGoodSource, "", false));
+  OclKernel k = ctx.create_kernel("add_one");
+  ASSERT_NE(k.get(), nullptr);
+  const cl_int number = 7;
+  CaptureStderr();
+  EXPECT_FALSE(ocl_set_arg(k.get(), 5, number));
+  EXPECT_EQ(GetCapturedStderr(), "OpenCL clSetKernelArg failed (-49): cl_error_-49\n");
+
+  OclMem buf = ctx.alloc_buffer(64 * sizeof(int), CL_MEM_READ_WRITE);
+  ASSERT_TRUE(ocl_set_args(k.get(), buf));
+  CaptureStderr();
+  EXPECT_FALSE(ocl_enqueue_1d(ctx.queue.get(), k.get(), 48, 32));  // 48 is no multiple of 32
+  EXPECT_EQ(GetCapturedStderr(),
+            "OpenCL clEnqueueNDRangeKernel failed (-54): CL_INVALID_WORK_GROUP_SIZE\n");
+  EXPECT_TRUE(ocl_enqueue_1d(ctx.queue.get(), k.get(), 64, 0));
+  EXPECT_TRUE(ocl_check(clFinish(ctx.queue.get()), "clFinish"));
 }
 
 TEST_F(DeviceContext, FailedBuildDropsTheEarlierProgram) {
   ASSERT_TRUE(ctx.build_program_from_source(kGoodSource, "", false));
-  ASSERT_NE(ctx.program, nullptr);
+  ASSERT_NE(ctx.program.get(), nullptr);
   CaptureStderr();
   EXPECT_FALSE(ctx.build_program_from_source(kBadSource, "", false));
   std::string err = GetCapturedStderr();
@@ -96,7 +115,7 @@ TEST_F(DeviceContext, FailedBuildDropsTheEarlierProgram) {
   ASSERT_NE(log, std::string::npos) << err;
   EXPECT_NE(err.find("OpenCL clBuildProgram failed (-11): CL_BUILD_PROGRAM_FAILURE\n", log),
             std::string::npos);
-  EXPECT_EQ(ctx.program, nullptr);
+  EXPECT_EQ(ctx.program.get(), nullptr);
 
   CaptureStderr();
   EXPECT_FALSE(ctx.build_program_from_source(kBadSource, "", true));
@@ -131,9 +150,9 @@ TEST_F(DeviceContext, MissingFileMessages) {
 
 TEST_F(DeviceContext, ProbeKeepsNothingAndSafeBuildKeepsTheProgram) {
   EXPECT_TRUE(ctx.probe_build(kGoodSource, ""));
-  EXPECT_EQ(ctx.program, nullptr);
+  EXPECT_EQ(ctx.program.get(), nullptr);
   EXPECT_TRUE(ctx.safe_build_program_from_source(kGoodSource, ""));
-  EXPECT_NE(ctx.program, nullptr);
+  EXPECT_NE(ctx.program.get(), nullptr);
 }
 
 TEST_F(DeviceContext, ProbeSkipsASyntaxErrorWithoutBuildLog) {
@@ -170,7 +189,7 @@ TEST_F(DeviceContext, ProbeSurvivesACrashingDriver) {
     EXPECT_FALSE(ctx.safe_build_program_from_source(kGoodSource, ""));
     EXPECT_EQ(GetCapturedStderr(), "OpenCL build probe crashed (signal " +
                                        std::to_string(c.signal) + "); skipping this build\n");
-    EXPECT_EQ(ctx.program, nullptr);
+    EXPECT_EQ(ctx.program.get(), nullptr);
   }
   ocl_set_probe_build_fn(nullptr);
   EXPECT_TRUE(ctx.safe_build_program_from_source(kGoodSource, ""));

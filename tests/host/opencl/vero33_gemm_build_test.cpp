@@ -1,7 +1,10 @@
+// ctest-labels: device
 // Candidate dot-product backends, their build options, and the build over the
 // candidates on the real device (where the AMD and integer-dot paths are skipped).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,19 @@ TEST(DotCandidates, OptionStrings) {
   case32::configure(8, 16, 0, 0);
 }
 
+// The forced-extension retry leaves R_RANK and PP_MAX_MILESTONES out: the GEMM
+// kernel must then not read the first and must default the second to the
+// milestone count the host scans with.
+TEST(DotCandidates, ForcedRetryGetsWhatItLeavesOutFromTheKernel) {
+  std::ifstream in(std::string(LX_SOURCE_DIR) + "/kernels/vero33_gemm_xor.cl");
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("R_RANK"), std::string::npos);
+  EXPECT_NE(text.find("#ifndef PP_MAX_MILESTONES\n#define PP_MAX_MILESTONES " +
+                      std::to_string(case32::kNumMilestones) + "\n"),
+            std::string::npos);
+}
+
 class KernelBuild : public gemm_test::ScanFixture {
  protected:
   bool init_ctx() { return gemm.ctx.init(0, -1); }
@@ -127,7 +143,7 @@ TEST_F(KernelBuild, EveryCandidateFailingLeavesTheLastFailure) {
   EXPECT_FALSE(gemm.build_kernel_("/nonexistent/vero33_gemm_xor.cl"));
   GetCapturedStderr();
   EXPECT_STREQ(gemm.build_text, "cpm int: BUILD FAILED");
-  EXPECT_EQ(gemm.kernel, nullptr);
+  EXPECT_EQ(gemm.kernel.get(), nullptr);
 }
 
 }  // namespace

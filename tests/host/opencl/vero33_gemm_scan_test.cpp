@@ -1,3 +1,4 @@
+// ctest-labels: device
 // The fused kernel on the real device against the host reference fold: the scan must
 // find exactly the tile with the smallest jackpot hash, and nothing one below it.
 // The quick subset; every tile, macro and plain-arithmetic variant runs in the slow

@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow device
 // Every register tile, both macro blocks and every plain-arithmetic variant (float and
 // int lanes, broadcast and packed issue, local-memory staging on and off): the scan
 // finds exactly the tile with the smallest jackpot hash and nothing one below it.

@@ -1,3 +1,4 @@
+// ctest-labels: device
 // Device preparation on the real OpenCL device against the host references:
 // keyed roots and block sub-roots, index pairs, the random-hash block, the
 // fused noisy prepacks of B and A for every tile layout, the per-attempt A with
@@ -122,11 +123,11 @@ class PrepTest : public ::testing::Test {
 
   // A device buffer with a guard region after size bytes.
   cl_mem guarded_buffer(size_t size) {
-    cl_mem buf = context_.alloc_buffer(size + kGuardBytes, CL_MEM_READ_WRITE);
+    OclMem buf = context_.alloc_buffer(size + kGuardBytes, CL_MEM_READ_WRITE);
     std::vector<uint8_t> fill(size + kGuardBytes, kGuardByte);
-    EXPECT_TRUE(context_.write_buffer(buf, fill.data(), fill.size(), 0));
-    buffers_.push_back(buf);
-    return buf;
+    EXPECT_TRUE(context_.write_buffer(buf.get(), fill.data(), fill.size(), 0));
+    buffers_.push_back(std::move(buf));
+    return buffers_.back().get();
   }
 
   std::vector<uint8_t> read_back(cl_mem buf, size_t size) {
@@ -143,13 +144,12 @@ class PrepTest : public ::testing::Test {
 
   void TearDown() override {
     prep_.reset();
-    for (cl_mem buf : buffers_)
-      if (buf) clReleaseMemObject(buf);
+    buffers_.clear();
   }
 
   OpenClContext context_;
   std::unique_ptr<Vero33OclPrep> prep_;
-  std::vector<cl_mem> buffers_;
+  std::vector<OclMem> buffers_;
 };
 
 // ---- Keyed roots ----
@@ -505,11 +505,11 @@ TEST_F(PrepTest, BuffersOnlyGrow) {
   ASSERT_TRUE(prep_->ensure_buffers(131072, 131072, kK));
   EXPECT_EQ(prep_->roots_cap, 65536u);
   EXPECT_EQ(prep_->a_rows_cap, 131072);
-  cl_mem a = prep_->a_sig, roots = prep_->roots_buf, subs = prep_->sub_roots_buf;
+  cl_mem a = prep_->a_sig.get(), roots = prep_->roots_buf.get(), subs = prep_->sub_roots_buf.get();
   ASSERT_TRUE(prep_->ensure_buffers(128, 256, kK));
-  EXPECT_EQ(prep_->a_sig, a);
-  EXPECT_EQ(prep_->roots_buf, roots);
-  EXPECT_EQ(prep_->sub_roots_buf, subs);
+  EXPECT_EQ(prep_->a_sig.get(), a);
+  EXPECT_EQ(prep_->roots_buf.get(), roots);
+  EXPECT_EQ(prep_->sub_roots_buf.get(), subs);
   EXPECT_EQ(prep_->b_cols, 256);
 }
 
@@ -528,13 +528,13 @@ TEST_F(PrepTest, InitOnAnotherContextMovesEveryBuffer) {
   ASSERT_TRUE(prep_->ensure_noisy_scratch(4096));
   OpenClContext other;
   ASSERT_TRUE(other.init(0, -1));
-  ASSERT_NE(other.context, context_.context);
+  ASSERT_NE(other.context.get(), context_.context.get());
   ASSERT_TRUE(prep_->init(&other, kernel_dir(), true));
   ASSERT_TRUE(prep_->ensure_buffers(128, 128, kK));
-  for (cl_mem mem : {prep_->a_sig, prep_->key_buf, prep_->seed_buf,
-                     prep_->pairs_buf, prep_->roots_buf, prep_->sub_roots_buf})
-    EXPECT_EQ(context_of(mem), other.context);
-  EXPECT_EQ(prep_->noisy_scratch, nullptr);
+  for (const OclMem* mem : {&prep_->a_sig, &prep_->key_buf, &prep_->seed_buf,
+                           &prep_->pairs_buf, &prep_->roots_buf, &prep_->sub_roots_buf})
+    EXPECT_EQ(context_of(mem->get()), other.context.get());
+  EXPECT_EQ(prep_->noisy_scratch.get(), nullptr);
 
   const Digest seed = test_key(3);
   ASSERT_TRUE(prep_->align_build_perm_pairs(0, seed.data(), kK));
@@ -549,10 +549,10 @@ TEST_F(PrepTest, InitOnAnotherContextMovesEveryBuffer) {
 TEST_F(PrepTest, InitOnTheSameContextKeepsBuffers) {
   init_prep(4, 8, 128);
   ASSERT_TRUE(prep_->ensure_buffers(128, 128, kK));
-  cl_mem a = prep_->a_sig, key = prep_->key_buf;
+  cl_mem a = prep_->a_sig.get(), key = prep_->key_buf.get();
   ASSERT_TRUE(prep_->init(&context_, kernel_dir(), true));
-  EXPECT_EQ(prep_->a_sig, a);
-  EXPECT_EQ(prep_->key_buf, key);
+  EXPECT_EQ(prep_->a_sig.get(), a);
+  EXPECT_EQ(prep_->key_buf.get(), key);
   EXPECT_EQ(prep_->a_rows_cap, 128);
 }
 TEST_F(PrepTest, CallsBeforeInitAreRefused) {
@@ -617,6 +617,9 @@ TEST_F(KernelFolderTest, PrepSourceAloneFailsWithBuildLog) {
   std::string err;
   EXPECT_FALSE(init_capturing(true, &err));
   EXPECT_NE(err.find("[ocl-prep] build log:"), std::string::npos) << err;
+  // The preparation program reports in its own words, not in the context's.
+  EXPECT_EQ(err.find("OpenCL build log:"), std::string::npos) << err;
+  EXPECT_EQ(err.find("OpenCL clBuildProgram failed"), std::string::npos) << err;
 }
 
 TEST_F(KernelFolderTest, MissingSpotCheckKernelStillInitialises) {
@@ -652,7 +655,7 @@ TEST_F(KernelFolderTest, UnfusedInitSkipsFusedKernels) {
 
   std::string err;
   EXPECT_TRUE(init_capturing(false, &err)) << err;
-  EXPECT_EQ(prep_->kernels[Vero33OclPrep::kFusedPrepackA], nullptr);
+  EXPECT_EQ(prep_->kernels[Vero33OclPrep::kFusedPrepackA].get(), nullptr);
   EXPECT_FALSE(init_capturing(true, &err));
   EXPECT_NE(err.find("[ocl-prep] kernel ocl_fused_prepack_a not found"),
             std::string::npos);

@@ -14,7 +14,8 @@
 #include "host/lx_job_ctrl.h"
 #include "host/lx_state.h"
 #include "host/lx_util.h"
-#include "host/quantus/lx_qpow_mine.h"
+#include "host/quantus/lx_qpow_share.h"
+#include "host/quantus/simd_avx2.h"
 #include "host/quantus/miner.h"
 
 namespace {
@@ -112,6 +113,13 @@ TEST(QpowCpuSearch, MockRunStopsAtTheFirstVerifiedShareAndMapsThreadsOnce) {
     EXPECT_EQ(lx_job_mining_active(), 0);
   }
   g_mock = 0;
+}
+
+TEST(QpowSimdSetting, AcceptsHybridRefusesAvx2WithoutIt) {
+  EXPECT_EQ(lx_qpow_set_simd_isa(7), 0);
+  EXPECT_EQ(lx_qpow_set_simd_isa(3), 0);
+  EXPECT_EQ(lx_qpow_set_simd_isa(1), qpow::cpu_has_avx2() ? 0 : -1);
+  EXPECT_EQ(lx_qpow_simd_isa(), 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// ctest-labels: threaded
+// ctest-labels: threaded device
 // The job driver on the real OpenCL worker: a dry run prints shares and sends
 // nothing, and a fee switch that falls due in a batch with a share submits the
 // share first and then asks for the other wallet; the hash-rate line adds up.

@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow binary
 // The quantus mock run of the built binary on the OpenCL device: its lines, its
 // deterministic first share checked with the host hash, and a missing kernel.
 #include <gtest/gtest.h>

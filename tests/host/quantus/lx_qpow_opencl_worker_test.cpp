@@ -1,3 +1,4 @@
+// ctest-labels: device
 // The quantus OpenCL worker on the real device (PoCL on this machine): every
 // device share is checked against the host hash, over launch shapes that
 // exercise the dispatch rounding, the byte-31 clamp and several shares in one

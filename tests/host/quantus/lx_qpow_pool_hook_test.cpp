@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/lx_job_ctrl.h"
+#include "host/lx_loop.h"
 #include "host/lx_pool.h"
 #include "host/quantus/lx_qpow_pool.h"
 
@@ -27,6 +28,7 @@ std::string job(const std::string& id, const std::string& hash = kHash) {
 class QpowHook : public ::testing::Test {
  protected:
   void SetUp() override {
+    lx_session_install_pool_handlers();
     lx_job_mine_end();
     lx_pool_inbox_clear();
     lx_qpow_pool_clear();

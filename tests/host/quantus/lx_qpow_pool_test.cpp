@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/lx_util.h"
+
 namespace {
 
 const std::string kHash64 = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";

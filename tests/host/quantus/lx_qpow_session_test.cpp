@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow binary
 // The built binary mining quantus against a fake pool on 127.0.0.1: the login
 // line, submits checked with the host hash, new, repeated and broken jobs, an
 // error login reply, a reconnect after a close, --dry-run, a null extranonce,

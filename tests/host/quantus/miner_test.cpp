@@ -1,6 +1,7 @@
 // The scalar quantus hash: golden vector, field residues checked with
 // arbitrary-precision integers, nonce counters and the range search edges.
 #include "host/quantus/miner.h"
+#include "host/quantus/simd_avx2.h"
 
 #include <gtest/gtest.h>
 

@@ -7,19 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/lx_algo.h"
 #include "host/lx_job_ctrl.h"
 #include "host/lx_json_frame.h"
 #include "host/lx_pool.h"
-#include "host/quantus/lx_qpow_pool.h"
 #include "host/lx_stratum.h"
-
-// The dispatcher's two neighbours outside the session code, kept out of the
-// fuzz build so that it needs no backend: the certificate resolution as the
-// miner does it by default, and no quantus mode.
-int lx_resolve_cert_version(int announced) { return announced >= 1 && announced <= 3 ? announced : 3; }
-int lx_qpow_pool_on_line(const char*) { return 0; }
-int lx_qpow_pool_parse_job(const char*, LxQpowJob*) { return 0; }
 
 namespace {
 void check(bool ok) {
@@ -30,6 +21,10 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
   (void)quiet;
+  // The pearl dialect alone, as a pearl session installs it (no quantus hook).
+  static const bool installed =
+      (lx_pool_set_handlers(LxPoolHandlers{pool_dispatch_line, lx_pool_job_key_of}), true);
+  (void)installed;
   if (size == 0) return 0;
   const bool mining = data[0] & 1;
   if (mining) lx_job_mine_begin("fuzz:0000000000000000");

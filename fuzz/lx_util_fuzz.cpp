@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/lx_target.h"
 #include "host/lx_util.h"
 
 namespace {

@@ -1,0 +1,40 @@
+// The BLAKE3 library's raw compression functions and domain flags
+// (blake3_compress_in_place, blake3_compress_xof, blake3_hash_many), for the host
+// and the proof library alike when they build the chunk tree themselves (CMake
+// target blake3_raw). The library's functions are pure and thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+#include <blake3.h>
+#include <blake3_impl.h>
+}
+
+namespace blake3_raw {
+
+constexpr size_t kChunkBytes = BLAKE3_CHUNK_LEN;             // 1024
+constexpr size_t kBlockBytes = BLAKE3_BLOCK_LEN;             // 64
+constexpr size_t kBlocksPerChunk = kChunkBytes / kBlockBytes;  // 16
+constexpr size_t kOutBytes = BLAKE3_OUT_LEN;                 // 32
+constexpr size_t kKeyBytes = BLAKE3_KEY_LEN;                 // 32
+// The widest batch blake3_hash_many hashes at once.
+constexpr size_t kSimdDegree = MAX_SIMD_DEGREE;
+
+// A 32-byte key (or chaining value) as the eight little-endian words of a CV.
+inline void load_words(const uint8_t bytes[32], uint32_t words[8]) {
+  for (int i = 0; i < 8; ++i) {
+    words[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
+               static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
+               static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+  }
+}
+
+inline void store_words(const uint32_t words[8], uint8_t bytes[32]) {
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 4; ++j) bytes[4 * i + j] = static_cast<uint8_t>(words[i] >> (8 * j));
+  }
+}
+
+}  // namespace blake3_raw
