@@ -97,10 +97,14 @@ struct LookupFixture {
                    .max_quotient_degree_factor = kDegreeFactor,
                    .fri_config = fri_config},
         .fri_params = fri_config.fri_params(degree_bits, zero_knowledge),
+        .gates = {},
+        .selectors_info = {},
         .quotient_degree_factor = kDegreeFactor,
+        .k_is = {},
         .num_partial_products = 9,
         .num_lookup_polys = kLookupPolys,
         .num_lookup_selectors = 4 + tables.size(),
+        .luts = {},
     };
     common.num_constants = common.num_lookup_selectors;
     for (uint64_t j = 0; j < kWires; ++j) common.k_is.push_back(F{j + 1});
@@ -244,9 +248,13 @@ TEST(ComputeLookupPolys, TheArgumentClosesAndEveryLookupConstraintVanishesOnTheR
     for (const auto& p : polys) {
       for (size_t row = 9; row < n; ++row) {
         const bool random = zk && row < 9 + 16;
-        if (!random) EXPECT_EQ(p.values[row], F::ZERO) << row;
+        if (!random) {
+          EXPECT_EQ(p.values[row], F::ZERO) << row;
+        }
       }
-      if (zk) EXPECT_NE(std::vector<F>(p.values.begin() + 9, p.values.begin() + 25), std::vector<F>(16, F::ZERO));
+      if (zk) {
+        EXPECT_NE(std::vector<F>(p.values.begin() + 9, p.values.begin() + 25), std::vector<F>(16, F::ZERO));
+      }
     }
   }
 }
