@@ -36,4 +36,24 @@ inline snark::plonk::CircuitConfig small_test_config(bool zero_knowledge = false
   return config;
 }
 
+// Common data of no gates for `config`: what serializers and generators are handed when
+// the circuit does not matter.
+inline snark::plonk::CommonCircuitData bare_common_data(const snark::plonk::CircuitConfig& config = small_test_config()) {
+  return snark::plonk::CommonCircuitData{
+      .config = config,
+      .fri_params = config.fri_config.fri_params(0, config.zero_knowledge),
+      .gates = {},
+      .selectors_info = {},
+      .quotient_degree_factor = config.max_quotient_degree_factor,
+      .num_gate_constraints = 0,
+      .num_constants = 0,
+      .num_public_inputs = 0,
+      .k_is = {},
+      .num_partial_products = 0,
+      .num_lookup_polys = 0,
+      .num_lookup_selectors = 0,
+      .luts = {},
+  };
+}
+
 }  // namespace lx_test

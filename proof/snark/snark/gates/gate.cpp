@@ -1,15 +1,77 @@
 #include "proof/snark/snark/gates/gate.h"
 
+#include "proof/platform/fatal.h"
+#include "proof/snark/field/batch_util.h"
+#include "proof/snark/snark/gates/filter.h"
+#include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/hash/hash_types.h"
 #include "proof/snark/snark/iop/wire.h"
+#include "proof/snark/snark/plonk/vars.h"
 
 namespace snark::gates {
+namespace {
+
+constexpr const char* kZeroChunkMessage = "chunk size must be non-zero";
+
+std::vector<FE> lifted(const ::snark::util::PackedStridedView& view) {
+  std::vector<FE> out;
+  out.reserve(view.size());
+  for (size_t k = 0; k < view.size(); ++k) out.push_back(FE::from_base(view[k]));
+  return out;
+}
+
+}  // namespace
 
 Gate::Gate(std::string id) : id_(std::move(id)), id_hash_(std::hash<std::string>{}(id_)) {}
 
 uint64_t Gate::num_ops() const {
   const std::vector<F> zeros(num_constants(), F::ZERO);
   return generators(0, zeros).size();
+}
+
+void Gate::eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars, util::StridedConstraintConsumer&) const {
+  const std::vector<FE> constants = lifted(vars.local_constants);
+  const std::vector<FE> wires = lifted(vars.local_wires);
+  (void)eval_unfiltered(plonk::EvaluationVars{constants, wires, vars.public_inputs_hash});
+}
+
+std::vector<F> Gate::eval_unfiltered_base_batch(const plonk::EvaluationVarsBaseBatch& vars) const {
+  const size_t batch = vars.len();
+  std::vector<F> res(num_constraints() * batch, F::ZERO);
+  for (size_t k = 0; k < batch; ++k) {
+    util::StridedConstraintConsumer yield(res, batch, k);
+    eval_unfiltered_base_one(vars.view(k), yield);
+  }
+  return res;
+}
+
+std::vector<FE> Gate::eval_filtered(const plonk::EvaluationVars& vars, const FilterParams& p) const {
+  const FE s = vars.local_constant(p.selector_index);
+  const FE filter = compute_filter(p.gate_index, p.group_range, s, p.num_selectors > 1);
+  const plonk::EvaluationVars own = vars.remove_prefix(p.num_selectors).remove_prefix(p.num_lookup_selectors);
+  std::vector<FE> constraints = eval_unfiltered(own);
+  for (FE& c : constraints) c *= filter;
+  return constraints;
+}
+
+std::vector<F> Gate::eval_filtered_base_batch(const plonk::EvaluationVarsBaseBatch& vars, const FilterParams& p) const {
+  const size_t batch = vars.len();
+  const std::span<const F> constants = vars.local_constants();
+  // The selector column must lie inside every row's constants, as a strided read demands.
+  if (batch != 0 && p.selector_index >= constants.size() / batch) platform::fatal("invalid memory access in PackedStridedView");
+  std::vector<F> filters(batch);
+  const F* selectors = constants.data() + p.selector_index * batch;
+  const bool several_groups = p.num_selectors > 1;
+  for (size_t k = 0; k < batch; ++k) filters[k] = compute_filter(p.gate_index, p.group_range, selectors[k], several_groups);
+
+  plonk::EvaluationVarsBaseBatch own = vars;
+  own.remove_prefix(p.num_selectors + p.num_lookup_selectors);
+  std::vector<F> res = eval_unfiltered_base_batch(own);
+  if (batch == 0) platform::fatal(kZeroChunkMessage);
+  for (size_t start = 0; start + batch <= res.size(); start += batch) {
+    snark_field::batch_util::batch_multiply_inplace(std::span<F>(res.data() + start, batch), std::span<const F>(filters));
+  }
+  return res;
 }
 
 bool gate_order_less(const GateRef& a, const GateRef& b) {

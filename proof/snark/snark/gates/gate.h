@@ -94,19 +94,26 @@ class Gate {
   // 3. One value per constraint at one extension point; zero on a satisfied row.
   virtual std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const = 0;
   // 4. The same constraints over one base-field row, handed to the consumer in order.
+  // Default (for gates without constraints): the row lifted into the extension is
+  // evaluated with eval_unfiltered and nothing is handed over.
   virtual void eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
-                                        util::StridedConstraintConsumer& yield) const = 0;
+                                        util::StridedConstraintConsumer& yield) const;
   // 5. The constraints of every row of a batch, constraint-major (constraint j of row k at
-  // j·batch size + k): num_constraints·batch size values.
-  virtual std::vector<F> eval_unfiltered_base_batch(const plonk::EvaluationVarsBaseBatch& vars) const = 0;
+  // j·batch size + k): num_constraints·batch size values. Default: eval_unfiltered_base_one
+  // on every row, into a consumer with stride batch size and offset k; unwritten values
+  // stay zero.
+  virtual std::vector<F> eval_unfiltered_base_batch(const plonk::EvaluationVarsBaseBatch& vars) const;
   // 6. The constraints built as arithmetic in `builder`, one target per constraint.
   virtual std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
                                                                const plonk::EvaluationTargets& vars) const = 0;
-  // 7. Every constraint multiplied by the gate's filter.
-  virtual std::vector<FE> eval_filtered(const plonk::EvaluationVars& vars, const FilterParams& filter) const = 0;
-  // 8. The filtered batch evaluation, constraint-major.
+  // 7. Every constraint multiplied by the gate's filter (of the row's selector value at
+  // filter.selector_index), evaluated on the row without its selector and lookup-selector
+  // constants.
+  virtual std::vector<FE> eval_filtered(const plonk::EvaluationVars& vars, const FilterParams& filter) const;
+  // 8. The filtered batch evaluation, constraint-major: one filter per row, applied to
+  // each constraint's chunk of batch size values.
   virtual std::vector<F> eval_filtered_base_batch(const plonk::EvaluationVarsBaseBatch& vars,
-                                                  const FilterParams& filter) const = 0;
+                                                  const FilterParams& filter) const;
   // 9. Adds filter·constraint i into entry i of `constraint_sums`.
   virtual void eval_filtered_circuit(plonk::CircuitBuilder& builder, const plonk::EvaluationTargets& vars,
                                      const FilterParams& filter,

@@ -10,6 +10,10 @@
 
 namespace snark::gates {
 
+// The selector value of a row in a selector column whose group does not hold the row's
+// gate (2^32 - 1): it never equals a gate position.
+inline constexpr uint64_t NO_GATE_SELECTOR = 4294967295u;
+
 struct SelectorsInfo {
   // Per gate position, the index of the group (and selector polynomial) that filters it.
   std::vector<uint64_t> selector_indices;
