@@ -14,6 +14,8 @@ namespace {
 // The largest count the override accepts; beyond it a typo is more likely than intent.
 constexpr long kMaxThreads = 1024;
 
+}  // namespace
+
 size_t configured_threads() {
   if (const char* text = std::getenv(kThreadsEnv)) {
     char* end = nullptr;
@@ -23,6 +25,8 @@ size_t configured_threads() {
   const unsigned cpus = std::thread::hardware_concurrency();
   return cpus == 0 ? 1 : cpus;
 }
+
+namespace {
 
 // The task group of the background releases. It is built after the pool (its
 // constructor starts the pool first), so as a static it is torn down before the pool,

@@ -34,6 +34,10 @@ tbb::task_arena& pool();
 // The number of threads of the pool.
 size_t thread_count();
 
+// The count the pool starts with (LX_PROOF_THREADS, else one per CPU), read without
+// starting the pool: for code that runs its own threads where the pool cannot be seen.
+size_t configured_threads();
+
 // While in scope, the pool runs on at most `threads` threads, the caller included: for
 // one-thread references measured beside the pool in tests and benchmarks. Scopes nest;
 // the smallest limit holds.

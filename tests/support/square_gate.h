@@ -38,10 +38,6 @@ class SquareGateT : public Base {
                                                                    const snark::plonk::EvaluationTargets&) const override {
     platform::fatal("no circuit form");
   }
-  void eval_filtered_circuit(snark::plonk::CircuitBuilder&, const snark::plonk::EvaluationTargets&,
-                             const snark::gates::FilterParams&, std::vector<snark::iop::ExtensionTarget>&) const override {
-    platform::fatal("no circuit form");
-  }
   std::vector<snark::iop::WitnessGeneratorRef> generators(uint64_t, std::span<const F>) const override { return {}; }
   uint64_t num_wires() const override { return 2; }
   uint64_t num_constants() const override { return 1; }

@@ -2,6 +2,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/batch_util.h"
+#include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/gates/filter.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/hash/hash_types.h"
@@ -72,6 +73,17 @@ std::vector<F> Gate::eval_filtered_base_batch(const plonk::EvaluationVarsBaseBat
     snark_field::batch_util::batch_multiply_inplace(std::span<F>(res.data() + start, batch), std::span<const F>(filters));
   }
   return res;
+}
+
+void Gate::eval_filtered_circuit(plonk::CircuitBuilder& builder, const plonk::EvaluationTargets& vars,
+                                 const FilterParams& p, std::vector<ExtensionTarget>& constraint_sums) const {
+  const ExtensionTarget s = vars.local_constant(p.selector_index);
+  const ExtensionTarget filter = compute_filter_circuit(builder, p.gate_index, p.group_range, s, p.num_selectors > 1);
+  const plonk::EvaluationTargets own = vars.remove_prefix(p.num_selectors).remove_prefix(p.num_lookup_selectors);
+  const std::vector<ExtensionTarget> constraints = eval_unfiltered_circuit(builder, own);
+  for (size_t i = 0; i < constraint_sums.size() && i < constraints.size(); ++i) {
+    constraint_sums[i] = gadgets::arithmetic_extension(builder, F::ONE, F::ONE, filter, constraints[i], constraint_sums[i]);
+  }
 }
 
 bool gate_order_less(const GateRef& a, const GateRef& b) {

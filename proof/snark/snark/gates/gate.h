@@ -114,10 +114,11 @@ class Gate {
   // each constraint's chunk of batch size values.
   virtual std::vector<F> eval_filtered_base_batch(const plonk::EvaluationVarsBaseBatch& vars,
                                                   const FilterParams& filter) const;
-  // 9. Adds filter·constraint i into entry i of `constraint_sums`.
+  // 9. Adds filter·constraint i into entry i of `constraint_sums`, for the entries both
+  // lists have. The filter is built first, also for gates without constraints.
   virtual void eval_filtered_circuit(plonk::CircuitBuilder& builder, const plonk::EvaluationTargets& vars,
                                      const FilterParams& filter,
-                                     std::vector<ExtensionTarget>& constraint_sums) const = 0;
+                                     std::vector<ExtensionTarget>& constraint_sums) const;
 
   // 10. The generators that fill the wires of row `row` holding `local_constants`.
   virtual std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const = 0;

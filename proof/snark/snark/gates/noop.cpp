@@ -1,0 +1,25 @@
+#include "proof/snark/snark/gates/noop.h"
+
+namespace snark::gates {
+
+NoopGate::NoopGate() : Gate("NoopGate") {}
+
+::snark::util::serialization::IoResult<NoopGate> NoopGate::deserialize(::snark::util::serialization::Buffer&,
+                                                                       const plonk::CommonCircuitData&) {
+  return NoopGate();
+}
+
+platform::Status NoopGate::serialize(::snark::util::serialization::Write&, const plonk::CommonCircuitData&) const {
+  return platform::ok_status();
+}
+
+std::vector<FE> NoopGate::eval_unfiltered(const plonk::EvaluationVars&) const { return {}; }
+
+std::vector<ExtensionTarget> NoopGate::eval_unfiltered_circuit(plonk::CircuitBuilder&,
+                                                               const plonk::EvaluationTargets&) const {
+  return {};
+}
+
+std::vector<WitnessGeneratorRef> NoopGate::generators(uint64_t, std::span<const F>) const { return {}; }
+
+}  // namespace snark::gates

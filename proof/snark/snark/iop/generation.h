@@ -1,0 +1,61 @@
+// Witness generation: the event-driven pass that runs a circuit's generators until none
+// can make progress (and can record the order in which they finished), and the replay of
+// such a recorded schedule in parallel rounds. Both take the caller's inputs over and
+// return a PartitionWitness that borrows the prover data's representative map. A call
+// uses the proof library's pool (the replay) but no shared state: calls may run at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "proof/platform/error.h"
+#include "proof/snark/snark/iop/generator.h"
+#include "proof/snark/snark/iop/witness.h"
+#include "proof/snark/snark/plonk/config.h"
+
+namespace snark::plonk {
+struct CommonCircuitData;
+template <GenericConfig C>
+struct ProverOnlyCircuitData;
+}  // namespace snark::plonk
+
+namespace snark::iop {
+
+// The recorded run order of a circuit's generators: rounds of generator indices in the
+// order they finished; rounds in which none finished are not stored.
+using GeneratorSchedule = std::vector<std::vector<uint32_t>>;
+
+// Generators of one replayed round are run in chunks of this many consecutive indices.
+inline constexpr size_t kReplayChunkSize = 4;
+
+struct GeneratedWitness {
+  PartitionWitness witness;
+  GeneratorSchedule schedule;  // empty unless recorded
+};
+
+// The event-driven pass, on the calling thread. The inputs seed the partitions (of two
+// inputs of one partition the first in the map's order stays); then rounds run every pending
+// generator, and only after the whole round do its outputs enter the witness (first value
+// wins) and wake the generators that watch the partitions they set. With `record`, the
+// generators finished per round are the schedule. Generators left pending: the error
+// "{n} generators weren't run".
+template <plonk::GenericConfig C>
+platform::Result<GeneratedWitness> generate_partial_witness(PartialWitness inputs,
+                                                            const plonk::ProverOnlyCircuitData<C>& prover_data,
+                                                            const plonk::CommonCircuitData& common, bool record);
+
+// The replay of the prover data's schedule: the same seeding, then each round's generators
+// in parallel chunks of kReplayChunkSize, rounds joined in order. During a round generators
+// only read the witness and push into their own buffers; after the join the buffers enter
+// the witness in the round's recorded order, first value wins and a set entry never
+// changes, so the witness equals the recording pass's cell for cell on any thread count.
+// When some generator of the schedule is not ready (inputs that set other targets than
+// the recording's), the replay is discarded and the event-driven pass runs on the inputs
+// instead, returning its witness or its error.
+template <plonk::GenericConfig C>
+platform::Result<PartitionWitness> generate_partial_witness_fast(PartialWitness inputs,
+                                                                 const plonk::ProverOnlyCircuitData<C>& prover_data,
+                                                                 const plonk::CommonCircuitData& common);
+
+}  // namespace snark::iop

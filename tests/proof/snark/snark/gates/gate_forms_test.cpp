@@ -1,0 +1,124 @@
+// The gates of the circuit layer side by side: their records (ids, counts, bytes) and the
+// agreement of their evaluation forms (on random rows the base-field batch equals
+// component 0 of the extension form with the values embedded).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "proof/snark/snark/gates/arithmetic_base.h"
+#include "proof/snark/snark/gates/arithmetic_extension.h"
+#include "proof/snark/snark/gates/constant.h"
+#include "proof/snark/snark/gates/multiplication_extension.h"
+#include "proof/snark/snark/gates/noop.h"
+#include "proof/snark/snark/gates/public_input.h"
+#include "proof/snark/snark/plonk/vars.h"
+#include "tests/support/circuit_config.h"
+
+namespace {
+
+using snark::gates::F;
+using snark::gates::FE;
+using snark::gates::GateRef;
+using snark::gates::make_gate;
+
+std::vector<GateRef> gates_of_this_layer() {
+  return {
+      make_gate<snark::gates::NoopGate>(),
+      make_gate<snark::gates::ConstantGate>(2),
+      make_gate<snark::gates::PublicInputGate>(),
+      make_gate<snark::gates::ArithmeticGate>(3),
+      make_gate<snark::gates::ArithmeticExtensionGate>(2),
+      make_gate<snark::gates::MulExtensionGate>(2),
+  };
+}
+
+TEST(GateForms, BaseBatchEqualsTheExtensionFormOnEmbeddedRows) {
+  std::mt19937_64 rng(7);
+  auto random_values = [&](size_t n) {
+    std::vector<F> out(n);
+    for (F& x : out) x = F{rng() % F::ORDER};
+    return out;
+  };
+  constexpr size_t kRows = 5;
+  const snark::hash::HashOut hash{{F{rng() % F::ORDER}, F{11}, F{F::ORDER - 1}, F{0}}};
+  for (const GateRef& gate : gates_of_this_layer()) {
+    const size_t nc = gate->num_constants(), nw = gate->num_wires();
+    const std::vector<F> constants = random_values(nc * kRows), wires = random_values(nw * kRows);
+    const snark::plonk::EvaluationVarsBaseBatch batch(kRows, constants, wires, &hash);
+    const std::vector<F> res = gate->eval_unfiltered_base_batch(batch);
+    ASSERT_EQ(res.size(), gate->num_constraints() * kRows) << gate->id();
+    for (size_t k = 0; k < kRows; ++k) {
+      std::vector<FE> row_constants, row_wires;
+      for (size_t j = 0; j < nc; ++j) row_constants.push_back(FE::from_base(constants[j * kRows + k]));
+      for (size_t j = 0; j < nw; ++j) row_wires.push_back(FE::from_base(wires[j * kRows + k]));
+      const std::vector<FE> point = gate->eval_unfiltered(snark::plonk::EvaluationVars{row_constants, row_wires, &hash});
+      ASSERT_EQ(point.size(), gate->num_constraints()) << gate->id();
+      for (size_t j = 0; j < point.size(); ++j) {
+        EXPECT_EQ(res[j * kRows + k], point[j].coeffs[0]) << gate->id() << " row " << k << " constraint " << j;
+        EXPECT_TRUE(point[j].coeffs[1].is_zero()) << gate->id();
+      }
+    }
+  }
+}
+
+TEST(GateRecords, IdsCountsAndBytes) {
+  struct Case {
+    GateRef gate;
+    const char* id;
+    uint64_t wires, constants, degree, constraints, ops;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<uint8_t> seven = {7, 0, 0, 0, 0, 0, 0, 0};
+  const Case cases[] = {
+      {make_gate<snark::gates::NoopGate>(), "NoopGate", 0, 0, 0, 0, 0, {}},
+      {make_gate<snark::gates::ConstantGate>(7), "ConstantGate { num_consts: 7 }", 7, 7, 1, 7, 0, seven},
+      {make_gate<snark::gates::PublicInputGate>(), "PublicInputGate", 4, 0, 1, 4, 0, {}},
+      {make_gate<snark::gates::ArithmeticGate>(7), "ArithmeticGate { num_ops: 7 }", 28, 2, 3, 7, 7, seven},
+      {make_gate<snark::gates::ArithmeticExtensionGate>(7), "ArithmeticExtensionGate { num_ops: 7 }", 56, 2, 3, 14, 7,
+       seven},
+      {make_gate<snark::gates::MulExtensionGate>(7), "MulExtensionGate { num_ops: 7 }", 42, 1, 3, 14, 7, seven},
+      {make_gate<snark::gates::ArithmeticGate>(0), "ArithmeticGate { num_ops: 0 }", 0, 2, 3, 0, 0,
+       {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  const snark::plonk::CommonCircuitData common = lx_test::bare_common_data();
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.gate->id(), c.id);
+    EXPECT_EQ(c.gate->num_wires(), c.wires) << c.id;
+    EXPECT_EQ(c.gate->num_constants(), c.constants) << c.id;
+    EXPECT_EQ(c.gate->degree(), c.degree) << c.id;
+    EXPECT_EQ(c.gate->num_constraints(), c.constraints) << c.id;
+    EXPECT_EQ(c.gate->num_ops(), c.ops) << c.id;
+    EXPECT_EQ(c.gate->Gate::num_ops(), c.ops) << c.id << ": the count of row 0's generators";
+    snark::util::serialization::Write dst;
+    ASSERT_TRUE(c.gate->serialize(dst, common).ok());
+    EXPECT_EQ(dst.bytes(), c.bytes) << c.id;
+  }
+}
+
+// Read back from exactly its 8 bytes; 7 bytes are an IoError.
+template <class G>
+void expect_count_round_trip(const std::vector<uint8_t>& bytes, const char* id) {
+  const snark::plonk::CommonCircuitData common = lx_test::bare_common_data();
+  snark::util::serialization::Buffer whole(bytes);
+  const auto gate = G::deserialize(whole, common);
+  ASSERT_TRUE(gate.ok()) << id;
+  EXPECT_EQ(gate->id(), id);
+  EXPECT_EQ(whole.remaining(), 0u);
+  const std::span<const uint8_t> short_bytes(bytes.data(), 7);
+  snark::util::serialization::Buffer cut(short_bytes);
+  const auto failed = G::deserialize(cut, common);
+  ASSERT_FALSE(failed.ok()) << id;
+  EXPECT_EQ(failed.error().message(), "IoError");
+}
+
+TEST(GateRecords, CountsReadBackFromEightBytes) {
+  const std::vector<uint8_t> nine = {9, 0, 0, 0, 0, 0, 0, 0};
+  expect_count_round_trip<snark::gates::ConstantGate>(nine, "ConstantGate { num_consts: 9 }");
+  expect_count_round_trip<snark::gates::ArithmeticGate>(nine, "ArithmeticGate { num_ops: 9 }");
+  expect_count_round_trip<snark::gates::ArithmeticExtensionGate>(nine, "ArithmeticExtensionGate { num_ops: 9 }");
+  expect_count_round_trip<snark::gates::MulExtensionGate>(nine, "MulExtensionGate { num_ops: 9 }");
+}
+
+}  // namespace

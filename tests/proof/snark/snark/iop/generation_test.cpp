@@ -1,0 +1,253 @@
+// ctest-labels: threaded
+#include "proof/snark/snark/iop/generation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "proof/platform/par.h"
+#include "proof/snark/snark/plonk/circuit_data.h"
+#include "tests/support/circuit_config.h"
+#include "tests/support/fatal.h"
+
+namespace {
+
+using snark::iop::CopyGenerator;
+using snark::iop::F;
+using snark::iop::GeneratedValues;
+using snark::iop::PartialWitness;
+using snark::iop::PartitionWitness;
+using snark::iop::SimpleGeneratorAdapter;
+using snark::iop::Target;
+using Config = snark::plonk::PoseidonGoldilocksConfig;
+
+// target := value, with no dependencies.
+struct SetGenerator {
+  Target target;
+  F value;
+  std::string id() const { return "SetGenerator"; }
+  std::string debug_text() const { return "SetGenerator"; }
+  std::vector<Target> dependencies() const { return {}; }
+  platform::Status run_once(const PartitionWitness&, GeneratedValues& out) const { return out.set_target(target, value); }
+  platform::Status serialize(snark::util::serialization::Write&, const snark::plonk::CommonCircuitData&) const {
+    return platform::ok_status();
+  }
+};
+
+// Every output := input + offset.
+struct OffsetGenerator {
+  Target input;
+  std::vector<Target> outputs;
+  uint64_t offset;
+  std::string id() const { return "OffsetGenerator"; }
+  std::string debug_text() const { return "OffsetGenerator"; }
+  std::vector<Target> dependencies() const { return {input}; }
+  platform::Status run_once(const PartitionWitness& w, GeneratedValues& out) const {
+    for (const Target& t : outputs) (void)out.set_target(t, w.get_target(input) + F{offset});
+    return platform::ok_status();
+  }
+  platform::Status serialize(snark::util::serialization::Write&, const snark::plonk::CommonCircuitData&) const {
+    return platform::ok_status();
+  }
+};
+
+// A circuit put together by hand: 4 wires, 8 rows, 64 virtual targets; partitions are
+// made by pointing a target's representative at another's index.
+class HandCircuit {
+ public:
+  static constexpr uint64_t kWires = 4, kDegreeBits = 3, kVirtual = 1024;
+
+  HandCircuit() : common_(lx_test::bare_common_data(config())) {
+    common_.fri_params.degree_bits = kDegreeBits;
+    prover_.representatives.resize(kWires * (1u << kDegreeBits) + kVirtual);
+    std::iota(prover_.representatives.begin(), prover_.representatives.end(), 0);
+  }
+
+  static Target v(uint64_t i) { return Target::virtual_target(i); }
+  uint64_t index(Target t) const { return t.index(kWires, 1u << kDegreeBits); }
+  // b joins a's partition (a must be its own representative).
+  void same_partition(Target a, Target b) { prover_.representatives[index(b)] = index(a); }
+
+  template <class G>
+  size_t add(G generator) {
+    prover_.generators.push_back(std::make_unique<SimpleGeneratorAdapter<G>>(std::move(generator)));
+    const size_t j = prover_.generators.size() - 1;
+    for (const Target& t : prover_.generators[j]->watch_list()) {
+      prover_.generator_watchers[prover_.representatives[index(t)]].push_back(j);
+    }
+    return j;
+  }
+
+  platform::Result<snark::iop::GeneratedWitness> record(const PartialWitness& inputs, bool on = true) const {
+    return snark::iop::generate_partial_witness(inputs, prover_, common_, on);
+  }
+  platform::Result<PartitionWitness> replay(const PartialWitness& inputs) const {
+    return snark::iop::generate_partial_witness_fast(inputs, prover_, common_);
+  }
+  void set_schedule(snark::iop::GeneratorSchedule schedule) { prover_.generator_schedule = std::move(schedule); }
+
+ private:
+  static snark::plonk::CircuitConfig config() {
+    snark::plonk::CircuitConfig c = lx_test::small_test_config();
+    c.num_wires = kWires;
+    c.num_routed_wires = kWires;
+    return c;
+  }
+
+  snark::plonk::ProverOnlyCircuitData<Config> prover_;
+  snark::plonk::CommonCircuitData common_;
+};
+
+PartialWitness inputs_of(std::initializer_list<std::pair<Target, uint64_t>> values) {
+  PartialWitness pw;
+  for (const auto& [t, v] : values) EXPECT_TRUE(pw.set_target(t, F{v}).ok());
+  return pw;
+}
+
+TEST(GeneratePartialWitness, WithoutGeneratorsBothDriversReturnTheSeededWitness) {
+  const HandCircuit c;
+  const PartialWitness inputs = inputs_of({{HandCircuit::v(3), 8}});
+  auto recorded = c.record(inputs);
+  ASSERT_TRUE(recorded.ok());
+  EXPECT_TRUE(recorded->schedule.empty());
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(3)), F{8});
+  auto replayed = c.replay(inputs);
+  ASSERT_TRUE(replayed.ok());
+  EXPECT_EQ(replayed->values(), recorded->witness.values());
+}
+
+TEST(GeneratePartialWitness, RoundsFirstValueWinsAndTheSchedule) {
+  HandCircuit c;
+  // Round 1: generators 1 and 2 (0 waits for v0); two writes of one partition, the first stays.
+  c.same_partition(HandCircuit::v(10), HandCircuit::v(11));
+  c.add(OffsetGenerator{HandCircuit::v(10), {HandCircuit::v(20)}, 1});  // 0: round 2
+  c.add(SetGenerator{HandCircuit::v(10), F{5}});                        // 1
+  c.add(SetGenerator{HandCircuit::v(11), F{6}});                        // 2: dropped
+  c.add(OffsetGenerator{HandCircuit::v(20), {HandCircuit::v(21)}, 1});  // 3: round 3
+  auto recorded = c.record(PartialWitness{});
+  ASSERT_TRUE(recorded.ok()) << recorded.error().message();
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(11)), F{5});
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(21)), F{7});
+  EXPECT_EQ(recorded->schedule, (snark::iop::GeneratorSchedule{{1, 2}, {0}, {3}}));
+
+  auto unrecorded = c.record(PartialWitness{}, false);
+  ASSERT_TRUE(unrecorded.ok());
+  EXPECT_TRUE(unrecorded->schedule.empty());
+  EXPECT_EQ(unrecorded->witness.values(), recorded->witness.values());
+
+  c.set_schedule(recorded->schedule);
+  auto replayed = c.replay(PartialWitness{});
+  ASSERT_TRUE(replayed.ok());
+  EXPECT_EQ(replayed->values(), recorded->witness.values());
+}
+
+TEST(GeneratePartialWitness, AGeneratorThatNeverRunsIsAnErrorAndSeedingKeepsOneValue) {
+  HandCircuit c;
+  c.add(OffsetGenerator{HandCircuit::v(0), {HandCircuit::v(1)}, 1});
+  auto missing = c.record(PartialWitness{});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "1 generators weren't run");
+
+  // Two inputs of one partition: one value stays, no error.
+  c.same_partition(HandCircuit::v(0), HandCircuit::v(2));
+  auto seeded = c.record(inputs_of({{HandCircuit::v(0), 3}, {HandCircuit::v(2), 4}}));
+  ASSERT_TRUE(seeded.ok());
+  const F kept = seeded->witness.get_target(HandCircuit::v(2));
+  EXPECT_TRUE(kept == F{3} || kept == F{4});
+  EXPECT_EQ(seeded->witness.get_target(HandCircuit::v(1)), kept + F::ONE);
+
+  EXPECT_FATAL((void)c.record(inputs_of({{HandCircuit::v(HandCircuit::kVirtual), 1}})),
+               "index out of bounds: the len is 1056 but the index is 1056");
+}
+
+TEST(GeneratePartialWitness, AGeneratorListedTwiceInARoundRunsOnce) {
+  HandCircuit c;
+  c.add(SetGenerator{HandCircuit::v(0), F{1}});  // 0
+  c.add(SetGenerator{HandCircuit::v(1), F{2}});  // 1
+  // 2 watches v0 and v1: both set in round 1, so it is queued twice for round 2.
+  struct PairSum {
+    Target a, b, out;
+    std::string id() const { return "PairSum"; }
+    std::string debug_text() const { return "PairSum"; }
+    std::vector<Target> dependencies() const { return {a, b}; }
+    platform::Status run_once(const PartitionWitness& w, GeneratedValues& o) const {
+      return o.set_target(out, w.get_target(a) + w.get_target(b));
+    }
+    platform::Status serialize(snark::util::serialization::Write&, const snark::plonk::CommonCircuitData&) const {
+      return platform::ok_status();
+    }
+  };
+  c.add(PairSum{HandCircuit::v(0), HandCircuit::v(1), HandCircuit::v(2)});
+  auto recorded = c.record(PartialWitness{});
+  ASSERT_TRUE(recorded.ok());
+  EXPECT_EQ(recorded->schedule, (snark::iop::GeneratorSchedule{{0, 1}, {2}}));
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(2)), F{3});
+}
+
+// The replay of a round in which two generators write one partition with different values
+// and a generator rewrites a partition set in an earlier round; on 8 threads (plain
+// threads under ThreadSanitizer) it must equal the recording pass exactly.
+TEST(GeneratePartialWitnessFast, RacingWritersGiveTheRecordedWitness) {
+  ::setenv(platform::par::kThreadsEnv, "8", 1);  // read by the sanitizer build's own threads
+  const platform::par::ThreadLimit limit(8);
+  HandCircuit c;
+  c.same_partition(HandCircuit::v(0), HandCircuit::v(1));
+  // Round 1: 400 writers; every tenth writes the partition of v0 and v1 (each in a chunk of
+  // its own), the others a target of their own.
+  constexpr uint64_t kWriters = 400, kRewriters = 400;
+  for (uint64_t j = 0; j < kWriters; ++j) {
+    if (j % 10 == 0) {
+      c.add(SetGenerator{HandCircuit::v(j % 20 == 0 ? 0 : 1), F{100 + j}});
+    } else {
+      c.add(SetGenerator{HandCircuit::v(2 + j), F{j}});
+    }
+  }
+  // Round 2: watchers of v0 rewrite values of round 1 (dropped), all write v1 (dropped) and
+  // each sets a new target.
+  for (uint64_t j = 0; j < kRewriters; ++j) {
+    c.add(OffsetGenerator{
+        HandCircuit::v(0), {HandCircuit::v(3 + j), HandCircuit::v(1), HandCircuit::v(2 + kWriters + j)}, j});
+  }
+  auto recorded = c.record(PartialWitness{});
+  ASSERT_TRUE(recorded.ok());
+  ASSERT_EQ(recorded->schedule.size(), 2u);
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(1)), F{100});
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(3)), F{1});
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(2 + kWriters + 5)), F{105});
+  c.set_schedule(recorded->schedule);
+  for (int repeat = 0; repeat < 20; ++repeat) {
+    auto replayed = c.replay(PartialWitness{});
+    ASSERT_TRUE(replayed.ok());
+    ASSERT_EQ(replayed->values(), recorded->witness.values()) << "repeat " << repeat;
+  }
+}
+
+TEST(GeneratePartialWitnessFast, AScheduleThatNoLongerFitsItsInputsFallsBackToTheEventDrivenPass) {
+  HandCircuit c;
+  c.add(OffsetGenerator{HandCircuit::v(0), {HandCircuit::v(1)}, 1});  // 0
+  c.add(OffsetGenerator{HandCircuit::v(1), {HandCircuit::v(2)}, 1});  // 1
+  c.add(OffsetGenerator{HandCircuit::v(5), {HandCircuit::v(0)}, 1});  // 2
+  // Recorded with both inputs given: generator 2 runs in round 1 and its write of v0 is dropped.
+  auto recorded = c.record(inputs_of({{HandCircuit::v(0), 10}, {HandCircuit::v(5), 3}}));
+  ASSERT_TRUE(recorded.ok());
+  EXPECT_EQ(recorded->schedule, (snark::iop::GeneratorSchedule{{0, 2}, {1}}));
+  c.set_schedule(recorded->schedule);
+
+  // Only v5 given: v0 comes from generator 2, which the schedule ran beside generator 0.
+  const PartialWitness other = inputs_of({{HandCircuit::v(5), 3}});
+  auto fallback = c.replay(other);
+  ASSERT_TRUE(fallback.ok());
+  auto expected = c.record(other, false);
+  ASSERT_TRUE(expected.ok());
+  EXPECT_EQ(fallback->values(), expected->witness.values());
+  EXPECT_EQ(fallback->get_target(HandCircuit::v(2)), F{6});
+
+  // Nothing given: the event-driven pass's error.
+  auto failed = c.replay(PartialWitness{});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message(), "3 generators weren't run");
+}
+
+}  // namespace
