@@ -1,0 +1,188 @@
+// Both reducing gates: the shapes, the Horner steps of their generators and the three
+// evaluation forms' agreement are the same story told twice, so one table covers them.
+#include "proof/snark/snark/gates/reducing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "proof/snark/snark/gates/reducing_extension.h"
+#include "tests/support/circuit_config.h"
+#include "tests/support/fatal.h"
+#include "tests/support/gate_rows.h"
+
+namespace {
+
+using lx_test::eval_base;
+using lx_test::eval_ext;
+using lx_test::generate_row;
+using lx_test::lift;
+using lx_test::WireValue;
+using snark::gates::F;
+using snark::gates::FE;
+using snark::gates::ReducingExtensionGate;
+using snark::gates::ReducingGate;
+
+FE ext(uint64_t a, uint64_t b = 0) { return FE(F{a}, F{b}); }
+
+void push_ext(std::vector<WireValue>& in, uint64_t column, FE v) {
+  in.emplace_back(column, v.coeffs[0]);
+  in.emplace_back(column + 1, v.coeffs[1]);
+}
+
+FE ext_at(const std::vector<F>& row, snark::util::IndexRange r) { return FE(row[r.start], row[r.start + 1]); }
+
+// The row inputs of either gate: alpha, the old accumulator and the coefficients
+// (component 1 is dropped for the base gate).
+std::vector<WireValue> row_inputs(bool extension, FE alpha, FE old, const std::vector<FE>& coeffs) {
+  std::vector<WireValue> in;
+  push_ext(in, 2, alpha);
+  push_ext(in, 4, old);
+  for (size_t i = 0; i < coeffs.size(); ++i) {
+    if (extension) {
+      push_ext(in, 6 + 2 * i, coeffs[i]);
+    } else {
+      in.emplace_back(6 + i, coeffs[i].coeffs[0]);
+    }
+  }
+  return in;
+}
+
+std::shared_ptr<const snark::gates::Gate> make(bool extension, uint64_t n) {
+  if (extension) return std::make_shared<ReducingExtensionGate>(n);
+  return std::make_shared<ReducingGate>(n);
+}
+
+TEST(ReducingGates, IdsShapesAndBytes) {
+  EXPECT_EQ(ReducingGate(28).id(), "ReducingGate { num_coeffs: 28 }");
+  EXPECT_EQ(ReducingExtensionGate(14).id(), "ReducingExtensionGate { num_coeffs: 14 }");
+  EXPECT_EQ(ReducingGate::max_coeffs_len(135, 34), 28u);
+  EXPECT_EQ(ReducingGate::max_coeffs_len(135, 37), 31u);
+  EXPECT_EQ(ReducingExtensionGate::max_coeffs_len(135, 34), 14u);
+  EXPECT_EQ(ReducingExtensionGate::max_coeffs_len(135, 37), 15u);
+  EXPECT_EQ(ReducingGate::max_coeffs_len(135, 80), 43u);
+  EXPECT_EQ(ReducingExtensionGate::max_coeffs_len(135, 80), 32u);
+  // Too few routed wires for a single coefficient: capacity 0, not a wrapped count.
+  EXPECT_EQ(ReducingGate::max_coeffs_len(135, 6), 0u);
+  EXPECT_EQ(ReducingGate::max_coeffs_len(6, 80), 0u);
+  EXPECT_EQ(ReducingExtensionGate::max_coeffs_len(135, 7), 0u);
+  EXPECT_EQ(ReducingExtensionGate::max_coeffs_len(3, 80), 0u);
+
+  struct Shape {
+    uint64_t n, wires_base, wires_ext;
+  };
+  for (const Shape s : {Shape{1, 7, 8}, Shape{14, 46, 60}, Shape{28, 88, 116}}) {
+    EXPECT_EQ(ReducingGate(s.n).num_wires(), s.wires_base);
+    EXPECT_EQ(ReducingExtensionGate(s.n).num_wires(), s.wires_ext);
+    for (bool e : {false, true}) {
+      EXPECT_EQ(make(e, s.n)->num_constraints(), 2 * s.n);
+      EXPECT_EQ(make(e, s.n)->degree(), 2u);
+      EXPECT_EQ(make(e, s.n)->num_constants(), 0u);
+    }
+  }
+
+  const snark::plonk::CommonCircuitData common = lx_test::bare_common_data();
+  snark::util::serialization::Write bytes;
+  EXPECT_TRUE(ReducingGate(28).serialize(bytes, common).ok());
+  EXPECT_EQ(bytes.bytes(), (std::vector<uint8_t>{28, 0, 0, 0, 0, 0, 0, 0}));
+  snark::util::serialization::Buffer good(bytes.bytes());
+  EXPECT_EQ(ReducingExtensionGate::deserialize(good, common).value().num_coeffs(), 28u);
+  const std::vector<uint8_t> short_bytes = {1, 2, 3, 4, 5, 6, 7};
+  snark::util::serialization::Buffer bad(short_bytes);
+  EXPECT_EQ(ReducingGate::deserialize(bad, common).error().message(), "IoError");
+
+  const snark::gates::reducing::ReducingGenerator base_gen{9, ReducingGate(3)};
+  const snark::gates::reducing_extension::ReducingGenerator ext_gen{9, ReducingExtensionGate(2)};
+  EXPECT_EQ(base_gen.id(), "ReducingGenerator");
+  EXPECT_EQ(ext_gen.id(), "ReducingExtensionGenerator");
+  EXPECT_EQ(base_gen.dependencies(), snark::iop::Target::wires_from_range(9, 2, 9));
+  EXPECT_EQ(ext_gen.dependencies(), snark::iop::Target::wires_from_range(9, 2, 10));
+  snark::util::serialization::Write gen_bytes;
+  EXPECT_TRUE(ext_gen.serialize(gen_bytes, common).ok());
+  EXPECT_EQ(gen_bytes.bytes(), (std::vector<uint8_t>{9, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// Horner steps by hand: alpha 2 over 1, 2, 3 gives 1, 4, 11; with alpha = x the old
+// accumulator is multiplied by x, and x·x = 7.
+TEST(ReducingGates, GeneratorSteps) {
+  struct Case {
+    FE alpha, old;
+    std::vector<FE> coeffs;
+    std::vector<FE> accs;  // after each step; the last is the output
+  };
+  const Case cases[] = {
+      {ext(2), ext(0), {ext(1), ext(2), ext(3)}, {ext(1), ext(4), ext(11)}},
+      {ext(0, 1), ext(1), {ext(0)}, {ext(0, 1)}},
+      {ext(0, 1), ext(0, 1), {ext(0)}, {ext(7)}},
+  };
+  for (bool e : {false, true}) {
+    for (const Case& c : cases) {
+      const auto gate = make(e, c.coeffs.size());
+      const std::vector<F> row = generate_row(*gate, 4, row_inputs(e, c.alpha, c.old, c.coeffs));
+      for (size_t i = 0; i < c.accs.size(); ++i) {
+        const snark::util::IndexRange r = e ? static_cast<const ReducingExtensionGate&>(*gate).wires_accs(i)
+                                            : static_cast<const ReducingGate&>(*gate).wires_accs(i);
+        EXPECT_EQ(ext_at(row, r), c.accs[i]) << gate->id() << " step " << i;
+      }
+      EXPECT_EQ(ext_at(row, {0, 2}), c.accs.back());
+      EXPECT_TRUE(lx_test::all_zero(eval_base(*gate, row))) << gate->id();
+      EXPECT_TRUE(lx_test::all_zero(eval_ext(*gate, lift(row)))) << gate->id();
+    }
+  }
+}
+
+// The extension coefficients of the extension gate reach the output: a coefficient on
+// component 1 only.
+TEST(ReducingGates, ExtensionCoefficientsKeepBothComponents) {
+  const ReducingExtensionGate gate(2);
+  const std::vector<F> row = generate_row(gate, 0, row_inputs(true, ext(3), ext(1), {ext(0, 5), ext(2, 1)}));
+  // 1·3² + (0, 5)·3 + (2, 1) = (11, 16).
+  EXPECT_EQ(ext_at(row, {0, 2}), ext(11, 16));
+}
+
+// The largest rows at 34 routed wires, filled at random: changing one intermediate
+// accumulator shows in the constraints of its own step and of the next one only.
+TEST(ReducingGates, ChangedAccumulatorShowsInItsTwoSteps) {
+  std::mt19937_64 rng(12);
+  for (bool e : {false, true}) {
+    const uint64_t n = e ? ReducingExtensionGate::max_coeffs_len(135, 34) : ReducingGate::max_coeffs_len(135, 34);
+    const auto gate = make(e, n);
+    std::vector<FE> coeffs(n);
+    for (auto& c : coeffs) c = FE(F{rng()}, F{rng()});
+    const std::vector<F> row =
+        generate_row(*gate, 0, row_inputs(e, FE(F{rng()}, F{rng()}), FE(F{rng()}, F{rng()}), coeffs));
+    ASSERT_TRUE(lx_test::all_zero(eval_base(*gate, row)));
+    ASSERT_TRUE(lx_test::all_zero(eval_ext(*gate, lift(row))));
+    for (uint64_t step : {uint64_t{0}, n / 2, n - 2}) {
+      const snark::util::IndexRange r = e ? static_cast<const ReducingExtensionGate&>(*gate).wires_accs(step)
+                                          : static_cast<const ReducingGate&>(*gate).wires_accs(step);
+      for (uint64_t column = r.start; column < r.end; ++column) {
+        std::vector<F> tampered = row;
+        tampered[column] = tampered[column] + F::ONE;
+        const std::vector<F> base = eval_base(*gate, tampered);
+        const std::vector<FE> exts = eval_ext(*gate, lift(tampered));
+        for (uint64_t j = 0; j < 2 * n; ++j) {
+          const bool touched = j / 2 == step || j / 2 == step + 1;
+          if (!touched) {
+            EXPECT_TRUE(base[j].is_zero()) << gate->id() << " column " << column << " constraint " << j;
+            EXPECT_TRUE(exts[j].is_zero()) << gate->id() << " column " << column << " constraint " << j;
+          }
+        }
+        EXPECT_FALSE(base[2 * step].is_zero() && base[2 * step + 1].is_zero()) << gate->id();
+        EXPECT_FALSE(base[2 * step + 2].is_zero() && base[2 * step + 3].is_zero()) << gate->id();
+      }
+    }
+  }
+}
+
+TEST(ReducingGates, ShortViewsStop) {
+  for (bool e : {false, true}) {
+    const auto gate = make(e, 2);
+    EXPECT_FATAL(eval_base(*gate, std::vector<F>(5)), "Invalid access");
+  }
+}
+
+}  // namespace

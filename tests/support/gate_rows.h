@@ -1,0 +1,107 @@
+// One gate row outside a circuit, for gate tests: the row's generators run on a witness of
+// its own (every wire its own partition), and the row is evaluated in the two field forms.
+#pragma once
+
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "proof/platform/fatal.h"
+#include "proof/snark/snark/gates/gate.h"
+#include "proof/snark/snark/gates/util.h"
+#include "proof/snark/snark/hash/hash_types.h"
+#include "proof/snark/snark/iop/witness.h"
+#include "proof/snark/snark/plonk/vars.h"
+
+namespace lx_test {
+
+using snark::gates::F;
+using snark::gates::FE;
+
+// A set wire of the row: (column, value).
+using WireValue = std::pair<uint64_t, F>;
+
+// A witness of `rows` rows of `num_wires` wires, every wire its own partition.
+struct RowWitness {
+  std::vector<size_t> representatives;
+  snark::iop::PartitionWitness witness;
+
+  RowWitness(uint64_t num_wires, uint64_t rows)
+      : representatives(identity(num_wires * rows)), witness(num_wires, rows, representatives) {}
+
+  static std::vector<size_t> identity(size_t n) {
+    std::vector<size_t> reps(n);
+    std::iota(reps.begin(), reps.end(), 0);
+    return reps;
+  }
+};
+
+// The values of row `row` after running the row's generators (until none makes progress)
+// from the given wires; unset wires read 0. `pushed`, when given, receives the first run's
+// pushes of every generator, in order.
+inline std::vector<F> generate_row(const snark::gates::Gate& gate, uint64_t row, std::span<const WireValue> inputs,
+                                   std::span<const F> constants = {},
+                                   std::vector<std::pair<snark::iop::Target, F>>* pushed = nullptr) {
+  RowWitness w(gate.num_wires(), row + 1);
+  for (const auto& [column, value] : inputs) {
+    (void)w.witness.set_target_returning_rep(snark::iop::Target::wire(row, column), value);
+  }
+  std::vector<snark::iop::WitnessGeneratorRef> gens = gate.generators(row, constants);
+  std::vector<bool> done(gens.size(), false);
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (size_t g = 0; g < gens.size(); ++g) {
+      if (done[g]) continue;
+      snark::iop::GeneratedValues out;
+      if (!gens[g]->run(w.witness, out)) continue;
+      done[g] = progress = true;
+      for (const auto& [target, value] : out.target_values()) {
+        (void)w.witness.set_target_returning_rep(target, value);
+        if (pushed) pushed->emplace_back(target, value);
+      }
+    }
+  }
+  std::vector<F> values(gate.num_wires(), F::ZERO);
+  for (uint64_t c = 0; c < gate.num_wires(); ++c) {
+    values[c] = w.witness.try_get_target(snark::iop::Target::wire(row, c)).value_or(F::ZERO);
+  }
+  return values;
+}
+
+// The base-field constraints of one row, through the batch form with a batch of one.
+inline std::vector<F> eval_base(const snark::gates::Gate& gate, std::span<const F> wires,
+                                std::span<const F> constants = {}) {
+  const snark::hash::HashOut pi_hash{};
+  const snark::plonk::EvaluationVarsBaseBatch batch(1, constants, wires, &pi_hash);
+  return gate.eval_unfiltered_base_batch(batch);
+}
+
+inline std::vector<FE> lift(std::span<const F> xs) {
+  std::vector<FE> out;
+  for (F x : xs) out.push_back(FE::from_base(x));
+  return out;
+}
+
+// The extension constraints of one row.
+inline std::vector<FE> eval_ext(const snark::gates::Gate& gate, std::span<const FE> wires,
+                                std::span<const FE> constants = {}) {
+  const snark::hash::HashOut pi_hash{};
+  return gate.eval_unfiltered(snark::plonk::EvaluationVars{constants, wires, &pi_hash});
+}
+
+inline bool all_zero(std::span<const F> xs) {
+  for (F x : xs) {
+    if (!x.is_zero()) return false;
+  }
+  return true;
+}
+inline bool all_zero(std::span<const FE> xs) {
+  for (const FE& x : xs) {
+    if (!(x == FE::ZERO)) return false;
+  }
+  return true;
+}
+
+}  // namespace lx_test
