@@ -6,7 +6,7 @@
 
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
-#include "tests/support/gate_row.h"
+#include "tests/support/gate_rows.h"
 
 namespace {
 
@@ -34,22 +34,22 @@ TEST(BaseSumGate, FirstConstraintIsComputedMinusSumThenOneBooleanityPerLimb) {
   const BaseSumGate gate(4);
   // Limbs 1, 0, 1, 0 make 5.
   std::vector<F> wires = {F{5}, F{1}, F{0}, F{1}, F{0}};
-  EXPECT_EQ(lx_test::eval_embedded(gate, wires), std::vector<FE>(5, FE::ZERO));
+  EXPECT_EQ(lx_test::eval_ext(gate, lx_test::lift(wires)), std::vector<FE>(5, FE::ZERO));
   wires[0] = F{4};
-  EXPECT_EQ(lx_test::eval_embedded(gate, wires)[0], FE::ONE);
-  EXPECT_EQ(lx_test::eval_base_row(gate, wires)[0], F::ONE);
+  EXPECT_EQ(lx_test::eval_ext(gate, lx_test::lift(wires))[0], FE::ONE);
+  EXPECT_EQ(lx_test::eval_base(gate, wires)[0], F::ONE);
   // A limb of 2 adds 2·4 = 8 to the sum and 2·(2 − 1) to its own constraint.
   wires = {F{9}, F{1}, F{0}, F{2}, F{0}};
-  const std::vector<F> base = lx_test::eval_base_row(gate, wires);
+  const std::vector<F> base = lx_test::eval_base(gate, wires);
   EXPECT_EQ(base, (std::vector<F>{F::ZERO, F::ZERO, F::ZERO, F{2}, F::ZERO}));
 }
 
 TEST(BaseSplitGenerator, WritesTheLowBitsAndDropsTheRest) {
   const BaseSumGate gate(3);
-  const lx_test::GateRow row = lx_test::run_gate_row(gate, {{0, F{13}}});
-  EXPECT_EQ(row.pending, 0u);
-  EXPECT_EQ(row.wires, (std::vector<F>{F{13}, F{1}, F{0}, F{1}}));  // 13 = 0b1101: the fourth bit is lost
-  EXPECT_EQ(lx_test::eval_base_row(gate, row.wires)[0], F{F::ORDER - 8});
+  const std::vector<lx_test::WireValue> sum13 = {{0, F{13}}};
+  const std::vector<F> row = lx_test::generate_row(gate, 0, sum13);
+  EXPECT_EQ(row, (std::vector<F>{F{13}, F{1}, F{0}, F{1}}));  // 13 = 0b1101: the fourth bit is lost
+  EXPECT_EQ(lx_test::eval_base(gate, row)[0], F{F::ORDER - 8});
 
   const auto gens = gate.generators(6, {});
   ASSERT_EQ(gens.size(), 1u);
@@ -60,8 +60,9 @@ TEST(BaseSplitGenerator, WritesTheLowBitsAndDropsTheRest) {
   EXPECT_EQ(dst.bytes(), (std::vector<uint8_t>{6, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}));
 
   // A full row of 63 limbs takes every bit of p − 1 = 2^64 − 2^32 but bit 63.
-  const lx_test::GateRow wide = lx_test::run_gate_row(BaseSumGate(63), {{0, F{F::ORDER - 1}}});
-  for (uint64_t j = 0; j < 63; ++j) EXPECT_EQ(wide.wires[1 + j], F::from_bool(j >= 32)) << j;
+  const std::vector<lx_test::WireValue> p_minus_one = {{0, F{F::ORDER - 1}}};
+  const std::vector<F> wide = lx_test::generate_row(BaseSumGate(63), 0, p_minus_one);
+  for (uint64_t j = 0; j < 63; ++j) EXPECT_EQ(wide[1 + j], F::from_bool(j >= 32)) << j;
 }
 
 }  // namespace

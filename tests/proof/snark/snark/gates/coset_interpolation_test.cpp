@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <vector>
 
@@ -10,7 +9,7 @@
 #include "proof/snark/field/types.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
-#include "tests/support/gate_row.h"
+#include "tests/support/gate_rows.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ struct InterpolationRow {
   F shift;
   std::vector<FE> values;
   FE point;
-  lx_test::GateRow row;
+  std::vector<F> row;
 };
 
 FE random_ext(std::mt19937_64& rng) { return FE(F{rng() % F::ORDER}, F{rng() % F::ORDER}); }
@@ -68,24 +67,24 @@ FE random_ext(std::mt19937_64& rng) { return FE(F{rng() % F::ORDER}, F{rng() % F
 InterpolationRow generate_row(const CosetInterpolationGate& gate, std::mt19937_64& rng, std::optional<uint64_t> at = {}) {
   InterpolationRow r;
   r.shift = F{rng() % (F::ORDER - 1) + 1};
-  std::map<uint64_t, F> inputs = {{CosetInterpolationGate::wire_shift(), r.shift}};
+  std::vector<lx_test::WireValue> inputs = {{CosetInterpolationGate::wire_shift(), r.shift}};
   for (uint64_t i = 0; i < gate.num_points(); ++i) {
     r.values.push_back(random_ext(rng));
     const IndexRange w = gate.wires_value(i);
-    inputs[w.start] = r.values[i].coeffs[0];
-    inputs[w.start + 1] = r.values[i].coeffs[1];
+    inputs.emplace_back(w.start, r.values[i].coeffs[0]);
+    inputs.emplace_back(w.start + 1, r.values[i].coeffs[1]);
   }
   r.point = at ? FE::from_base(r.shift * gate.interpolation_domain()[*at]) : random_ext(rng);
   const IndexRange p = gate.wires_evaluation_point();
-  inputs[p.start] = r.point.coeffs[0];
-  inputs[p.start + 1] = r.point.coeffs[1];
-  r.row = lx_test::run_gate_row(gate, inputs);
+  inputs.emplace_back(p.start, r.point.coeffs[0]);
+  inputs.emplace_back(p.start + 1, r.point.coeffs[1]);
+  r.row = lx_test::generate_row(gate, 0, inputs);
   return r;
 }
 
-FE evaluation_value(const CosetInterpolationGate& gate, const lx_test::GateRow& row) {
+FE evaluation_value(const CosetInterpolationGate& gate, const std::vector<F>& row) {
   const IndexRange v = gate.wires_evaluation_value();
-  return FE(row.wires[v.start], row.wires[v.start + 1]);
+  return FE(row[v.start], row[v.start + 1]);
 }
 
 // Σ v_i Π_(j≠i) (z − x_j) / (x_i − x_j) over the coset points x_i = shift·ω^i.
@@ -107,8 +106,6 @@ TEST(InterpolationGenerator, EvaluatesTheInterpolantAndEveryFormIsSatisfied) {
   for (const auto& [bits, max_degree] : {std::pair{1, 2}, {2, 2}, {3, 8}, {4, 8}, {4, 3}}) {
     const CosetInterpolationGate gate = CosetInterpolationGate::with_max_degree(bits, max_degree);
     const InterpolationRow r = generate_row(gate, rng);
-    ASSERT_EQ(r.row.pending, 0u);
-    EXPECT_TRUE(std::all_of(r.row.set.begin(), r.row.set.end(), [](bool s) { return s; })) << "every wire is filled";
     const FE value = evaluation_value(gate, r.row);
     EXPECT_EQ(value, lagrange(gate, r.shift, r.values, r.point)) << bits << "/" << max_degree;
 
@@ -119,8 +116,8 @@ TEST(InterpolationGenerator, EvaluatesTheInterpolantAndEveryFormIsSatisfied) {
     const std::vector<FE> weights = snark_field::interpolation::barycentric_weights(points);
     EXPECT_EQ(value, snark_field::interpolation::interpolate(points, r.point, weights));
 
-    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_embedded(gate, r.row.wires)), gate.num_constraints());
-    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base_row(gate, r.row.wires)), gate.num_constraints());
+    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_ext(gate, lx_test::lift(r.row))), gate.num_constraints());
+    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base(gate, r.row)), gate.num_constraints());
   }
 }
 
@@ -151,11 +148,11 @@ TEST(CosetInterpolationGate, AChangedBorderWireFailsItsOwnConstraintAndNoEarlier
   };
   for (const Tamper& t : tampers) {
     for (uint64_t component = 0; component < 2; ++component) {
-      std::vector<F> wires = r.row.wires;
+      std::vector<F> wires = r.row;
       wires[t.wires.start + component] += F::ONE;
-      EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_embedded(gate, wires)), t.first_failing + component)
+      EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_ext(gate, lx_test::lift(wires))), t.first_failing + component)
           << t.wires << " component " << component;
-      EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base_row(gate, wires)), t.first_failing + component)
+      EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base(gate, wires)), t.first_failing + component)
           << t.wires << " component " << component;
     }
   }
@@ -178,7 +175,9 @@ TEST(InterpolationGenerator, DependenciesBytesAndAZeroShift) {
   expected.insert(expected.end(), gate_bytes.bytes().begin(), gate_bytes.bytes().end());
   EXPECT_EQ(generator_bytes.bytes(), expected);
 
-  EXPECT_FATAL(lx_test::run_gate_row(gate, {{0, F{0}}, {1, F{1}}, {2, F{2}}, {3, F{3}}, {4, F{4}}, {5, F{5}}, {6, F{6}}}),
+  const std::vector<lx_test::WireValue> zero_shift = {{0, F{0}}, {1, F{1}}, {2, F{2}}, {3, F{3}},
+                                                      {4, F{4}}, {5, F{5}}, {6, F{6}}};
+  EXPECT_FATAL(lx_test::generate_row(gate, 0, zero_shift),
                "Tried to invert zero");
 }
 

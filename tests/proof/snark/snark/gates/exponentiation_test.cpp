@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <vector>
 
 #include "proof/snark/field/types.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
-#include "tests/support/gate_row.h"
+#include "tests/support/gate_rows.h"
 
 namespace {
 
@@ -19,9 +18,9 @@ using snark::gates::FE;
 using snark::iop::Target;
 
 // The inputs of a row: the base and the power's n low bits.
-std::map<uint64_t, F> power_inputs(F base, uint64_t power, uint64_t n) {
-  std::map<uint64_t, F> inputs = {{ExponentiationGate::wire_base(), base}};
-  for (uint64_t i = 0; i < n; ++i) inputs[ExponentiationGate::wire_power_bit(i)] = F::from_bool((power >> i) & 1);
+std::vector<lx_test::WireValue> power_inputs(F base, uint64_t power, uint64_t n) {
+  std::vector<lx_test::WireValue> inputs = {{ExponentiationGate::wire_base(), base}};
+  for (uint64_t i = 0; i < n; ++i) inputs.emplace_back(ExponentiationGate::wire_power_bit(i), F::from_bool((power >> i) & 1));
   return inputs;
 }
 
@@ -46,11 +45,10 @@ TEST(ExponentiationGate, IdAndTheLargestGateOfAConfiguration) {
 
 TEST(ExponentiationGenerator, ThreeToTheFifthWritesEachSquareAndMultiplyStep) {
   const ExponentiationGate gate(3);
-  const lx_test::GateRow row = lx_test::run_gate_row(gate, power_inputs(F{3}, 5, 3));
-  EXPECT_EQ(row.pending, 0u);
+  const std::vector<F> row = lx_test::generate_row(gate, 0, power_inputs(F{3}, 5, 3));
   // Columns: base, bits 1 0 1, output, intermediates 3, 9, 243.
-  EXPECT_EQ(row.wires, (std::vector<F>{F{3}, F{1}, F{0}, F{1}, F{243}, F{3}, F{9}, F{243}}));
-  EXPECT_EQ(lx_test::eval_embedded(gate, row.wires), std::vector<FE>(4, FE::ZERO));
+  EXPECT_EQ(row, (std::vector<F>{F{3}, F{1}, F{0}, F{1}, F{243}, F{3}, F{9}, F{243}}));
+  EXPECT_EQ(lx_test::eval_ext(gate, lx_test::lift(row)), std::vector<FE>(4, FE::ZERO));
 
   const auto gens = gate.generators(2, {});
   ASSERT_EQ(gens.size(), 1u);
@@ -72,21 +70,21 @@ TEST(ExponentiationGenerator, OutputsEqualNativePowersAndAWrongWireShowsInItsCon
   for (int i = 0; i < 6; ++i) cases.push_back({F{rng() % F::ORDER}, rng() >> 32, 32});
   for (const Case& c : cases) {
     const ExponentiationGate gate(c.n);
-    lx_test::GateRow row = lx_test::run_gate_row(gate, power_inputs(c.base, c.power, c.n));
-    EXPECT_EQ(row.wires[gate.wire_output()], snark_field::types::exp_u64(c.base, c.power)) << c.power;
-    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base_row(gate, row.wires)), gate.num_constraints());
+    std::vector<F> row = lx_test::generate_row(gate, 0, power_inputs(c.base, c.power, c.n));
+    EXPECT_EQ(row[gate.wire_output()], snark_field::types::exp_u64(c.base, c.power)) << c.power;
+    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base(gate, row)), gate.num_constraints());
     // Intermediate k enters constraint k (and, squared, constraint k + 1) but none before.
     const uint64_t k = c.n / 2;
-    row.wires[gate.wire_intermediate_value(k)] += F::ONE;
-    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_embedded(gate, row.wires)), k);
+    row[gate.wire_intermediate_value(k)] += F::ONE;
+    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_ext(gate, lx_test::lift(row))), k);
   }
 }
 
 TEST(ExponentiationGate, ZeroBitsHaveNoLastIntermediateAndStop) {
   const ExponentiationGate gate(0);
   const std::vector<F> wires(2, F::ZERO);
-  EXPECT_FATAL(lx_test::eval_embedded(gate, wires), "index out of bounds: the len is 0 but the index is 18446744073709551615");
-  EXPECT_FATAL(lx_test::run_gate_row(gate, {{0, F{5}}}),
+  EXPECT_FATAL(lx_test::eval_ext(gate, lx_test::lift(wires)), "index out of bounds: the len is 0 but the index is 18446744073709551615");
+  EXPECT_FATAL(lx_test::generate_row(gate, 0, std::vector<lx_test::WireValue>{{0, F{5}}}),
                "index out of bounds: the len is 0 but the index is 18446744073709551615");
 }
 

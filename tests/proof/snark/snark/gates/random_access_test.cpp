@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <vector>
 
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
-#include "tests/support/gate_row.h"
+#include "tests/support/gate_rows.h"
 
 namespace {
 
@@ -61,20 +60,19 @@ TEST(RandomAccessGate, GeometryOfTheRecursionConfiguration) {
 }
 
 // Copy `copy` of `gate` with list items 100 + j and the given index.
-std::map<uint64_t, F> access_inputs(const RandomAccessGate& gate, uint64_t copy, uint64_t index) {
-  std::map<uint64_t, F> inputs = {{gate.wire_access_index(copy), F{index}}};
-  for (uint64_t j = 0; j < gate.vec_size(); ++j) inputs[gate.wire_list_item(j, copy)] = F{100 + j};
+std::vector<lx_test::WireValue> access_inputs(const RandomAccessGate& gate, uint64_t copy, uint64_t index) {
+  std::vector<lx_test::WireValue> inputs = {{gate.wire_access_index(copy), F{index}}};
+  for (uint64_t j = 0; j < gate.vec_size(); ++j) inputs.emplace_back(gate.wire_list_item(j, copy), F{100 + j});
   return inputs;
 }
 
 TEST(RandomAccessGenerator, SetsTheItemAndTheIndexBits) {
   const RandomAccessGate gate(3, 2, 1);
-  const lx_test::GateRow row = lx_test::run_gate_row(gate, access_inputs(gate, 1, 5));
-  EXPECT_EQ(row.pending, 1u);  // copy 0 has no inputs
-  EXPECT_EQ(row.wires[gate.wire_claimed_element(1)], F{105});
-  EXPECT_EQ(row.wires[gate.wire_bit(0, 1)], F{1});
-  EXPECT_EQ(row.wires[gate.wire_bit(1, 1)], F{0});
-  EXPECT_EQ(row.wires[gate.wire_bit(2, 1)], F{1});
+  const std::vector<F> row = lx_test::generate_row(gate, 0, access_inputs(gate, 1, 5));
+  EXPECT_EQ(row[gate.wire_claimed_element(1)], F{105});
+  EXPECT_EQ(row[gate.wire_bit(0, 1)], F{1});
+  EXPECT_EQ(row[gate.wire_bit(1, 1)], F{0});
+  EXPECT_EQ(row[gate.wire_bit(2, 1)], F{1});
 
   const auto gens = gate.generators(4, std::vector<F>{F{0}});
   ASSERT_EQ(gens.size(), 2u);
@@ -92,38 +90,36 @@ TEST(RandomAccessGenerator, SetsTheItemAndTheIndexBits) {
 
 TEST(RandomAccessGenerator, AnIndexPastTheListStaysPending) {
   const RandomAccessGate gate(3, 1, 0);
+  const auto gens = gate.generators(7, {});
+  ASSERT_EQ(gens.size(), 1u);
   for (const uint64_t index : {uint64_t{8}, uint64_t{9}, F::ORDER - 1}) {
-    const lx_test::GateRow row = lx_test::run_gate_row(gate, access_inputs(gate, 0, index));
-    EXPECT_EQ(row.pending, 1u) << index;
-    EXPECT_FALSE(row.set[gate.wire_claimed_element(0)]) << index;
+    lx_test::RowWitness w(gate.num_wires(), 8);
+    for (const auto& [column, value] : access_inputs(gate, 0, index)) {
+      (void)w.witness.set_target_returning_rep(Target::wire(7, column), value);
+    }
+    snark::iop::GeneratedValues out;
+    EXPECT_FALSE(gens[0]->run(w.witness, out)) << index;  // not finished: retried, then reported as not run
+    EXPECT_TRUE(out.is_empty()) << index;
+    // The error names the index, the list and the place.
+    const platform::Status status = snark::gates::RandomAccessGenerator{7, gate, 0}.run_once(w.witness, out);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(),
+              "random access index " + std::to_string(index) + " is past the 8 items of copy 0 in row 7");
   }
-  // The error names the index, the list and the place.
-  const snark::gates::RandomAccessGenerator gen{7, gate, 0};
-  std::vector<size_t> reps(gate.num_wires() * 8);
-  std::iota(reps.begin(), reps.end(), 0);
-  snark::iop::PartitionWitness witness(gate.num_wires(), 8, reps);
-  for (const auto& [column, value] : access_inputs(gate, 0, 8)) {
-    (void)witness.set_target_returning_rep(Target::wire(7, column), value);
-  }
-  snark::iop::GeneratedValues out;
-  const platform::Status status = gen.run_once(witness, out);
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(), "random access index 8 is past the 8 items of copy 0 in row 7");
-  EXPECT_TRUE(out.is_empty());
 }
 
 TEST(RandomAccessGate, EveryIndexSatisfiesAndEveryWrongWireFailsItsConstraint) {
   const RandomAccessGate gate(3, 2, 2);
   const std::vector<F> constants = {F{11}, F{12}};
   for (uint64_t index = 0; index < 8; ++index) {
-    std::map<uint64_t, F> inputs = access_inputs(gate, 0, index);
-    inputs.merge(access_inputs(gate, 1, 7 - index));
-    inputs[gate.wire_extra_constant(0)] = F{11};
-    inputs[gate.wire_extra_constant(1)] = F{12};
-    lx_test::GateRow row = lx_test::run_gate_row(gate, inputs, constants);
-    ASSERT_EQ(row.pending, 0u);
-    EXPECT_EQ(row.wires[gate.wire_claimed_element(1)], F{107 - index});
-    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base_row(gate, row.wires, constants)), gate.num_constraints());
+    std::vector<lx_test::WireValue> inputs = access_inputs(gate, 0, index);
+    const std::vector<lx_test::WireValue> second = access_inputs(gate, 1, 7 - index);
+    inputs.insert(inputs.end(), second.begin(), second.end());
+    inputs.emplace_back(gate.wire_extra_constant(0), F{11});
+    inputs.emplace_back(gate.wire_extra_constant(1), F{12});
+    const std::vector<F> row = lx_test::generate_row(gate, 0, inputs, constants);
+    EXPECT_EQ(row[gate.wire_claimed_element(1)], F{107 - index});
+    EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base(gate, row, constants)), gate.num_constraints());
 
     // Constraint order per copy: 3 booleanities, the index, the fold; then the constants.
     struct Tamper {
@@ -134,16 +130,16 @@ TEST(RandomAccessGate, EveryIndexSatisfiesAndEveryWrongWireFailsItsConstraint) {
         {gate.wire_claimed_element(1), 9}, {gate.wire_list_item(7 - index, 1), 9}, {gate.wire_extra_constant(1), 11},
     };
     for (const Tamper& t : tampers) {
-      std::vector<F> wires = row.wires;
+      std::vector<F> wires = row;
       wires[t.column] += F{3};
-      EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_embedded(gate, wires, constants)), t.first_failing)
+      EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_ext(gate, lx_test::lift(wires), lx_test::lift(constants))), t.first_failing)
           << "index " << index << " column " << t.column;
     }
   }
   // An untaken copy (all its wires zero) satisfies.
   const std::vector<F> zeros(gate.num_wires(), F::ZERO);
   const std::vector<F> zero_constants(2, F::ZERO);
-  EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base_row(gate, zeros, zero_constants)), gate.num_constraints());
+  EXPECT_EQ(lx_test::first_nonzero(lx_test::eval_base(gate, zeros, zero_constants)), gate.num_constraints());
 }
 
 TEST(RandomAccessGate, BytesHoldThreeWordsAndShiftsPastTheWordAreRefused) {
