@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/hash/poseidon.h"
+#include "proof/snark/snark/hash/poseidon_circuit.h"
 #include "proof/snark/snark/iop/target.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -24,6 +26,46 @@ struct FieldRowOps : Layers {
   static V swap_constraint(const V& swap) { return swap * (swap - V::ONE); }
   static V delta_constraint(const V& swap, const V& difference, const V& delta) { return swap * difference - delta; }
   static constexpr bool standard_partial_rounds() { return false; }
+};
+
+// The row arithmetic of the circuit form on extension targets, each step one
+// arithmetic_extension: a difference x - y is (1, -1, one, x, y), a sum (1, 1, one, x, y),
+// the swap constraint (1, -1, swap, swap, swap), a delta constraint (1, -1, swap, d, delta).
+class CircuitRowOps : public poseidon::CircuitLayerOps {
+ public:
+  CircuitRowOps(plonk::CircuitBuilder& builder, bool standard_form)
+      : CircuitLayerOps(builder), standard_form_(standard_form) {}
+
+  ExtensionTarget sub(const ExtensionTarget& a, const ExtensionTarget& b) { return one_times(F::NEG_ONE, a, b); }
+  ExtensionTarget add(const ExtensionTarget& a, const ExtensionTarget& b) { return one_times(F::ONE, a, b); }
+  ExtensionTarget swap_constraint(const ExtensionTarget& swap) {
+    return gadgets::arithmetic_extension(builder(), F::ONE, F::NEG_ONE, swap, swap, swap);
+  }
+  ExtensionTarget delta_constraint(const ExtensionTarget& swap, const ExtensionTarget& difference,
+                                   const ExtensionTarget& delta) {
+    return gadgets::arithmetic_extension(builder(), F::ONE, F::NEG_ONE, swap, difference, delta);
+  }
+  bool standard_partial_rounds() const { return standard_form_; }
+
+  // The entry matrix as eleven accumulators from zero, rows of the matrix outside and
+  // columns inside: acc[c] += E[r][c]·s[1 + r].
+  void fast_init_matrix_layer(poseidon::State<ExtensionTarget>& s) {
+    constexpr size_t n = poseidon::kWidth - 1;
+    std::array<ExtensionTarget, n> acc;
+    acc.fill(zero());
+    for (size_t r = 0; r < n; ++r) {
+      for (size_t c = 0; c < n; ++c) acc[c] = mul_add(poseidon::POSEIDON_FAST_INIT_MATRIX[n * r + c], s[1 + r], acc[c]);
+    }
+    std::copy(acc.begin(), acc.end(), s.begin() + 1);
+  }
+
+ private:
+  ExtensionTarget one_times(F c1, const ExtensionTarget& a, const ExtensionTarget& b) {
+    const ExtensionTarget one = builder().constant_extension(FE::ONE);
+    return gadgets::arithmetic_extension(builder(), F::ONE, c1, one, a, b);
+  }
+
+  bool standard_form_;
 };
 
 iop::Target wire(uint64_t row, uint64_t column) { return iop::Target::wire(row, column); }
@@ -124,14 +166,15 @@ void PoseidonGate::eval_unfiltered_base_one(const plonk::EvaluationVarsBase& var
       ops, [&](uint64_t column) { return vars.local_wires[column]; }, [&](const F& c) { yield.one(c); });
 }
 
-std::vector<ExtensionTarget> PoseidonGate::eval_unfiltered_circuit(plonk::CircuitBuilder&,
-                                                                   const plonk::EvaluationTargets&) const {
-  platform::fatal("PoseidonGate: no circuit form yet");
-}
-
-void PoseidonGate::eval_filtered_circuit(plonk::CircuitBuilder&, const plonk::EvaluationTargets&, const FilterParams&,
-                                         std::vector<ExtensionTarget>&) const {
-  platform::fatal("PoseidonGate: no circuit form yet");
+std::vector<ExtensionTarget> PoseidonGate::eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
+                                                                   const plonk::EvaluationTargets& vars) const {
+  std::vector<ExtensionTarget> constraints;
+  constraints.reserve(kNumConstraints);
+  CircuitRowOps ops(builder, builder.config().num_routed_wires >= kStandardFormRoutedWires);
+  poseidon_row_constraints<ExtensionTarget>(
+      ops, [&](uint64_t column) { return vars.local_wire(column); },
+      [&](const ExtensionTarget& c) { constraints.push_back(c); });
+  return constraints;
 }
 
 std::vector<WitnessGeneratorRef> PoseidonGate::generators(uint64_t row, std::span<const F>) const {

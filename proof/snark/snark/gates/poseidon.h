@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "proof/snark/snark/gates/gate.h"
+#include "proof/snark/snark/hash/poseidon_circuit.h"
 #include "proof/snark/snark/hash/poseidon_constants.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/witness.h"
@@ -46,8 +47,8 @@ class PoseidonGate final : public Gate {
   static constexpr uint64_t kNumConstraints = 123;
   static constexpr uint64_t kDegree = 7;
   // From this many routed wires on, the circuit form runs the partial rounds in standard
-  // form with one MDS gate row per layer.
-  static constexpr uint64_t kStandardFormRoutedWires = 48;
+  // form, where each MDS layer is one MDS gate row.
+  static constexpr uint64_t kStandardFormRoutedWires = hash::poseidon::CircuitLayerOps::kMdsGateRoutedWires;
 
   PoseidonGate();
   // The gate has no parameters: nothing to read.
@@ -61,8 +62,6 @@ class PoseidonGate final : public Gate {
                                 util::StridedConstraintConsumer& yield) const override;
   std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
                                                        const plonk::EvaluationTargets& vars) const override;
-  void eval_filtered_circuit(plonk::CircuitBuilder& builder, const plonk::EvaluationTargets& vars,
-                             const FilterParams& filter, std::vector<ExtensionTarget>& constraint_sums) const override;
   std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const override;
   uint64_t num_wires() const override { return PoseidonWires::kNumWires; }
   uint64_t num_constants() const override { return 0; }

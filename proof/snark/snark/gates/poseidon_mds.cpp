@@ -4,6 +4,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/extension/algebra.h"
+#include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
@@ -77,14 +78,27 @@ void PoseidonMdsGate::eval_unfiltered_base_one(const plonk::EvaluationVarsBase& 
   }
 }
 
-std::vector<ExtensionTarget> PoseidonMdsGate::eval_unfiltered_circuit(plonk::CircuitBuilder&,
-                                                                      const plonk::EvaluationTargets&) const {
-  platform::fatal("PoseidonMdsGate: no circuit form yet");
-}
-
-void PoseidonMdsGate::eval_filtered_circuit(plonk::CircuitBuilder&, const plonk::EvaluationTargets&,
-                                            const FilterParams&, std::vector<ExtensionTarget>&) const {
-  platform::fatal("PoseidonMdsGate: no circuit form yet");
+std::vector<ExtensionTarget> PoseidonMdsGate::eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
+                                                                      const plonk::EvaluationTargets& vars) const {
+  std::array<iop::ExtensionAlgebraTarget, kWidth> inputs;
+  for (uint64_t i = 0; i < kWidth; ++i) inputs[i] = vars.get_local_ext_algebra(wires_input(i));
+  // acc_j += c·x_j on both algebra components.
+  auto add_term = [&](std::array<ExtensionTarget, 2>& acc, uint64_t c, const iop::ExtensionAlgebraTarget& x) {
+    const ExtensionTarget constant = builder.constant_extension(FE::from_canonical_u64(c));
+    for (size_t j = 0; j < 2; ++j) acc[j] = gadgets::arithmetic_extension(builder, F::ONE, F::ONE, constant, x[j], acc[j]);
+  };
+  std::vector<ExtensionTarget> constraints;
+  constraints.reserve(kNumConstraints);
+  for (uint64_t r = 0; r < kWidth; ++r) {
+    std::array<ExtensionTarget, 2> acc = builder.constant_ext_algebra(ExtensionAlgebra::ZERO).components;
+    for (uint64_t i = 0; i < kWidth; ++i) add_term(acc, poseidon::POSEIDON_MDS_CIRC[i], inputs[(r + i) % kWidth]);
+    add_term(acc, poseidon::POSEIDON_MDS_DIAG[r], inputs[r]);
+    const iop::ExtensionAlgebraTarget diff =
+        gadgets::sub_ext_algebra(builder, vars.get_local_ext_algebra(wires_output(r)), iop::ExtensionAlgebraTarget{acc});
+    constraints.push_back(diff[0]);
+    constraints.push_back(diff[1]);
+  }
+  return constraints;
 }
 
 std::vector<WitnessGeneratorRef> PoseidonMdsGate::generators(uint64_t row, std::span<const F>) const {

@@ -39,8 +39,6 @@ class PoseidonMdsGate final : public Gate {
                                 util::StridedConstraintConsumer& yield) const override;
   std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
                                                        const plonk::EvaluationTargets& vars) const override;
-  void eval_filtered_circuit(plonk::CircuitBuilder& builder, const plonk::EvaluationTargets& vars,
-                             const FilterParams& filter, std::vector<ExtensionTarget>& constraint_sums) const override;
   std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const override;
   uint64_t num_wires() const override { return kNumWires; }
   uint64_t num_constants() const override { return 0; }

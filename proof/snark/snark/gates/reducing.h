@@ -55,8 +55,6 @@ class ReducingGate final : public Gate {
                                 util::StridedConstraintConsumer& yield) const override;
   std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
                                                        const plonk::EvaluationTargets& vars) const override;
-  void eval_filtered_circuit(plonk::CircuitBuilder& builder, const plonk::EvaluationTargets& vars,
-                             const FilterParams& filter, std::vector<ExtensionTarget>& constraint_sums) const override;
   std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const override;
   uint64_t num_wires() const override { return 3 * num_coeffs_ + ReducingRowWires::kFixedWires; }
   uint64_t num_constants() const override { return 0; }

@@ -5,6 +5,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/extension/algebra.h"
+#include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -79,14 +80,22 @@ void ReducingExtensionGate::eval_unfiltered_base_one(const plonk::EvaluationVars
   }
 }
 
-std::vector<ExtensionTarget> ReducingExtensionGate::eval_unfiltered_circuit(plonk::CircuitBuilder&,
-                                                                            const plonk::EvaluationTargets&) const {
-  platform::fatal("ReducingExtensionGate: no circuit form yet");
-}
-
-void ReducingExtensionGate::eval_filtered_circuit(plonk::CircuitBuilder&, const plonk::EvaluationTargets&,
-                                                  const FilterParams&, std::vector<ExtensionTarget>&) const {
-  platform::fatal("ReducingExtensionGate: no circuit form yet");
+std::vector<ExtensionTarget> ReducingExtensionGate::eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
+                                                          const plonk::EvaluationTargets& vars) const {
+  const iop::ExtensionAlgebraTarget alpha = vars.get_local_ext_algebra(RW::kAlpha);
+  iop::ExtensionAlgebraTarget acc = vars.get_local_ext_algebra(RW::kOldAcc);
+  std::vector<ExtensionTarget> constraints;
+  constraints.reserve(num_constraints());
+  for (uint64_t i = 0; i < num_coeffs_; ++i) {
+    const iop::ExtensionAlgebraTarget coeff = vars.get_local_ext_algebra(wires_coeff(i));
+    const iop::ExtensionAlgebraTarget step = vars.get_local_ext_algebra(wires_accs(i));
+    const iop::ExtensionAlgebraTarget computed = gadgets::mul_add_ext_algebra(builder, acc, alpha, coeff);
+    const iop::ExtensionAlgebraTarget diff = gadgets::sub_ext_algebra(builder, computed, step);
+    constraints.push_back(diff[0]);
+    constraints.push_back(diff[1]);
+    acc = step;
+  }
+  return constraints;
 }
 
 std::vector<WitnessGeneratorRef> ReducingExtensionGate::generators(uint64_t row, std::span<const F>) const {

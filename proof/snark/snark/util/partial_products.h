@@ -2,13 +2,16 @@
 // polynomial: how many partial products a row of quotients needs, the chunk products of
 // a row, the running products the prover commits, and the constraints that check them.
 // Pure functions; the value forms exist for the base field and its extension
-// (instantiated in partial_products.cpp).
+// (instantiated in partial_products.cpp). The build's shape query (a pair of counts) sits
+// in the nested namespace.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "proof/platform/fatal.h"
 #include "proof/snark/field/types.h"
 
 namespace snark::util {
@@ -42,3 +45,14 @@ std::vector<F> check_partial_products(std::span<const F> numerators, std::span<c
                                       std::span<const F> partials, F z_x, F z_gx, uint64_t max_degree);
 
 }  // namespace snark::util
+
+namespace snark::util::partial_products {
+
+// (ceil(num_routed_wires / max_degree) - 1, num_routed_wires mod max_degree); a zero
+// max_degree stops with the division-by-zero stop.
+inline std::pair<uint64_t, uint64_t> num_partial_products(uint64_t num_routed_wires, uint64_t max_degree) {
+  const uint64_t chunks = platform::checked_div(num_routed_wires + max_degree - 1, max_degree);
+  return {chunks == 0 ? 0 : chunks - 1, num_routed_wires % max_degree};
+}
+
+}  // namespace snark::util::partial_products
