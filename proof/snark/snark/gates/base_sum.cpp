@@ -8,6 +8,7 @@
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/plonk_common.h"
 #include "proof/snark/snark/plonk/vars.h"
+#include "proof/snark/snark/util/reducing.h"
 #include "proof/snark/util/logarithms.h"
 
 namespace snark::gates {
@@ -70,11 +71,8 @@ std::vector<ExtensionTarget> BaseSumGate::eval_unfiltered_circuit(plonk::Circuit
   platform::check_range(range.start, range.end, vars.local_wires.size());
   const std::span<const ExtensionTarget> limb_targets = vars.local_wires.subspan(range.start, range.size());
 
-  // Until the in-circuit reducer is merged: its arithmetic path, Horner from the last limb.
-  ExtensionTarget computed = builder.constant_extension(FE::ZERO);
-  for (size_t j = limb_targets.size(); j-- > 0;) {
-    computed = gadgets::arithmetic_extension(builder, F::ONE, F::ONE, alpha, computed, limb_targets[j]);
-  }
+  ::snark::util::ReducingFactorTarget reducer(alpha);
+  const ExtensionTarget computed = reducer.reduce(limb_targets, builder);
   const ExtensionTarget one{{builder.constant(F::ONE), builder.constant(F::ZERO)}};
 
   std::vector<ExtensionTarget> constraints;

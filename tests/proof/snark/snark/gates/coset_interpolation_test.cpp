@@ -7,6 +7,8 @@
 
 #include "proof/snark/field/interpolation.h"
 #include "proof/snark/field/types.h"
+#include "proof/snark/snark/plonk/circuit_builder.h"
+#include "tests/support/circuit_check.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
 #include "tests/support/gate_rows.h"
@@ -233,6 +235,40 @@ TEST(PartialInterpolate, ChecksItsListsNatively) {
                                                                  FE::from_base(F{4}), FE::from_base(F{6}));
   EXPECT_EQ(eval, FE(F{4 * 7 + 2 * 5 * 6}, F{5 * 6}));
   EXPECT_EQ(product, FE::from_base(F{42}));
+}
+
+TEST(PartialInterpolate, TheCircuitFormWalksTheShortestListAndMatchesTheAlgebraForm) {
+  using snark::gates::ExtensionAlgebra;
+  using snark::iop::ExtensionAlgebraTarget;
+  std::mt19937_64 rng(13);
+  auto random_algebra = [&] { return ExtensionAlgebra(random_ext(rng), random_ext(rng)); };
+  const std::vector<F> domain = {F{3}, F{5}, F{7}};
+  const std::vector<F> weights = {F{11}, F{13}, F{17}};
+  const std::vector<ExtensionAlgebra> values = {random_algebra(), random_algebra()};
+  const ExtensionAlgebra point = random_algebra(), eval = random_algebra(), product = random_algebra();
+
+  snark::plonk::CircuitBuilder b(lx_test::small_test_config());
+  snark::iop::PartialWitness inputs;
+  auto input = [&](const ExtensionAlgebra& a) {
+    ExtensionAlgebraTarget t{{b.add_virtual_extension_target(), b.add_virtual_extension_target()}};
+    EXPECT_TRUE(inputs.set_extension_target(t[0], a.coeffs[0]).ok());
+    EXPECT_TRUE(inputs.set_extension_target(t[1], a.coeffs[1]).ok());
+    return t;
+  };
+  const std::vector<ExtensionAlgebraTarget> value_targets = {input(values[0]), input(values[1])};
+  const auto [eval_t, product_t] = snark::gates::partial_interpolate_ext_algebra_target(
+      b, domain, value_targets, weights, input(point), input(eval), input(product));
+  const auto checked = lx_test::check_circuit(std::move(b), inputs);
+  ASSERT_TRUE(checked.satisfied()) << checked.outcome();
+
+  const std::span<const F> two_points(domain.data(), 2), two_weights(weights.data(), 2);
+  const auto [eval_n, product_n] =
+      snark::gates::partial_interpolate_ext_algebra(two_points, values, two_weights, point, eval, product);
+  auto read = [&](const ExtensionAlgebraTarget& t) {
+    return ExtensionAlgebra(checked.witness->get_extension_target(t[0]), checked.witness->get_extension_target(t[1]));
+  };
+  EXPECT_EQ(read(eval_t), eval_n);
+  EXPECT_EQ(read(product_t), product_n);
 }
 
 }  // namespace

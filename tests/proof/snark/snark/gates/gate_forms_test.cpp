@@ -39,6 +39,7 @@ std::vector<GateRef> gates_of_this_layer() {
       make_gate<snark::gates::ArithmeticExtensionGate>(2),
       make_gate<snark::gates::MulExtensionGate>(2),
       make_gate<snark::gates::BaseSumGate>(5),
+      make_gate<snark::gates::BaseSumGate>(20),  // past the reducer's threshold: reducing rows
       make_gate<snark::gates::ExponentiationGate>(4),
       make_gate<snark::gates::RandomAccessGate>(2, 3, 2),
       make_gate<snark::gates::CosetInterpolationGate>(snark::gates::CosetInterpolationGate::with_max_degree(2, 2)),
