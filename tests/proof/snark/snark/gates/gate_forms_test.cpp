@@ -1,6 +1,7 @@
 // The gates of the circuit layer side by side: their records (ids, counts, bytes) and the
-// agreement of their evaluation forms (on random rows the base-field batch equals
-// component 0 of the extension form with the values embedded).
+// agreement of their evaluation forms: on random rows the base-field batch equals
+// component 0 of the extension form with the values embedded, and the circuit forms, built
+// on virtual targets and filled by witness generation, equal the extension forms.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,8 +14,10 @@
 #include "proof/snark/snark/gates/multiplication_extension.h"
 #include "proof/snark/snark/gates/noop.h"
 #include "proof/snark/snark/gates/public_input.h"
+#include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
 #include "tests/support/circuit_config.h"
+#include "tests/support/circuit_run.h"
 
 namespace {
 
@@ -59,6 +62,64 @@ TEST(GateForms, BaseBatchEqualsTheExtensionFormOnEmbeddedRows) {
         EXPECT_EQ(res[j * kRows + k], point[j].coeffs[0]) << gate->id() << " row " << k << " constraint " << j;
         EXPECT_TRUE(point[j].coeffs[1].is_zero()) << gate->id();
       }
+    }
+  }
+}
+
+// Random extension values on fresh virtual extension targets, recorded as inputs.
+struct VirtualRow {
+  std::vector<snark::iop::ExtensionTarget> targets;
+  std::vector<FE> values;
+};
+
+VirtualRow virtual_row(snark::plonk::CircuitBuilder& b, size_t n, std::mt19937_64& rng,
+                       snark::iop::PartialWitness& inputs) {
+  VirtualRow row;
+  for (size_t i = 0; i < n; ++i) {
+    const FE value(F{rng() % F::ORDER}, F{rng() % F::ORDER});
+    const snark::iop::ExtensionTarget t = b.add_virtual_extension_target();
+    EXPECT_TRUE(inputs.set_extension_target(t, value).ok());
+    row.targets.push_back(t);
+    row.values.push_back(value);
+  }
+  return row;
+}
+
+TEST(GateForms, CircuitFormsEqualTheExtensionForms) {
+  std::mt19937_64 rng(11);
+  const snark::gates::FilterParams filter{
+      .gate_index = 1, .selector_index = 1, .group_range = {0, 3}, .num_selectors = 2, .num_lookup_selectors = 1};
+  for (const GateRef& gate : gates_of_this_layer()) {
+    snark::plonk::CircuitBuilder b(lx_test::small_test_config());
+    snark::iop::PartialWitness inputs;
+    const VirtualRow constants = virtual_row(b, gate->num_constants(), rng, inputs);
+    const VirtualRow prefixed = virtual_row(b, 3 + gate->num_constants(), rng, inputs);
+    const VirtualRow wires = virtual_row(b, gate->num_wires(), rng, inputs);
+    const VirtualRow sums = virtual_row(b, gate->num_constraints() + 1, rng, inputs);
+    snark::hash::HashOutTarget hash_targets;
+    snark::hash::HashOut hash;
+    for (size_t i = 0; i < 4; ++i) {
+      hash_targets.elements[i] = b.add_virtual_target();
+      hash.elements[i] = F{rng() % F::ORDER};
+      ASSERT_TRUE(inputs.set_target(hash_targets.elements[i], hash.elements[i]).ok());
+    }
+
+    const std::vector<snark::iop::ExtensionTarget> unfiltered =
+        gate->eval_unfiltered_circuit(b, {constants.targets, wires.targets, &hash_targets});
+    std::vector<snark::iop::ExtensionTarget> filtered = sums.targets;
+    gate->eval_filtered_circuit(b, {prefixed.targets, wires.targets, &hash_targets}, filter, filtered);
+
+    const auto data = lx_test::build_circuit(std::move(b));
+    const snark::iop::PartitionWitness witness = lx_test::generate(*data, inputs);
+    const std::vector<FE> expected = gate->eval_unfiltered({constants.values, wires.values, &hash});
+    ASSERT_EQ(unfiltered.size(), expected.size()) << gate->id();
+    for (size_t j = 0; j < expected.size(); ++j) {
+      EXPECT_EQ(witness.get_extension_target(unfiltered[j]), expected[j]) << gate->id() << " constraint " << j;
+    }
+    const std::vector<FE> expected_filtered = gate->eval_filtered({prefixed.values, wires.values, &hash}, filter);
+    for (size_t j = 0; j < sums.values.size(); ++j) {
+      const FE added = j < expected_filtered.size() ? expected_filtered[j] : FE::ZERO;
+      EXPECT_EQ(witness.get_extension_target(filtered[j]), sums.values[j] + added) << gate->id() << " sum " << j;
     }
   }
 }
