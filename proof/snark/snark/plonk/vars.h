@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/extension/algebra.h"
@@ -74,8 +76,15 @@ struct EvaluationVarsBase {
   }
 };
 
+// The packed form of a row view. The packing width of the base field is 1, so a packed
+// row is a row.
+using EvaluationVarsBasePacked = EvaluationVarsBase;
+
+class EvaluationVarsBaseBatchIter;
+class EvaluationVarsBaseBatchIterPacked;
+
 // A batch of rows in the base field, value-major: value j of row k at j·batch_size + k.
-// Owns nothing.
+// A plain copyable view; owns nothing.
 class EvaluationVarsBaseBatch {
  public:
   using F = snark_field::GoldilocksField;
@@ -109,12 +118,61 @@ class EvaluationVarsBaseBatch {
                               util::PackedStridedView(local_wires_, batch_size_, k), public_inputs_hash_};
   }
 
+  // The rows one by one from row 0.
+  EvaluationVarsBaseBatchIter iter() const;
+  // The packed iterator from row 0 and the scalar iterator from row
+  // batch_size − (batch_size mod packing width): together they visit every row once. With
+  // the width of 1 the scalar iterator yields nothing.
+  std::pair<EvaluationVarsBaseBatchIterPacked, EvaluationVarsBaseBatchIter> pack() const;
+
  private:
   size_t batch_size_;
   std::span<const F> local_constants_;
   std::span<const F> local_wires_;
   const hash::HashOut* public_inputs_hash_;
 };
+
+// The rows of a batch from a start row on: next() yields row i and advances while i is
+// below the batch size.
+class EvaluationVarsBaseBatchIter {
+ public:
+  EvaluationVarsBaseBatchIter(const EvaluationVarsBaseBatch& batch, size_t start) : batch_(batch), next_row_(start) {}
+
+  std::optional<EvaluationVarsBase> next() {
+    if (next_row_ >= batch_.len()) return std::nullopt;
+    return batch_.view(next_row_++);
+  }
+
+ private:
+  EvaluationVarsBaseBatch batch_;
+  size_t next_row_;
+};
+
+// The packed rows of a batch: next() yields the packed row at i while i + width fits in
+// the batch, then advances by the width.
+class EvaluationVarsBaseBatchIterPacked {
+ public:
+  EvaluationVarsBaseBatchIterPacked(const EvaluationVarsBaseBatch& batch, size_t start)
+      : batch_(batch), next_row_(start) {}
+
+  std::optional<EvaluationVarsBasePacked> next() {
+    if (next_row_ + util::kPackingWidth > batch_.len()) return std::nullopt;
+    const EvaluationVarsBasePacked row = batch_.view(next_row_);
+    next_row_ += util::kPackingWidth;
+    return row;
+  }
+
+ private:
+  EvaluationVarsBaseBatch batch_;
+  size_t next_row_;
+};
+
+inline EvaluationVarsBaseBatchIter EvaluationVarsBaseBatch::iter() const { return EvaluationVarsBaseBatchIter(*this, 0); }
+
+inline std::pair<EvaluationVarsBaseBatchIterPacked, EvaluationVarsBaseBatchIter> EvaluationVarsBaseBatch::pack() const {
+  const size_t scalar_start = batch_size_ - batch_size_ % util::kPackingWidth;
+  return {EvaluationVarsBaseBatchIterPacked(*this, 0), EvaluationVarsBaseBatchIter(*this, scalar_start)};
+}
 
 // One row in circuit form, read by the in-circuit evaluation of a gate.
 struct EvaluationTargets {

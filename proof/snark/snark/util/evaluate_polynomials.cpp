@@ -8,8 +8,8 @@ namespace snark::util {
 using snark_field::GoldilocksField;
 
 std::vector<std::vector<GoldilocksField>> evaluate_polynomials_at_points(
-    const std::vector<snark_field::PolynomialCoeffs<GoldilocksField>>& polys,
-    const std::vector<GoldilocksField>& points) {
+    std::span<const snark_field::PolynomialCoeffs<GoldilocksField>> polys,
+    std::span<const GoldilocksField> points) {
   if (polys.empty()) return std::vector<std::vector<GoldilocksField>>(points.size());
   std::vector<std::vector<GoldilocksField>> per_poly(polys.size());
   platform::par::for_each_index(polys.size(), [&](size_t i) {

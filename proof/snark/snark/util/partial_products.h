@@ -1,19 +1,44 @@
-// The shape of the permutation argument's partial products: how many partial products a
-// circuit's routed wires need for a degree bound. Pure functions.
+// The chunk arithmetic of the permutation argument, shared by the prover and the vanishing
+// polynomial: how many partial products a row of quotients needs, the chunk products of
+// a row, the running products the prover commits, and the constraints that check them.
+// Pure functions; the value forms exist for the base field and its extension
+// (instantiated in partial_products.cpp).
 #pragma once
 
 #include <cstdint>
-#include <utility>
+#include <span>
+#include <vector>
 
-#include "proof/platform/fatal.h"
+#include "proof/snark/field/types.h"
 
 namespace snark::util::partial_products {
 
-// (ceil(num_routed_wires / max_degree) - 1, num_routed_wires mod max_degree); a zero
-// max_degree stops with the division-by-zero stop.
-inline std::pair<uint64_t, uint64_t> num_partial_products(uint64_t num_routed_wires, uint64_t max_degree) {
-  const uint64_t chunks = platform::checked_div(num_routed_wires + max_degree - 1, max_degree);
-  return {chunks == 0 ? 0 : chunks - 1, num_routed_wires % max_degree};
-}
+// ⌈num_terms / max_degree⌉ − 1: the running products after every chunk of max_degree
+// quotients but the last (whose product leads to Z(g·x) itself). A max degree of 0 is the
+// division stop; no terms need none.
+uint64_t num_partial_products(uint64_t num_terms, uint64_t max_degree);
+
+// The product of each consecutive chunk of max_degree values, the last chunk possibly
+// shorter: ⌈|values| / max_degree⌉ products. Stops with "assertion failed:
+// !quotient_values.is_empty()" for no values and "chunk size must be non-zero" for a max
+// degree of 0.
+template <snark_field::types::Field F>
+std::vector<F> quotient_chunk_products(std::span<const F> quotient_values, uint64_t max_degree);
+
+// The running products z·q_0, z·q_0·q_1, ...: one per chunk product, the last one being
+// Z(g·x) when z = Z(x). Stops with "assertion failed: !quotient_chunk_products.is_empty()"
+// for no chunk products.
+template <snark_field::types::Field F>
+std::vector<F> partial_products_and_z_gx(F z, std::span<const F> quotient_chunk_products);
+
+// One constraint per chunk of max_degree numerators and denominators: with the accumulators
+// z_x, partials..., z_gx in this order and (prev, next) the chunk's consecutive pair,
+// prev·Π numerators − next·Π denominators. All are zero exactly when the partial products
+// are consistent. Stops with "chunk size must be non-zero" for a max degree of 0 and with
+// an equality assertion when the numerators and denominators differ in length or the
+// chunks are not one more than the partials.
+template <snark_field::types::Field F>
+std::vector<F> check_partial_products(std::span<const F> numerators, std::span<const F> denominators,
+                                      std::span<const F> partials, F z_x, F z_gx, uint64_t max_degree);
 
 }  // namespace snark::util::partial_products

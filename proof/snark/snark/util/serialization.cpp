@@ -4,6 +4,8 @@
 #include <array>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/snark/fri/proof.h"
+#include "proof/snark/snark/plonk/proof.h"
 
 namespace snark::util::serialization {
 
@@ -69,6 +71,57 @@ void Write::write_lut(const std::vector<gates::LookupEntry>& table) {
     write_u16(entry.first);
     write_u16(entry.second);
   }
+}
+
+namespace {
+
+bool is_skipped(std::span<const size_t> skip_oracles, size_t oracle) {
+  return std::find(skip_oracles.begin(), skip_oracles.end(), oracle) != skip_oracles.end();
+}
+
+}  // namespace
+
+void Write::write_opening_set(const plonk::OpeningSet& openings, std::span<const size_t> skip_oracles) {
+  if (!is_skipped(skip_oracles, plonk::kConstantsSigmasOracle)) {
+    write_field_ext_vec(openings.constants);
+    write_field_ext_vec(openings.sigmas);
+  }
+  for (const auto* list : {&openings.wires, &openings.zs, &openings.zs_next, &openings.lookup_zs,
+                           &openings.lookup_zs_next, &openings.partial_products, &openings.quotient_polys,
+                           &openings.random_polys}) {
+    write_field_ext_vec(*list);
+  }
+}
+
+template <plonk::GenericConfig C>
+void Write::write_fri_proof(const fri::FriProof<C>& proof, std::span<const size_t> skip_oracles) {
+  using H = typename C::Hasher;
+  for (const auto& cap : proof.commit_phase_merkle_caps) write_merkle_cap<H>(cap);
+  for (const auto& round : proof.query_round_proofs) {
+    const auto& evals_proofs = round.initial_trees_proof.evals_proofs;
+    for (size_t oracle = 0; oracle < evals_proofs.size(); ++oracle) {
+      if (is_skipped(skip_oracles, oracle)) continue;
+      write_field_vec(evals_proofs[oracle].first);
+      write_merkle_proof<H>(evals_proofs[oracle].second);
+    }
+    for (const auto& step : round.steps) {
+      write_field_ext_vec(step.evals);
+      write_merkle_proof<H>(step.merkle_proof);
+    }
+  }
+  write_field_ext_vec(proof.final_poly.coeffs);
+  write_field(proof.pow_witness);
+}
+
+template <plonk::GenericConfig C>
+platform::Status Write::write_proof(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles) {
+  using H = typename C::Hasher;
+  write_merkle_cap<H>(proof.wires_cap);
+  write_merkle_cap<H>(proof.zs_partial_products_cap);
+  write_merkle_cap<H>(proof.quotient_polys_cap);
+  write_opening_set(proof.openings, skip_oracles);
+  write_fri_proof<C>(proof.opening_proof, skip_oracles);
+  return platform::ok_status();
 }
 
 IoResult<bool> Buffer::read_bool() {
@@ -208,6 +261,14 @@ IoResult<std::vector<gates::LookupEntry>> Buffer::read_lut() {
   return table;
 }
 
+template void Write::write_fri_proof<plonk::PoseidonGoldilocksConfig>(
+    const fri::FriProof<plonk::PoseidonGoldilocksConfig>&, std::span<const size_t>);
+template void Write::write_fri_proof<plonk::Blake3GoldilocksConfig>(const fri::FriProof<plonk::Blake3GoldilocksConfig>&,
+                                                                    std::span<const size_t>);
+template platform::Status Write::write_proof<plonk::PoseidonGoldilocksConfig>(
+    const plonk::Proof<plonk::PoseidonGoldilocksConfig>&, std::span<const size_t>);
+template platform::Status Write::write_proof<plonk::Blake3GoldilocksConfig>(
+    const plonk::Proof<plonk::Blake3GoldilocksConfig>&, std::span<const size_t>);
 template void Write::write_hash<hash::PoseidonHash>(const hash::PoseidonHash::Hash&);
 template void Write::write_merkle_cap<hash::PoseidonHash>(const hash::MerkleCap<hash::PoseidonHash>&);
 template void Write::write_merkle_proof<hash::PoseidonHash>(const hash::MerkleProof<hash::PoseidonHash>&);

@@ -19,6 +19,18 @@
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/target.h"
+#include "proof/snark/snark/plonk/config.h"
+
+namespace snark::plonk {
+struct OpeningSet;
+template <GenericConfig C>
+struct Proof;
+}  // namespace snark::plonk
+
+namespace snark::fri {
+template <plonk::GenericConfig C>
+struct FriProof;
+}  // namespace snark::fri
 
 namespace snark::util::serialization {
 
@@ -90,6 +102,23 @@ class Write {
 
   // A u64 pair count, then per pair the input and the output as 16-bit values.
   void write_lut(const std::vector<gates::LookupEntry>& table);
+
+  // The lists of an opening set as extension elements, without counts: constants and
+  // sigmas (only when oracle 0 is not in skip_oracles), wires, zs, zs_next, lookup_zs,
+  // lookup_zs_next, partial_products, quotient_polys, random_polys.
+  void write_opening_set(const plonk::OpeningSet& openings, std::span<const size_t> skip_oracles);
+  // A FRI proof without counts except the Merkle path lengths: the commit-phase caps; per
+  // query round the leaf values and Merkle proof of every oracle not in skip_oracles
+  // (nothing at all for a skipped one), then per step its extension values and Merkle
+  // proof; the final polynomial's coefficients; the proof-of-work witness.
+  template <plonk::GenericConfig C>
+  void write_fri_proof(const fri::FriProof<C>& proof, std::span<const size_t> skip_oracles);
+  // A proof: the wires, Z and quotient caps, the opening set, the FRI proof, each with
+  // skip_oracles. Digests take their hasher's width (27 bytes for Blake3Hash, 32 for
+  // PoseidonHash). Writing cannot fail: the result is always success; a Merkle path of
+  // more than 255 siblings stops (write_merkle_proof).
+  template <plonk::GenericConfig C>
+  platform::Status write_proof(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles);
 
   const std::vector<uint8_t>& bytes() const { return out_.bytes(); }
   std::vector<uint8_t> take() { return out_.take(); }

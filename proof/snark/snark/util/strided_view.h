@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "proof/platform/error.h"
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/packed.h"
@@ -19,8 +20,16 @@ namespace snark::util {
 // The packed element type of base-field evaluation is the field itself: one lane.
 inline constexpr size_t kPackingWidth = snark_field::packed::PackedField<snark_field::GoldilocksField>::WIDTH;
 
-// The failed conversion of a view into a fixed-size array of another length.
-struct TryFromPackedStridedViewError {};
+inline constexpr const char* kTryFromPackedStridedViewErrorText = "TryFromPackedStridedViewError";
+
+// The failed conversion of a view into a fixed-size array of another length. A unit error:
+// its text is kTryFromPackedStridedViewErrorText.
+class TryFromPackedStridedViewError : public platform::Error {
+ public:
+  TryFromPackedStridedViewError() : platform::Error(kTryFromPackedStridedViewErrorText) {}
+};
+
+class PackedStridedViewIter;
 
 class PackedStridedView {
  public:
@@ -45,14 +54,24 @@ class PackedStridedView {
   // stops. A range whose begin lies above its end is taken as empty.
   PackedStridedView view(size_t begin, size_t end) const;
 
-  // The N elements when the view holds exactly N.
+  // The N elements when the view holds exactly N, else TryFromPackedStridedViewError.
   template <size_t N>
-  std::optional<std::array<F, N>> try_into_array() const {
-    if (length_ != N) return std::nullopt;
+  platform::Result<std::array<F, N>> try_into() const {
+    if (length_ != N) return TryFromPackedStridedViewError();
     std::array<F, N> out{};
     for (size_t k = 0; k < N; ++k) out[k] = base_[start_ + k * stride_];
     return out;
   }
+  // The same as an optional, for callers that only need to know whether it fits.
+  template <size_t N>
+  std::optional<std::array<F, N>> try_into_array() const {
+    auto values = try_into<N>();
+    if (!values.ok()) return std::nullopt;
+    return std::move(values).value();
+  }
+
+  // A double-ended iterator over the elements, first to last.
+  PackedStridedViewIter into_iter() const;
 
  private:
   PackedStridedView(const F* base, size_t start, size_t length, size_t stride)
@@ -63,6 +82,39 @@ class PackedStridedView {
   size_t length_;
   size_t stride_;
 };
+
+// Walks a view from both ends: next() yields the element at the front and advances by the
+// stride, next_back() moves the end back by the stride and yields the element there; both
+// yield nothing once the two positions meet.
+class PackedStridedViewIter {
+ public:
+  using F = snark_field::GoldilocksField;
+
+  PackedStridedViewIter(const F* base, size_t position, size_t end, size_t stride)
+      : base_(base), position_(position), end_(end), stride_(stride) {}
+
+  std::optional<F> next() {
+    if (position_ == end_) return std::nullopt;
+    const F value = base_[position_];
+    position_ += stride_;
+    return value;
+  }
+  std::optional<F> next_back() {
+    if (position_ == end_) return std::nullopt;
+    end_ -= stride_;
+    return base_[end_];
+  }
+
+ private:
+  const F* base_;
+  size_t position_;
+  size_t end_;
+  size_t stride_;
+};
+
+inline PackedStridedViewIter PackedStridedView::into_iter() const {
+  return PackedStridedViewIter(base_, start_, start_ + length_ * stride_, stride_);
+}
 
 inline PackedStridedView::PackedStridedView(std::span<const F> data, size_t stride, size_t offset)
     : base_(data.data()), start_(offset), length_(0), stride_(stride) {

@@ -74,6 +74,29 @@ TEST(EvaluationVarsBaseBatch, RowViewsReadValueMajorBatches) {
   EXPECT_EQ(single.view(0).local_constants.size(), 8u);
 }
 
+TEST(EvaluationVarsBaseBatch, PackedAndScalarIteratorsVisitEveryRowOnce) {
+  const std::vector<F> constants = iota(6);
+  const std::vector<F> wires = iota(9);
+  EvaluationVarsBaseBatch batch(3, constants, wires, nullptr);
+  auto [packed, scalar] = batch.pack();
+  std::vector<uint64_t> first_wires;
+  while (auto row = packed.next()) first_wires.push_back(row->local_wires[0].to_canonical_u64());
+  EXPECT_EQ(first_wires, (std::vector<uint64_t>{0, 1, 2}));
+  EXPECT_FALSE(scalar.next().has_value());  // the packing width is 1: no scalar remainder
+
+  auto rows = batch.iter();
+  ASSERT_EQ(rows.next()->local_constants[1], F{3});
+  ASSERT_EQ(rows.next()->local_wires[2], F{7});
+  ASSERT_EQ(rows.next()->local_wires[2], F{8});
+  EXPECT_FALSE(rows.next().has_value());
+
+  batch.remove_prefix(0);
+  EXPECT_EQ(batch.local_constants().size(), 6u);
+  batch.remove_prefix(2);
+  EXPECT_TRUE(batch.local_constants().empty());
+  EXPECT_EQ(batch.view(1).local_constants.size(), 0u);
+}
+
 TEST(EvaluationVarsBaseBatch, CreationChecksTheBatchSize) {
   const std::vector<F> six = iota(6);
   const std::vector<F> eight = iota(8);

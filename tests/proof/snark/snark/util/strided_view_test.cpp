@@ -37,6 +37,34 @@ TEST(PackedStridedView, ReadsEveryStrideThValueFromTheOffset) {
   EXPECT_FALSE(view.try_into_array<2>().has_value());
 }
 
+TEST(PackedStridedView, ConvertsOnlyToArraysOfItsOwnLength) {
+  const std::vector<F> data = iota(12);
+  const PackedStridedView view(data, 4, 3);
+  const auto wrong = view.try_into<2>();
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().message(), "TryFromPackedStridedViewError");
+  const auto right = view.try_into<3>();
+  ASSERT_TRUE(right.ok());
+  EXPECT_EQ(*right, (std::array<F, 3>{F{3}, F{7}, F{11}}));
+}
+
+TEST(PackedStridedView, IteratesFromBothEnds) {
+  const std::vector<F> data = iota(12);
+  auto back = PackedStridedView(data, 4, 3).into_iter();
+  EXPECT_EQ(back.next_back(), F{11});
+  EXPECT_EQ(back.next_back(), F{7});
+  EXPECT_EQ(back.next_back(), F{3});
+  EXPECT_EQ(back.next_back(), std::nullopt);
+  EXPECT_EQ(back.next(), std::nullopt);
+
+  auto mixed = PackedStridedView(data, 4, 3).into_iter();
+  EXPECT_EQ(mixed.next(), F{3});
+  EXPECT_EQ(mixed.next_back(), F{11});
+  EXPECT_EQ(mixed.next(), F{7});
+  EXPECT_EQ(mixed.next(), std::nullopt);
+  EXPECT_EQ(mixed.next_back(), std::nullopt);
+}
+
 TEST(PackedStridedView, ConstructionChecksStrideLengthAndOffset) {
   const std::vector<F> twelve = iota(12);
   const std::vector<F> thirteen = iota(13);
