@@ -1,10 +1,12 @@
 // One gate row outside a circuit, for gate tests: the row's generators run on a witness of
-// its own (every wire its own partition), and the row is evaluated in the two field forms.
+// its own (every wire its own partition), and the row is evaluated in the two field forms
+// and, through a circuit built around the circuit form, in the third.
 #pragma once
 
 #include <cstdint>
 #include <numeric>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/hash/hash_types.h"
 #include "proof/snark/snark/iop/witness.h"
+#include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
+#include "tests/support/circuit_run.h"
 
 namespace lx_test {
 
@@ -89,6 +93,34 @@ inline std::vector<FE> eval_ext(const snark::gates::Gate& gate, std::span<const 
                                 std::span<const FE> constants = {}) {
   const snark::hash::HashOut pi_hash{};
   return gate.eval_unfiltered(snark::plonk::EvaluationVars{constants, wires, &pi_hash});
+}
+
+// The circuit form's constraints on the given row values: the row's wires and constants
+// become virtual extension targets of a circuit under `config`, the circuit form is built
+// on them, and witness generation computes the constraint targets. `rows_of`, when given,
+// receives the ids of the rows the circuit form added.
+inline std::vector<FE> eval_circuit(const snark::gates::Gate& gate, const snark::plonk::CircuitConfig& config,
+                                    std::span<const FE> wires, std::span<const FE> constants = {},
+                                    std::vector<std::string>* rows_of = nullptr) {
+  snark::plonk::CircuitBuilder builder(config);
+  std::vector<snark::iop::ExtensionTarget> wire_targets, constant_targets;
+  for (size_t i = 0; i < wires.size(); ++i) wire_targets.push_back(builder.add_virtual_extension_target());
+  for (size_t i = 0; i < constants.size(); ++i) constant_targets.push_back(builder.add_virtual_extension_target());
+  const snark::hash::HashOutTarget pi_hash{};
+  const uint64_t first_row = builder.num_gates();
+  const std::vector<snark::iop::ExtensionTarget> constraints =
+      gate.eval_unfiltered_circuit(builder, snark::plonk::EvaluationTargets{constant_targets, wire_targets, &pi_hash});
+  if (rows_of) {
+    for (uint64_t r = first_row; r < builder.num_gates(); ++r) rows_of->push_back(builder.state().rows[r].gate_handle->id());
+  }
+  const auto data = build_circuit(std::move(builder));
+  snark::iop::PartialWitness pw;
+  for (size_t i = 0; i < wires.size(); ++i) (void)pw.set_extension_target(wire_targets[i], wires[i]);
+  for (size_t i = 0; i < constants.size(); ++i) (void)pw.set_extension_target(constant_targets[i], constants[i]);
+  const snark::iop::PartitionWitness witness = generate(*data, pw);
+  std::vector<FE> values;
+  for (const auto& c : constraints) values.push_back(witness.get_extension_target(c));
+  return values;
 }
 
 inline bool all_zero(std::span<const F> xs) {

@@ -283,7 +283,7 @@ CircuitData<C> build_with_options(CircuitBuilder builder, bool commit_fixed_colu
   uint64_t num_gate_constraints = 0;
   for (const gates::GateRef& g : gates) num_gate_constraints = std::max(num_gate_constraints, g->num_constraints());
   const uint64_t num_partial_products =
-      util::partial_products::num_partial_products(config.num_routed_wires, quotient_degree_factor).first;
+      util::partial_products::num_partial_products(config.num_routed_wires, quotient_degree_factor);
 
   hash::MerkleCap<typename C::Hasher> cap = batch.merkle_tree.cap();
   const typename C::Hash digest = circuit_digest<C>(cap, state.domain_separator, degree_bits);

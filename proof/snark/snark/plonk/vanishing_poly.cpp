@@ -204,7 +204,7 @@ void collect_point_terms(const CommonCircuitData& common, const Shape& shape, co
       terms.numerators.push_back(wire + p.x * (betas[i] * k_j) + gammas[i]);
       terms.denominators.push_back(wire + p.s_sigmas[j] * betas[i] + gammas[i]);
     }
-    const std::vector<T> checks = util::check_partial_products<T>(
+    const std::vector<T> checks = util::partial_products::check_partial_products<T>(
         terms.numerators, terms.denominators, p.partial_products.subspan(pp * i, pp), z_x, p.next_zs[i],
         shape.degree_factor);
     terms.partial_products.insert(terms.partial_products.end(), checks.begin(), checks.end());
@@ -252,7 +252,7 @@ std::vector<F> gate_constraints_batch(const CommonCircuitData& common, const Eva
 FE l_0_at(FE x, uint64_t degree_bits) {
   if (x == FE::ONE) return FE::ONE;
   const FE z_h = snark_field::types::exp_power_of_2(x, degree_bits) - FE::ONE;
-  const FE n_times = snark_field::types::exp_power_of_2(FE::TWO, degree_bits) * (x - FE::ONE);
+  const FE n_times = (x - FE::ONE) * F::from_canonical_u64(uint64_t{1} << degree_bits);
   return z_h / n_times;
 }
 

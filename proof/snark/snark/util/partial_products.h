@@ -2,19 +2,22 @@
 // polynomial: how many partial products a row of quotients needs, the chunk products of
 // a row, the running products the prover commits, and the constraints that check them.
 // Pure functions; the value forms exist for the base field and its extension
-// (instantiated in partial_products.cpp). The build's shape query (a pair of counts) sits
-// in the nested namespace.
+// (instantiated in partial_products.cpp). The circuit form of the check extends the
+// builder it is given: one thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
-#include "proof/platform/fatal.h"
 #include "proof/snark/field/types.h"
+#include "proof/snark/snark/iop/ext_target.h"
 
-namespace snark::util {
+namespace snark::plonk {
+class CircuitBuilder;
+}  // namespace snark::plonk
+
+namespace snark::util::partial_products {
 
 // ⌈num_terms / max_degree⌉ − 1: the running products after every chunk of max_degree
 // quotients but the last (whose product leads to Z(g·x) itself). A max degree of 0 is the
@@ -44,15 +47,18 @@ template <snark_field::types::Field F>
 std::vector<F> check_partial_products(std::span<const F> numerators, std::span<const F> denominators,
                                       std::span<const F> partials, F z_x, F z_gx, uint64_t max_degree);
 
-}  // namespace snark::util
+inline constexpr const char* kListEndedEarly = "a list of the partial-product check ended before the others";
 
-namespace snark::util::partial_products {
-
-// (ceil(num_routed_wires / max_degree) - 1, num_routed_wires mod max_degree); a zero
-// max_degree stops with the division-by-zero stop.
-inline std::pair<uint64_t, uint64_t> num_partial_products(uint64_t num_routed_wires, uint64_t max_degree) {
-  const uint64_t chunks = platform::checked_div(num_routed_wires + max_degree - 1, max_degree);
-  return {chunks == 0 ? 0 : chunks - 1, num_routed_wires % max_degree};
-}
+// The same constraints built in a circuit, one extension target per chunk: prev·num −
+// next·den with num and den the products of the chunk (mul_many_extension). Stops with
+// "chunk size must be non-zero" for a max degree of 0 and with kListEndedEarly (followed
+// by the three counts) when the numerator chunks, the denominator chunks and the
+// accumulator pairs are not equally many.
+std::vector<iop::ExtensionTarget> check_partial_products_circuit(plonk::CircuitBuilder& builder,
+                                                                 std::span<const iop::ExtensionTarget> numerators,
+                                                                 std::span<const iop::ExtensionTarget> denominators,
+                                                                 std::span<const iop::ExtensionTarget> partials,
+                                                                 iop::ExtensionTarget z_x, iop::ExtensionTarget z_gx,
+                                                                 uint64_t max_degree);
 
 }  // namespace snark::util::partial_products

@@ -32,18 +32,10 @@ std::vector<WireValue> inputs_of(const std::array<FE, 12>& x) {
   return in;
 }
 
-TEST(PoseidonMdsGate, IdCountsAndBytes) {
-  const PoseidonMdsGate gate;
-  EXPECT_EQ(gate.id(), "PoseidonMdsGate(PhantomData<snark_field::goldilocks_field::GoldilocksField>)<WIDTH=12>");
-  EXPECT_EQ(gate.num_wires(), 48u);
-  EXPECT_EQ(gate.num_constants(), 0u);
-  EXPECT_EQ(gate.degree(), 1u);
-  EXPECT_EQ(gate.num_constraints(), 24u);
-  EXPECT_EQ(gate.num_ops(), 1u);
+// The gate's own record is in the gate table; here its generator's and its wire pairs.
+TEST(PoseidonMdsGate, GeneratorRecordAndWirePairs) {
   const snark::plonk::CommonCircuitData common = lx_test::bare_common_data();
-  snark::util::serialization::Write gate_bytes, gen_bytes;
-  EXPECT_TRUE(gate.serialize(gate_bytes, common).ok());
-  EXPECT_TRUE(gate_bytes.bytes().empty());
+  snark::util::serialization::Write gen_bytes;
   const snark::gates::PoseidonMdsGenerator gen{5};
   EXPECT_EQ(gen.id(), "PoseidonMdsGenerator");
   EXPECT_TRUE(gen.serialize(gen_bytes, common).ok());
@@ -91,18 +83,15 @@ TEST(PoseidonMdsGate, ChangedOutputShowsInItsOwnConstraints) {
   }
 }
 
-// In the extension form each wire holds an extension value: the matrix acts on the
-// algebra components apart, and random wires agree with the base form on component 0.
-TEST(PoseidonMdsGate, ExtensionFormOnRandomWires) {
+// A generated row satisfies the circuit form too; a view too short for the last output
+// pair stops.
+TEST(PoseidonMdsGate, CircuitFormOnAGeneratedRowAndShortViews) {
   const PoseidonMdsGate gate;
   std::mt19937_64 rng(10);
-  std::vector<F> wires(48);
-  for (auto& w : wires) w = F{rng()};
-  const std::vector<F> base = eval_base(gate, wires);
-  const std::vector<FE> ext = eval_ext(gate, lift(wires));
-  for (size_t j = 0; j < 24; ++j) {
-    EXPECT_EQ(ext[j], FE::from_base(base[j])) << j;
-  }
+  std::array<FE, 12> x;
+  for (auto& v : x) v = FE(F{rng()}, F{rng()});
+  const std::vector<F> row = generate_row(gate, 0, inputs_of(x));
+  EXPECT_TRUE(lx_test::all_zero(lx_test::eval_circuit(gate, lx_test::small_test_config(), lift(row))));
   EXPECT_FATAL(eval_base(gate, std::vector<F>(47)), "Invalid access");
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "proof/snark/snark/gates/poseidon_mds.h"
 #include "proof/snark/snark/hash/poseidon.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
@@ -57,26 +60,15 @@ Words random_words(std::mt19937_64& rng) {
   return x;
 }
 
-TEST(PoseidonGate, IdCountsAndBytes) {
-  const PoseidonGate gate;
-  EXPECT_EQ(gate.id(), "PoseidonGate(PhantomData<snark_field::goldilocks_field::GoldilocksField>)<WIDTH=12>");
-  EXPECT_EQ(gate.id().size(), 83u);
-  EXPECT_EQ(gate.num_wires(), 135u);
-  EXPECT_EQ(gate.num_constants(), 0u);
-  EXPECT_EQ(gate.degree(), 7u);
-  EXPECT_EQ(gate.num_constraints(), 123u);
-  EXPECT_EQ(gate.num_ops(), 1u);
-  EXPECT_TRUE(gate.extra_constant_wires().empty());
-  EXPECT_EQ(gate.as_any(), snark::gates::GateKind::kPoseidon);
-
+// The gate's own record is in the gate table; here its generator's.
+TEST(PoseidonGate, GeneratorRecord) {
   const snark::plonk::CommonCircuitData common = lx_test::bare_common_data();
-  snark::util::serialization::Write gate_bytes, gen_bytes;
-  EXPECT_TRUE(gate.serialize(gate_bytes, common).ok());
-  EXPECT_TRUE(gate_bytes.bytes().empty());
+  snark::util::serialization::Write gen_bytes;
   const PoseidonGenerator gen{0x0102030405060708};
   EXPECT_EQ(gen.id(), "PoseidonGenerator");
   EXPECT_TRUE(gen.serialize(gen_bytes, common).ok());
   EXPECT_EQ(gen_bytes.bytes(), (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(gen.debug_text(), "PoseidonGenerator { row: 72623859790382856 }");
 
   std::vector<snark::iop::Target> deps = PoseidonGenerator{3}.dependencies();
   ASSERT_EQ(deps.size(), 13u);
@@ -168,29 +160,27 @@ TEST(PoseidonGate, GeneratorPushOrder) {
   for (size_t k = 0; k < pushed.size(); ++k) EXPECT_EQ(pushed[k].first, expected[k]) << k;
 }
 
-// Random wires (not a valid row): the base constraints equal component 0 of the extension
-// constraints of the embedded row, and a batch of three rows lays them out constraint-major.
-TEST(PoseidonGate, BaseFormsEqualTheEmbeddedExtensionForm) {
+// The circuit form in its fast form (34 routed wires, no MDS rows) and its standard form
+// (48 routed wires, one MDS row per MDS layer: 8 full and 22 partial rounds) gives the
+// extension form's 123 values on random extension wires, and zeros on a generated row.
+TEST(PoseidonGate, FastAndStandardCircuitFormsEqualTheExtensionForm) {
   const PoseidonGate gate;
-  std::mt19937_64 rng(4);
-  constexpr size_t kBatch = 3;
-  std::vector<std::vector<F>> rows(kBatch, std::vector<F>(135));
-  std::vector<F> batch_wires(135 * kBatch);
-  for (size_t k = 0; k < kBatch; ++k) {
-    for (size_t c = 0; c < 135; ++c) batch_wires[c * kBatch + k] = rows[k][c] = F{rng()};
+  std::mt19937_64 rng(5);
+  std::vector<FE> random_row(135);
+  for (FE& w : random_row) w = FE(F{rng()}, F{rng()});
+  const std::vector<F> valid = generate_row(gate, 0, inputs_of(random_words(rng), 1));
+  const std::vector<FE> expected = eval_ext(gate, random_row);
+  const std::string mds_id = snark::gates::PoseidonMdsGate().id();
+  for (uint64_t routed : {34, 48}) {
+    snark::plonk::CircuitConfig config = lx_test::small_test_config();
+    config.num_routed_wires = routed;
+    std::vector<std::string> rows;
+    EXPECT_EQ(lx_test::eval_circuit(gate, config, random_row, {}, &rows), expected) << routed << " routed wires";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), mds_id), routed >= 48 ? 30 : 0) << routed << " routed wires";
+    EXPECT_TRUE(lx_test::all_zero(lx_test::eval_circuit(gate, config, lift(valid)))) << routed << " routed wires";
   }
-  const snark::hash::HashOut pi_hash{};
-  const std::vector<F> batch =
-      gate.eval_unfiltered_base_batch(snark::plonk::EvaluationVarsBaseBatch(kBatch, {}, batch_wires, &pi_hash));
-  ASSERT_EQ(batch.size(), 123 * kBatch);
-  for (size_t k = 0; k < kBatch; ++k) {
-    const std::vector<FE> ext = eval_ext(gate, lift(rows[k]));
-    ASSERT_EQ(ext.size(), 123u);
-    for (size_t j = 0; j < 123; ++j) {
-      EXPECT_EQ(batch[j * kBatch + k], ext[j].coeffs[0]) << "row " << k << ", constraint " << j;
-      EXPECT_TRUE(ext[j].coeffs[1].is_zero());
-    }
-  }
+  EXPECT_FATAL(lx_test::eval_circuit(gate, lx_test::small_test_config(), std::vector<FE>(134)),
+               "index out of bounds: the len is 134 but the index is 134");
 }
 
 TEST(PoseidonGate, ShortViewsAndConsumersStop) {

@@ -56,9 +56,8 @@ std::shared_ptr<const snark::gates::Gate> make(bool extension, uint64_t n) {
   return std::make_shared<ReducingGate>(n);
 }
 
-TEST(ReducingGates, IdsShapesAndBytes) {
-  EXPECT_EQ(ReducingGate(28).id(), "ReducingGate { num_coeffs: 28 }");
-  EXPECT_EQ(ReducingExtensionGate(14).id(), "ReducingExtensionGate { num_coeffs: 14 }");
+// The gates' records are in the gate table; here the row capacities, shapes and generators.
+TEST(ReducingGates, CapacitiesShapesAndGenerators) {
   EXPECT_EQ(ReducingGate::max_coeffs_len(135, 34), 28u);
   EXPECT_EQ(ReducingGate::max_coeffs_len(135, 37), 31u);
   EXPECT_EQ(ReducingExtensionGate::max_coeffs_len(135, 34), 14u);
@@ -85,15 +84,6 @@ TEST(ReducingGates, IdsShapesAndBytes) {
   }
 
   const snark::plonk::CommonCircuitData common = lx_test::bare_common_data();
-  snark::util::serialization::Write bytes;
-  EXPECT_TRUE(ReducingGate(28).serialize(bytes, common).ok());
-  EXPECT_EQ(bytes.bytes(), (std::vector<uint8_t>{28, 0, 0, 0, 0, 0, 0, 0}));
-  snark::util::serialization::Buffer good(bytes.bytes());
-  EXPECT_EQ(ReducingExtensionGate::deserialize(good, common).value().num_coeffs(), 28u);
-  const std::vector<uint8_t> short_bytes = {1, 2, 3, 4, 5, 6, 7};
-  snark::util::serialization::Buffer bad(short_bytes);
-  EXPECT_EQ(ReducingGate::deserialize(bad, common).error().message(), "IoError");
-
   const snark::gates::reducing::ReducingGenerator base_gen{9, ReducingGate(3)};
   const snark::gates::reducing_extension::ReducingGenerator ext_gen{9, ReducingExtensionGate(2)};
   EXPECT_EQ(base_gen.id(), "ReducingGenerator");
@@ -174,6 +164,20 @@ TEST(ReducingGates, ChangedAccumulatorShowsInItsTwoSteps) {
         EXPECT_FALSE(base[2 * step].is_zero() && base[2 * step + 1].is_zero()) << gate->id();
         EXPECT_FALSE(base[2 * step + 2].is_zero() && base[2 * step + 3].is_zero()) << gate->id();
       }
+    }
+  }
+}
+
+// A generated row satisfies the circuit form too.
+TEST(ReducingGates, CircuitFormOnAGeneratedRow) {
+  std::mt19937_64 rng(13);
+  for (bool e : {false, true}) {
+    for (uint64_t n : {1, 5}) {
+      const auto gate = make(e, n);
+      std::vector<FE> coeffs(n);
+      for (auto& c : coeffs) c = FE(F{rng()}, F{rng()});
+      const std::vector<F> row = generate_row(*gate, 0, row_inputs(e, FE(F{rng()}, F{rng()}), FE(F{3}, F{4}), coeffs));
+      EXPECT_TRUE(lx_test::all_zero(lx_test::eval_circuit(*gate, lx_test::small_test_config(), lift(row)))) << gate->id();
     }
   }
 }

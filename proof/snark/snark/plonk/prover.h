@@ -1,0 +1,60 @@
+// The PLONK prover: turns a built circuit's prover data, its common data and a witness into
+// a ProofWithPublicInputs. It commits to the wires, to the permutation and lookup
+// accumulators and to the quotient chunks, draws every challenge from one transcript
+// (observe_proof_start .. fri challenges, the same helpers the verifier replays), opens all
+// committed polynomials at zeta and g·zeta and proves the openings with FRI. The heavy loops
+// run on the proof library's pool; the challenger and the timing tree are touched only by
+// the calling thread. Both hash configurations are instantiated in prover.cpp.
+//
+// One prover data serves one proof at a time: prove_maybe_warmup writes its generator
+// schedule, so the caller holds the prover data exclusively for the whole call.
+#pragma once
+
+#include <cstdint>
+
+#include "proof/platform/error.h"
+#include "proof/snark/field/extension/quadratic.h"
+#include "proof/snark/snark/iop/witness.h"
+#include "proof/snark/snark/plonk/circuit_data.h"
+#include "proof/snark/snark/plonk/config.h"
+#include "proof/snark/snark/plonk/proof.h"
+#include "proof/snark/snark/util/timing.h"
+
+namespace snark::plonk {
+
+inline constexpr const char* kOpeningPointInSubgroup = "Opening point is in the subgroup.";
+inline constexpr const char* kRoutedWiresBelowDegree =
+    "When the number of routed wires is smaller that the degree, we should change the logic to avoid computing "
+    "partial products.";
+
+// The timing labels of the prover's stages (each a scope at the debug level).
+inline constexpr const char* kFullWitnessLabel = "compute full witness";
+inline constexpr const char* kWirePolynomialsLabel = "compute wire polynomials";
+inline constexpr const char* kWiresCommitmentLabel = "compute wires commitment";
+inline constexpr const char* kPartialProductsLabel = "compute partial products";
+inline constexpr const char* kZsCommitmentLabel = "commit to partial products, Z's and, if any, lookup polynomials";
+inline constexpr const char* kQuotientPolysLabel = "compute quotient polys";
+inline constexpr const char* kSplitQuotientLabel = "split up quotient polys";
+inline constexpr const char* kQuotientCommitmentLabel = "commit to quotient polys";
+inline constexpr const char* kOpeningSetLabel = "construct the opening set, including lookups";
+inline constexpr const char* kOpeningProofsLabel = "compute opening proofs";
+
+// kOpeningPointInSubgroup when zeta^(2^degree_bits) = 1 (g·zeta needs no test: its n-th
+// power is the same), success otherwise.
+platform::Status check_opening_point(snark_field::QuadraticExtension zeta, uint64_t degree_bits);
+
+// Everything after witness generation: the lookup wires are completed in the partition
+// witness (consumed), the public inputs read from it (a public input without a value
+// stops), then the commitments, challenges, openings and the FRI proof. Returns
+// kOpeningPointInSubgroup for an unlucky zeta. Stops for a witness that does not satisfy
+// the circuit (kQuotientNotDivisible), for quotient_degree_factor >= num_routed_wires
+// (kRoutedWiresBelowDegree), and for common data whose lookup tables and lookup polynomials
+// disagree (check_lookup_shape). The three new commitments are freed in the background
+// after the call. Only reads the prover data.
+template <GenericConfig C>
+platform::Result<ProofWithPublicInputs<C>> prove_with_partition_witness(const ProverOnlyCircuitData<C>& prover_data,
+                                                                        const CommonCircuitData& common,
+                                                                        iop::PartitionWitness partition_witness,
+                                                                        util::TimingTree& timing);
+
+}  // namespace snark::plonk
