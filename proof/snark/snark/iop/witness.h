@@ -121,6 +121,10 @@ struct MatrixWitness {
 // prover-only data's `representatives`): the map must outlive the witness.
 class PartitionWitness final : public Witness {
  public:
+  // Sized without a serial fill, then emptied in parallel: a witness spans every target.
+  using Values = std::vector<std::optional<F>, hash::UninitializedAllocator<std::optional<F>>>;
+
+  // Every entry empty. The entries are initialised on the proof library's pool.
   PartitionWitness(uint64_t num_wires, uint64_t degree, std::span<const size_t> representatives);
 
   // The target's index in this circuit (wires row-major first, then virtual targets).
@@ -143,11 +147,11 @@ class PartitionWitness final : public Witness {
   uint64_t degree() const { return degree_; }
   std::span<const size_t> representatives() const { return representatives_; }
   // One entry per representative index; writers of generation own the entries they set.
-  std::vector<std::optional<F>>& values() { return values_; }
-  const std::vector<std::optional<F>>& values() const { return values_; }
+  Values& values() { return values_; }
+  const Values& values() const { return values_; }
 
  private:
-  std::vector<std::optional<F>> values_;
+  Values values_;
   std::span<const size_t> representatives_;
   uint64_t num_wires_;
   uint64_t degree_;
