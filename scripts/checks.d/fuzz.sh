@@ -24,6 +24,7 @@ fuzzers=(
   "lx_util_fuzz 30 -max_len=512"
   "lx_pool_dispatch_fuzz 30 -max_len=4096"
   "lx_serialization_fuzz 30 -max_len=1024 -rss_limit_mb=1024 -malloc_limit_mb=64"
+  "gate_readers_fuzz 30 -max_len=64 -rss_limit_mb=1024 -malloc_limit_mb=64"
 )
 
 work=$(mktemp -d)

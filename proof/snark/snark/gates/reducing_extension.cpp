@@ -29,8 +29,13 @@ uint64_t ReducingExtensionGate::max_coeffs_len(uint64_t num_wires, uint64_t num_
 }
 
 ::snark::util::serialization::IoResult<ReducingExtensionGate> ReducingExtensionGate::deserialize(
-    ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData&) {
+    ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t num_coeffs, src.read_usize());
+  // A row wider than the circuit's could never have been placed; its count is not trusted.
+  const uint64_t wires = common.config.num_wires;
+  if (wires < RW::kFixedWires || num_coeffs > (wires - RW::kFixedWires) / 4) {
+    return ::snark::util::serialization::IoError();
+  }
   return ReducingExtensionGate(num_coeffs);
 }
 
@@ -51,7 +56,10 @@ platform::Status ReducingExtensionGate::serialize(::snark::util::serialization::
   return platform::ok_status();
 }
 
+// A row without coefficients has no constraints and reads no wires (its 4 wires do not
+// reach alpha and the old accumulator).
 std::vector<FE> ReducingExtensionGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
+  if (num_coeffs_ == 0) return {};
   const ExtensionAlgebra alpha = vars.get_local_ext_algebra(RW::kAlpha);
   ExtensionAlgebra acc = vars.get_local_ext_algebra(RW::kOldAcc);
   std::vector<FE> constraints;
@@ -69,6 +77,7 @@ std::vector<FE> ReducingExtensionGate::eval_unfiltered(const plonk::EvaluationVa
 
 void ReducingExtensionGate::eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
                                                      util::StridedConstraintConsumer& yield) const {
+  if (num_coeffs_ == 0) return;
   const FE alpha = vars.get_local_ext(RW::kAlpha);
   FE acc = vars.get_local_ext(RW::kOldAcc);
   for (uint64_t i = 0; i < num_coeffs_; ++i) {
@@ -82,6 +91,7 @@ void ReducingExtensionGate::eval_unfiltered_base_one(const plonk::EvaluationVars
 
 std::vector<ExtensionTarget> ReducingExtensionGate::eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
                                                           const plonk::EvaluationTargets& vars) const {
+  if (num_coeffs_ == 0) return {};
   const iop::ExtensionAlgebraTarget alpha = vars.get_local_ext_algebra(RW::kAlpha);
   iop::ExtensionAlgebraTarget acc = vars.get_local_ext_algebra(RW::kOldAcc);
   std::vector<ExtensionTarget> constraints;

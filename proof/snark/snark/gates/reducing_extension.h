@@ -25,7 +25,8 @@ class ReducingExtensionGate final : public Gate {
   // The largest row a configuration can route: min((num_wires - 4) / 4,
   // (num_routed_wires - 6) / 2), 0 when the routed wires do not reach the coefficients.
   static uint64_t max_coeffs_len(uint64_t num_wires, uint64_t num_routed_wires);
-  // Reads num_coeffs (u64); IoError when fewer than 8 bytes remain.
+  // Reads num_coeffs (u64); IoError when fewer than 8 bytes remain or when the row would
+  // need more wires than the common data's configuration has.
   static ::snark::util::serialization::IoResult<ReducingExtensionGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
 

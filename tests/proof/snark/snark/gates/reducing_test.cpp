@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "proof/snark/snark/gates/reducing_extension.h"
+#include "proof/snark/snark/plonk/circuit_builder.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
 #include "tests/support/gate_rows.h"
@@ -93,6 +94,29 @@ TEST(ReducingGates, CapacitiesShapesAndGenerators) {
   snark::util::serialization::Write gen_bytes;
   EXPECT_TRUE(ext_gen.serialize(gen_bytes, common).ok());
   EXPECT_EQ(gen_bytes.bytes(), (std::vector<uint8_t>{9, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// At 135 wires: 32 extension coefficients (132 wires) fit a row and 33 (136) do not, in
+// the builder and in the byte reader; likewise 43 and 44 base coefficients.
+TEST(ReducingGates, WidestRowsOfOneHundredThirtyFiveWires) {
+  snark::plonk::CircuitBuilder builder(lx_test::small_test_config());
+  builder.add_gate(ReducingExtensionGate(32), {});
+  builder.add_gate(ReducingGate(43), {});
+  EXPECT_FATAL(builder.add_gate(ReducingExtensionGate(33), {}),
+               "\"ReducingExtensionGate { num_coeffs: 33 }\" requires 136 wires, but our CircuitConfig has only 135");
+
+  const snark::plonk::CommonCircuitData common = lx_test::bare_common_data();
+  auto read = [&](bool extension, uint64_t n) {
+    snark::util::serialization::Write w;
+    w.write_usize(n);
+    snark::util::serialization::Buffer b(w.bytes());
+    return extension ? ReducingExtensionGate::deserialize(b, common).ok() : ReducingGate::deserialize(b, common).ok();
+  };
+  EXPECT_TRUE(read(true, 32));
+  EXPECT_FALSE(read(true, 33));
+  EXPECT_TRUE(read(false, 43));
+  EXPECT_FALSE(read(false, 44));
+  EXPECT_FALSE(read(false, ~uint64_t{0}));
 }
 
 // Horner steps by hand: alpha 2 over 1, 2, 3 gives 1, 4, 11; with alpha = x the old
@@ -182,10 +206,17 @@ TEST(ReducingGates, CircuitFormOnAGeneratedRow) {
   }
 }
 
-TEST(ReducingGates, ShortViewsStop) {
+// A view too short for alpha and the old accumulator stops; a row without coefficients
+// (4 wires, which do not reach them) has no constraints and reads nothing.
+TEST(ReducingGates, ShortViewsStopAndEmptyRowsReadNothing) {
   for (bool e : {false, true}) {
     const auto gate = make(e, 2);
     EXPECT_FATAL(eval_base(*gate, std::vector<F>(5)), "Invalid access");
+    const auto empty = make(e, 0);
+    ASSERT_EQ(empty->num_wires(), 4u);
+    EXPECT_TRUE(eval_base(*empty, std::vector<F>(4)).empty());
+    EXPECT_TRUE(eval_ext(*empty, std::vector<FE>(4)).empty());
+    EXPECT_TRUE(lx_test::eval_circuit(*empty, lx_test::small_test_config(), std::vector<FE>(4)).empty());
   }
 }
 
