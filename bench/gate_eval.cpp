@@ -3,6 +3,10 @@
 // second (rows/s times the gate's multiplications per row, counted in the table below)
 // beside a plain loop of Goldilocks multiplications measured in the same run. Goal: every
 // gate at least 0.3 of the loop's rate.
+//
+// Second figure: the rows and generators one in-circuit Merkle path check spends at 34
+// routed wires, beside the count its parts imply (the leaf's sponge rows, one Poseidon row
+// per level, the rows of four cap selections). Goal: no row or generator more.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,10 +18,16 @@
 
 #include "proof/snark/snark/gates/arithmetic_base.h"
 #include "proof/snark/snark/gates/arithmetic_extension.h"
+#include "proof/snark/snark/gates/base_sum.h"
 #include "proof/snark/snark/gates/constant.h"
+#include "proof/snark/snark/gates/coset_interpolation.h"
+#include "proof/snark/snark/gates/exponentiation.h"
 #include "proof/snark/snark/gates/multiplication_extension.h"
 #include "proof/snark/snark/gates/noop.h"
 #include "proof/snark/snark/gates/public_input.h"
+#include "proof/snark/snark/gates/random_access.h"
+#include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
 #include "tests/support/circuit_config.h"
 
@@ -39,6 +49,7 @@ volatile uint64_t g_sink = 0;
 struct GateCase {
   GateRef gate;
   uint64_t constraint_muls;  // per row, before filtering
+  std::string label = {};    // the name in the report when the id is too long for it
 };
 
 // Multiplications per row of each gate's constraints: base products count one, extension
@@ -48,6 +59,13 @@ std::vector<GateCase> gate_cases(const snark::plonk::CircuitConfig& config) {
   const auto arithmetic = ArithmeticGate::new_from_config(config);
   const auto extension = ArithmeticExtensionGate::new_from_config(config);
   const auto multiplication = MulExtensionGate::new_from_config(config);
+  const auto base_sum = BaseSumGate::new_from_config(config);
+  const auto exponentiation = ExponentiationGate::new_from_config(config);
+  const auto random_access = RandomAccessGate::new_from_config(config, 4);
+  // One interpolation step: a base-times-extension weight, then three extension products.
+  auto interpolation_muls = [](const CosetInterpolationGate& g) { return 2 + 14 * g.num_points(); };
+  const auto interpolation_8 = CosetInterpolationGate::with_max_degree(3, 8);
+  const auto interpolation_16 = CosetInterpolationGate::with_max_degree(4, 8);
   return {
       {make_gate<NoopGate>(), 0},
       {make_gate<ConstantGate>(config.num_constants), 0},
@@ -55,6 +73,19 @@ std::vector<GateCase> gate_cases(const snark::plonk::CircuitConfig& config) {
       {make_gate<ArithmeticGate>(arithmetic), 3 * arithmetic.num_ops()},               // k0·x·y, k1·z
       {make_gate<ArithmeticExtensionGate>(extension), 8 * extension.num_ops()},        // x·y, ·k0, z·k1
       {make_gate<MulExtensionGate>(multiplication), 6 * multiplication.num_ops()},     // x·y, ·k0
+      {make_gate<BaseSumGate>(base_sum), 3 * base_sum.num_limbs()},  // Horner step, limb·(limb − 1)
+      // Per bit a squaring, b·base and the product, but no squaring before the first.
+      {make_gate<ExponentiationGate>(exponentiation), 3 * exponentiation.num_power_bits() - 1,
+       "ExponentiationGate " + std::to_string(exponentiation.num_power_bits()) + " bits"},
+      // Per copy a booleanity per bit and one product per fold of the list.
+      {make_gate<RandomAccessGate>(random_access),
+       random_access.num_copies() * (random_access.bits() + random_access.vec_size() - 1),
+       "RandomAccessGate " + std::to_string(random_access.bits()) + " bits, " +
+           std::to_string(random_access.num_copies()) + " copies"},
+      {make_gate<CosetInterpolationGate>(interpolation_8), interpolation_muls(interpolation_8),
+       "CosetInterpolationGate 2^3 points, degree 8"},
+      {make_gate<CosetInterpolationGate>(interpolation_16), interpolation_muls(interpolation_16),
+       "CosetInterpolationGate 2^4 points, degree 6"},
   };
 }
 
@@ -83,6 +114,95 @@ double loop_muls_per_second() {
     g_sink = acc;
   });
   return static_cast<double>(kRounds * kBatch) / seconds;
+}
+
+// One Merkle path check: its tree depth below the cap, leaf width and cap height.
+struct MerkleShape {
+  uint64_t depth, leaf_len, cap_height;
+};
+
+struct RowsAndGenerators {
+  uint64_t rows = 0, generators = 0;
+};
+
+// The generators the build will keep: every row's, but of a random-access row still open
+// only the copies taken; and the gadgets' own.
+RowsAndGenerators spent(const snark::plonk::CircuitBuilder& b) {
+  const auto& state = b.state();
+  RowsAndGenerators out{b.num_gates(), state.generators.size()};
+  for (uint64_t row = 0; row < state.rows.size(); ++row) {
+    const auto& instance = state.rows[row];
+    uint64_t gens = instance.gate_handle->generators(row, instance.row_constants).size();
+    const auto open = state.open_slots.find(instance.gate_handle);
+    if (open != state.open_slots.end()) {
+      for (const auto& [key, slot] : open->second.current_slot) {
+        if (slot.first == row) gens = slot.second;
+      }
+    }
+    out.generators += gens;
+  }
+  return out;
+}
+
+RowsAndGenerators merkle_check_cost(const snark::plonk::CircuitConfig& config, const MerkleShape& shape) {
+  snark::plonk::CircuitBuilder b(config);
+  const std::vector<snark::iop::Target> leaf = b.add_virtual_targets(shape.leaf_len);
+  std::vector<snark::iop::BoolTarget> bits;
+  snark::hash::MerkleProofTarget proof;
+  snark::hash::MerkleCapTarget cap;
+  auto digest = [&] {
+    snark::hash::HashOutTarget h;
+    for (snark::iop::Target& t : h.elements) t = b.add_virtual_target();
+    return h;
+  };
+  for (uint64_t i = 0; i < shape.depth; ++i) {
+    bits.push_back(snark::iop::BoolTarget::new_unsafe(b.add_virtual_target()));
+    proof.siblings.push_back(digest());
+  }
+  for (uint64_t i = 0; i < (uint64_t{1} << shape.cap_height); ++i) cap.digests.push_back(digest());
+  snark::hash::verify_merkle_proof_to_cap_with_cap_index(b, leaf, bits, b.add_virtual_target(), cap, proof);
+  return spent(b);
+}
+
+// The parts: one permutation per 8 leaf elements unless the leaf passes unhashed, one per
+// level, and four random accesses into the cap (none for a cap of one digest) packed as
+// the configuration's random-access rows hold them.
+RowsAndGenerators merkle_check_implied(const snark::plonk::CircuitConfig& config, const MerkleShape& shape) {
+  constexpr uint64_t kRate = 8, kDigest = 4, kSelections = 4;
+  const uint64_t sponge = shape.leaf_len <= kDigest ? 0 : (shape.leaf_len + kRate - 1) / kRate;
+  RowsAndGenerators out{sponge + shape.depth, sponge + shape.depth};
+  if (shape.cap_height > 0) {
+    const uint64_t copies = snark::gates::RandomAccessGate::new_from_config(config, shape.cap_height).num_copies();
+    out.rows += (kSelections + copies - 1) / copies;
+    out.generators += kSelections;
+  }
+  return out;
+}
+
+void merkle_figure(std::vector<std::string>& results) {
+  snark::plonk::CircuitConfig config = lx_test::test_circuit_config();
+  config.num_routed_wires = 34;
+  const MerkleShape shapes[] = {{20, 4, 4}, {16, 16, 4}, {20, 135, 4}, {13, 84, 5}, {20, 7, 1}, {12, 84, 0}};
+  std::printf("[bench] Merkle path check at %lu routed wires:\n", static_cast<unsigned long>(config.num_routed_wires));
+  std::printf("[bench] %6s %6s %4s %12s %12s %12s %12s\n", "depth", "leaf", "cap", "rows", "implied", "generators",
+              "implied");
+  for (const MerkleShape& shape : shapes) {
+    const RowsAndGenerators cost = merkle_check_cost(config, shape);
+    const RowsAndGenerators implied = merkle_check_implied(config, shape);
+    std::printf("[bench] %6lu %6lu %4lu %12lu %12lu %12lu %12lu\n", static_cast<unsigned long>(shape.depth),
+                static_cast<unsigned long>(shape.leaf_len), static_cast<unsigned long>(shape.cap_height),
+                static_cast<unsigned long>(cost.rows), static_cast<unsigned long>(implied.rows),
+                static_cast<unsigned long>(cost.generators), static_cast<unsigned long>(implied.generators));
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "RESULT merkle_check/depth %lu leaf %lu cap %lu rows and generators over the implied: %lu and %lu "
+                  "(goal <= 0 and 0)",
+                  static_cast<unsigned long>(shape.depth), static_cast<unsigned long>(shape.leaf_len),
+                  static_cast<unsigned long>(shape.cap_height),
+                  static_cast<unsigned long>(cost.rows - std::min(cost.rows, implied.rows)),
+                  static_cast<unsigned long>(cost.generators - std::min(cost.generators, implied.generators)));
+    results.push_back(line);
+  }
 }
 
 }  // namespace
@@ -117,13 +237,14 @@ int main() {
     const double rows_per_second = static_cast<double>(kBatchesPerRun * kBatch) / seconds;
     const uint64_t muls = c.constraint_muls + kFilterMuls + c.gate->num_constraints();
     const double ratio = rows_per_second * static_cast<double>(muls) / loop_rate;
-    std::printf("[bench] %-40s %14.0f %10lu %14.0f %8.2f\n", c.gate->id().c_str(), rows_per_second,
+    const std::string name = c.label.empty() ? c.gate->id() : c.label;
+    std::printf("[bench] %-40s %14.0f %10lu %14.0f %8.2f\n", name.c_str(), rows_per_second,
                 static_cast<unsigned long>(muls), rows_per_second * static_cast<double>(muls), ratio);
-    char line[160];
-    std::snprintf(line, sizeof line, "RESULT gate_eval/%s vs mul loop: %.2f (goal >= %.1f)", c.gate->id().c_str(), ratio,
-                  kGoal);
+    char line[200];
+    std::snprintf(line, sizeof line, "RESULT gate_eval/%s vs mul loop: %.2f (goal >= %.1f)", name.c_str(), ratio, kGoal);
     results.push_back(line);
   }
+  merkle_figure(results);
   for (const std::string& line : results) std::printf("%s\n", line.c_str());
   return 0;
 }
