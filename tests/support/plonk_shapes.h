@@ -1,6 +1,7 @@
 // Common data of made-up PLONK circuits (no gates) and proofs of exactly their shapes
-// filled with seeded random values: the setting of the record, byte and transcript tests,
-// which need the shapes but no proving. Deterministic per seed.
+// filled with seeded random values, for the record, byte and transcript tests that need
+// the shapes but no proving; and an independent walk of the compact byte layout.
+// Deterministic per seed.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +45,14 @@ inline snark::plonk::CommonCircuitData made_up_common(const PlonkShape& shape) {
   snark::plonk::CommonCircuitData common{
       .config = std::move(config),
       .fri_params = std::move(params),
+      .gates = {},
+      .selectors_info = {},
       .quotient_degree_factor = 2,
       .num_constants = 2,
       .num_public_inputs = 1,
       .k_is = {snark_field::GoldilocksField{1}, snark_field::GoldilocksField{7}, snark_field::GoldilocksField{49}},
       .num_partial_products = 1,
+      .luts = {},
   };
   if (shape.lookups) {
     common.num_lookup_polys = 2;
@@ -136,6 +140,68 @@ snark::plonk::Proof<C> random_proof(const snark::plonk::CommonCircuitData& commo
   fri.final_poly.coeffs = random_extensions(rng, params.final_poly_len());
   fri.pow_witness = rng.element();
   return proof;
+}
+
+// The layout of the compact bytes walked from the common data alone: the offset of every
+// base-field word (openings, leaves, step values, final coefficients, the witness) and the
+// total length. An independent transcription of the byte table.
+struct Layout {
+  std::vector<size_t> word_offsets;
+  size_t length = 0;
+};
+
+inline Layout compact_layout(const snark::plonk::CommonCircuitData& common, size_t digest_bytes, bool compact = true) {
+  Layout layout;
+  size_t at = 0;
+  auto digests = [&](size_t count) { at += count * digest_bytes; };
+  auto words = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i, at += 8) layout.word_offsets.push_back(at);
+  };
+  const size_t caps = size_t{1} << common.config.fri_config.cap_height;
+  const size_t w = common.config.num_wires, n = common.config.num_challenges;
+  const size_t k_r = common.num_constants + common.config.num_routed_wires;
+  const size_t lambda = common.num_lookup_polys, p = common.num_partial_products;
+  const size_t q = common.num_quotient_polys(), z = common.config.zero_knowledge ? 1 : 0;
+  const size_t salt = common.fri_params.hiding ? 4 : 0;
+  const size_t lde_bits = common.fri_params.lde_bits(), cap = common.config.fri_config.cap_height;
+  digests(3 * caps);
+  if (!compact) words(2 * k_r);
+  words(2 * (w + n + n + n * lambda + n * lambda + n * p + q + z));
+  digests(caps * common.fri_params.reduction_arity_bits.size());
+  for (uint64_t r = 0; r < common.config.fri_config.num_query_rounds; ++r) {
+    std::vector<size_t> leaves = {w + salt, n * (1 + p + lambda) + salt, q + z + salt};
+    if (!compact) leaves.insert(leaves.begin(), k_r);
+    for (size_t leaf : leaves) {
+      words(leaf);
+      at += 1;
+      digests(lde_bits - cap);
+    }
+    size_t bits = lde_bits;
+    for (uint64_t a : common.fri_params.reduction_arity_bits) {
+      bits -= a;
+      words(2 * (size_t{1} << a));
+      at += 1;
+      digests(bits - cap);
+    }
+  }
+  words(2 * common.fri_params.final_poly_len());
+  words(1);
+  layout.length = at;
+  return layout;
+}
+
+// What from_bytes gives back for a written proof: zero constants and sigmas, empty oracle-0
+// entries.
+template <class C>
+snark::plonk::Proof<C> as_read_back(snark::plonk::Proof<C> proof, const snark::plonk::CommonCircuitData& common) {
+  proof.openings.constants.assign(common.num_constants, snark_field::QuadraticExtension::ZERO);
+  proof.openings.sigmas.assign(common.config.num_routed_wires, snark_field::QuadraticExtension::ZERO);
+  for (auto& round : proof.opening_proof.query_round_proofs) round.initial_trees_proof.evals_proofs[0] = {};
+  return proof;
+}
+
+inline void put_word(std::vector<uint8_t>& bytes, size_t offset, uint64_t word) {
+  for (size_t i = 0; i < 8; ++i) bytes[offset + i] = static_cast<uint8_t>(word >> (8 * i));
 }
 
 }  // namespace lx_test

@@ -1,5 +1,6 @@
 #include "proof/snark/snark/plonk/prover.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,8 @@ std::vector<Values> zs_partial_products_and_lookups(const iop::MatrixWitness& wi
   }
   if (has_lookup_polys(common)) {
     for (size_t i = 0; i < n; ++i) {
-      const std::span<const F> set = std::span<const F>(challenges.deltas).subspan(4 * i, 4);
+      const std::span<const F> set =
+          std::span<const F>(challenges.deltas).subspan(kLookupChallengesPerIndex * i, kLookupChallengesPerIndex);
       for (Values& poly : compute_lookup_polys<C>(witness, set, prover_data, common)) out.push_back(std::move(poly));
     }
   }
@@ -175,6 +177,32 @@ platform::Result<ProofWithPublicInputs<C>> prove_with_partition_witness(const Pr
   return result;
 }
 
+template <GenericConfig C>
+platform::Result<ProofWithPublicInputs<C>> prove_maybe_warmup(ProverOnlyCircuitData<C>& prover_data,
+                                                              const CommonCircuitData& common,
+                                                              iop::PartialWitness inputs, util::TimingTree& timing) {
+  const bool warm = !prover_data.generator_schedule.empty();
+  iop::GeneratorSchedule recorded;
+  std::optional<iop::PartitionWitness> witness;
+  if (warm) {
+    LX_TRY_ASSIGN(witness, iop::generate_partial_witness_fast<C>(std::move(inputs), prover_data, common));
+  } else {
+    LX_TRY_ASSIGN(iop::GeneratedWitness generated,
+                  iop::generate_partial_witness<C>(std::move(inputs), prover_data, common, true));
+    witness.emplace(std::move(generated.witness));
+    recorded = std::move(generated.schedule);
+  }
+  LX_TRY_ASSIGN(ProofWithPublicInputs<C> proof,
+                prove_with_partition_witness<C>(prover_data, common, std::move(*witness), timing));
+  if (!warm) prover_data.generator_schedule = std::move(recorded);
+  return proof;
+}
+
+template platform::Result<ProofWithPublicInputs<PoseidonGoldilocksConfig>> prove_maybe_warmup(
+    ProverOnlyCircuitData<PoseidonGoldilocksConfig>&, const CommonCircuitData&, iop::PartialWitness,
+    util::TimingTree&);
+template platform::Result<ProofWithPublicInputs<Blake3GoldilocksConfig>> prove_maybe_warmup(
+    ProverOnlyCircuitData<Blake3GoldilocksConfig>&, const CommonCircuitData&, iop::PartialWitness, util::TimingTree&);
 template platform::Result<ProofWithPublicInputs<PoseidonGoldilocksConfig>> prove_with_partition_witness(
     const ProverOnlyCircuitData<PoseidonGoldilocksConfig>&, const CommonCircuitData&, iop::PartitionWitness,
     util::TimingTree&);

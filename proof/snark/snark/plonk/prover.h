@@ -15,6 +15,7 @@
 #include "proof/platform/error.h"
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/snark/iop/witness.h"
+#include "proof/snark/snark/iop/generation.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
 #include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/plonk/proof.h"
@@ -38,6 +39,18 @@ inline constexpr const char* kSplitQuotientLabel = "split up quotient polys";
 inline constexpr const char* kQuotientCommitmentLabel = "commit to quotient polys";
 inline constexpr const char* kOpeningSetLabel = "construct the opening set, including lookups";
 inline constexpr const char* kOpeningProofsLabel = "compute opening proofs";
+
+// The proof of a built circuit for the caller's inputs (consumed). On fresh prover data
+// (an empty generator_schedule) the witness generators run event-driven with recording on,
+// and the recorded schedule is stored into the prover data once the proof has succeeded;
+// on warm prover data the stored schedule is replayed. Either pass's error ("<n>
+// generators weren't run") is returned at once, as is every error of
+// prove_with_partition_witness, and nothing is stored then. The caller holds the prover
+// data exclusively for the call: one prover data serves one proof at a time.
+template <GenericConfig C>
+platform::Result<ProofWithPublicInputs<C>> prove_maybe_warmup(ProverOnlyCircuitData<C>& prover_data,
+                                                              const CommonCircuitData& common,
+                                                              iop::PartialWitness inputs, util::TimingTree& timing);
 
 // kOpeningPointInSubgroup when zeta^(2^degree_bits) = 1 (g·zeta needs no test: its n-th
 // power is the same), success otherwise.

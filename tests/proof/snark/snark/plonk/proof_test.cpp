@@ -22,68 +22,6 @@ using FE = snark_field::QuadraticExtension;
 
 constexpr uint64_t kP = F::ORDER;
 
-// The layout of the compact bytes walked from the common data alone: the offset of every
-// base-field word (openings, leaves, step values, final coefficients, the witness) and the
-// total length. An independent transcription of the byte table.
-struct Layout {
-  std::vector<size_t> word_offsets;
-  size_t length = 0;
-};
-
-Layout compact_layout(const CommonCircuitData& common, size_t digest_bytes, bool compact = true) {
-  Layout layout;
-  size_t at = 0;
-  auto digests = [&](size_t count) { at += count * digest_bytes; };
-  auto words = [&](size_t count) {
-    for (size_t i = 0; i < count; ++i, at += 8) layout.word_offsets.push_back(at);
-  };
-  const size_t caps = size_t{1} << common.config.fri_config.cap_height;
-  const size_t w = common.config.num_wires, n = common.config.num_challenges;
-  const size_t k_r = common.num_constants + common.config.num_routed_wires;
-  const size_t lambda = common.num_lookup_polys, p = common.num_partial_products;
-  const size_t q = common.num_quotient_polys(), z = common.config.zero_knowledge ? 1 : 0;
-  const size_t salt = common.fri_params.hiding ? 4 : 0;
-  const size_t lde_bits = common.fri_params.lde_bits(), cap = common.config.fri_config.cap_height;
-  digests(3 * caps);
-  if (!compact) words(2 * k_r);
-  words(2 * (w + n + n + n * lambda + n * lambda + n * p + q + z));
-  digests(caps * common.fri_params.reduction_arity_bits.size());
-  for (uint64_t r = 0; r < common.config.fri_config.num_query_rounds; ++r) {
-    std::vector<size_t> leaves = {w + salt, n * (1 + p + lambda) + salt, q + z + salt};
-    if (!compact) leaves.insert(leaves.begin(), k_r);
-    for (size_t leaf : leaves) {
-      words(leaf);
-      at += 1;
-      digests(lde_bits - cap);
-    }
-    size_t bits = lde_bits;
-    for (uint64_t a : common.fri_params.reduction_arity_bits) {
-      bits -= a;
-      words(2 * (size_t{1} << a));
-      at += 1;
-      digests(bits - cap);
-    }
-  }
-  words(2 * common.fri_params.final_poly_len());
-  words(1);
-  layout.length = at;
-  return layout;
-}
-
-// What from_bytes gives back for a written proof: zero constants and sigmas, empty oracle-0
-// entries.
-template <class C>
-Proof<C> as_read_back(Proof<C> proof, const CommonCircuitData& common) {
-  proof.openings.constants.assign(common.num_constants, FE::ZERO);
-  proof.openings.sigmas.assign(common.config.num_routed_wires, FE::ZERO);
-  for (auto& round : proof.opening_proof.query_round_proofs) round.initial_trees_proof.evals_proofs[0] = {};
-  return proof;
-}
-
-void put_word(std::vector<uint8_t>& bytes, size_t offset, uint64_t word) {
-  for (size_t i = 0; i < 8; ++i) bytes[offset + i] = static_cast<uint8_t>(word >> (8 * i));
-}
-
 const lx_test::PlonkShape kShapes[] = {
     {.degree_bits = 4},
     {.degree_bits = 8, .zero_knowledge = true},
@@ -100,11 +38,11 @@ void check_round_trips_and_lengths(size_t digest_bytes) {
     const Proof<C> proof = lx_test::random_proof<C>(common, 5);
     const CompactProofWithPublicInputs<C> compact{proof, {F{9}}};
     const std::vector<uint8_t> bytes = compact.to_proof_bytes();
-    EXPECT_EQ(bytes.size(), compact_layout(common, digest_bytes).length);
+    EXPECT_EQ(bytes.size(), lx_test::compact_layout(common, digest_bytes).length);
 
     auto read = CompactProofWithPublicInputs<C>::from_bytes(bytes, {F{9}}, common);
     ASSERT_TRUE(read.ok()) << read.error().message();
-    EXPECT_EQ(read->proof, as_read_back(proof, common));
+    EXPECT_EQ(read->proof, lx_test::as_read_back(proof, common));
     EXPECT_EQ(read->public_inputs, std::vector<F>{F{9}});
     EXPECT_EQ(read->to_proof_bytes(), bytes);
 
@@ -112,7 +50,7 @@ void check_round_trips_and_lengths(size_t digest_bytes) {
     // and path.
     snark::util::serialization::Write full;
     ASSERT_TRUE(full.write_proof<C>(proof, {}).ok());
-    EXPECT_EQ(full.bytes().size(), compact_layout(common, digest_bytes, false).length);
+    EXPECT_EQ(full.bytes().size(), lx_test::compact_layout(common, digest_bytes, false).length);
   }
 }
 
@@ -143,16 +81,16 @@ TEST(CompactProofBytes, TheWordPAtAnyElementPositionIsAnIoErrorAndPMinusOneIsRea
     const std::vector<uint8_t> bytes = CompactProofWithPublicInputs<Blake3GoldilocksConfig>{
         lx_test::random_proof<Blake3GoldilocksConfig>(common, 8), {}}
                                            .to_proof_bytes();
-    const Layout layout = compact_layout(common, 27);
+    const lx_test::Layout layout = lx_test::compact_layout(common, 27);
     ASSERT_EQ(layout.length, bytes.size());
     for (size_t offset : layout.word_offsets) {
       std::vector<uint8_t> tampered = bytes;
-      put_word(tampered, offset, kP);
+      lx_test::put_word(tampered, offset, kP);
       ASSERT_FALSE((CompactProofWithPublicInputs<Blake3GoldilocksConfig>::from_bytes(tampered, {}, common).ok()))
           << offset;
-      put_word(tampered, offset, ~uint64_t{0});
+      lx_test::put_word(tampered, offset, ~uint64_t{0});
       ASSERT_FALSE((CompactProofWithPublicInputs<Blake3GoldilocksConfig>::from_bytes(tampered, {}, common).ok()));
-      put_word(tampered, offset, kP - 1);
+      lx_test::put_word(tampered, offset, kP - 1);
       const auto read = CompactProofWithPublicInputs<Blake3GoldilocksConfig>::from_bytes(tampered, {}, common);
       ASSERT_TRUE(read.ok()) << offset;
       ASSERT_EQ(read->to_proof_bytes(), tampered);
@@ -169,7 +107,7 @@ TEST(CompactProofBytes, PathLengthsAreReadFromTheirByteAndCheckedAgainstTheInput
   const std::vector<uint8_t> bytes = CompactProofWithPublicInputs<Blake3GoldilocksConfig>{proof, {}}.to_proof_bytes();
   const auto read = CompactProofWithPublicInputs<Blake3GoldilocksConfig>::from_bytes(bytes, {}, common);
   ASSERT_TRUE(read.ok());
-  EXPECT_EQ(read->proof, as_read_back(proof, common));
+  EXPECT_EQ(read->proof, lx_test::as_read_back(proof, common));
 
   // A length byte of 255 with far fewer digests behind it.
   const size_t first_length_byte = 3 * 2 * 27 + 16 * (5 + 2 + 2 + 2 + 4) + 2 * 2 * 27 + 8 * 5;
