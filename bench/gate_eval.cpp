@@ -222,6 +222,8 @@ void merkle_figure(std::vector<std::string>& results) {
                   static_cast<unsigned long>(cost.generators - std::min(cost.generators, implied.generators)));
     results.push_back(line);
   }
+}
+
 // The three Poseidon measurements, in turn over the repetitions, each keeping its fastest
 // run: filtered batches of Poseidon rows, generator runs and native permutations, all in
 // operations per second.
