@@ -32,6 +32,7 @@
 #include "proof/snark/snark/plonk/circuit_build.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
+#include "proof/snark/snark/plonk/get_challenges.h"
 #include "proof/snark/snark/plonk/proof.h"
 #include "proof/snark/snark/plonk/prover.h"
 #include "proof/snark/snark/recursion/recursive_verifier.h"
@@ -171,7 +172,8 @@ inline void add_gadget_unit(snark::plonk::CircuitBuilder& builder, std::vector<T
 }  // namespace recursion_detail
 
 // Gadget units until the rows pass half of 2^degree_bits, the last pool digest as the four
-// public inputs; the built circuit has exactly 2^degree_bits rows (a stop otherwise).
+// public inputs; the built circuit has exactly 2^degree_bits rows (a stop otherwise), or
+// at least that many under zero knowledge, whose blinding may ask for more.
 inline InnerCircuit build_inner_circuit(const snark::plonk::CircuitConfig& config, uint64_t degree_bits) {
   snark::plonk::CircuitBuilder builder(config);
   InnerCircuit inner;
@@ -183,7 +185,8 @@ inline InnerCircuit build_inner_circuit(const snark::plonk::CircuitConfig& confi
   for (uint64_t i = 0; i < kInnerPublicInputs; ++i) builder.add_public_input(digest[i]);
   inner.data = std::make_unique<snark::plonk::CircuitData<InnerConfig>>(
       snark::plonk::build_with_options<InnerConfig>(std::move(builder), true));
-  if (inner.data->common.degree_bits() != degree_bits) {
+  const uint64_t built_bits = inner.data->common.degree_bits();
+  if (config.zero_knowledge ? built_bits < degree_bits : built_bits != degree_bits) {
     platform::fatal("the inner circuit has 2^" + std::to_string(inner.data->common.degree_bits()) + " rows, not 2^" +
                     std::to_string(degree_bits));
   }
@@ -197,6 +200,35 @@ inline snark::plonk::ProofWithPublicInputs<InnerConfig> prove_inner(InnerCircuit
                                                               inner.witness(seed), timing);
   if (!proof.ok()) platform::fatal("the inner proof failed: " + proof.error().message());
   return std::move(proof).value();
+}
+
+// An inner circuit with one proof of it.
+struct InnerProofCase {
+  InnerCircuit circuit;
+  snark::plonk::ProofWithPublicInputs<InnerConfig> proof;
+
+  const snark::plonk::CommonCircuitData& common() const { return circuit.data->common; }
+  const snark::plonk::VerifierOnlyCircuitData<InnerConfig>& verifier() const { return circuit.data->verifier_part; }
+
+  // The native replay of the proof's transcript.
+  snark::plonk::ProofChallenges native_challenges() const {
+    snark::plonk::OpeningSet openings = proof.proof.openings;
+    const snark::plonk::OpeningsCompletion completion{openings, std::nullopt, common()};
+    const auto& fri = proof.proof.opening_proof;
+    auto challenges = snark::plonk::get_challenges<InnerConfig>(
+        snark::plonk::public_inputs_hash(proof.public_inputs), proof.proof.wires_cap,
+        proof.proof.zs_partial_products_cap, proof.proof.quotient_polys_cap, completion, fri.commit_phase_merkle_caps,
+        fri.final_poly, fri.pow_witness, verifier().circuit_digest, common());
+    if (!challenges.ok()) platform::fatal("native challenges: " + challenges.error().message());
+    return std::move(challenges).value();
+  }
+};
+
+inline InnerProofCase make_inner_case(const snark::plonk::CircuitConfig& config, uint64_t degree_bits,
+                                      uint64_t seed = 1) {
+  InnerProofCase c{build_inner_circuit(config, degree_bits), {}};
+  c.proof = prove_inner(c.circuit, seed);
+  return c;
 }
 
 struct OuterCircuit {
