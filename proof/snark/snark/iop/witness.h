@@ -5,6 +5,7 @@
 // thread; a PartitionWitness may be read from many threads while nobody writes it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -95,7 +96,11 @@ class GeneratedValues final : public WitnessWrite {
   }
   // set_target without the setter interface's indirection, for generators on hot paths.
   void push(Target target, F value) { values_.emplace_back(target, value); }
-  void reserve(size_t n) { values_.reserve(n); }
+  // Room for n more pushes. Growth stays geometric, so that generators that call it on
+  // every run into one round's buffer do not reallocate on every run.
+  void reserve_more(size_t n) {
+    if (values_.capacity() - values_.size() < n) values_.reserve(std::max(values_.size() + n, 2 * values_.capacity()));
+  }
   // The components of `value` to the first min(2, end - begin) wires of `row` from column
   // `begin`: component 0 to the first wire, component 1 to the second.
   void set_ext_wires(uint64_t row, uint64_t begin, uint64_t end, FE value);
