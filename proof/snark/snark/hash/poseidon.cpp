@@ -138,7 +138,47 @@ inline void partial_round(u64 s[kWidth], size_t k) {
   s[0] = reduce_small_high(static_cast<u64>(first >> 64), static_cast<u64>(first));
 }
 
+// A state's words in and out of a word array.
+inline void load_words(const State<GoldilocksField>& state, u64 s[kWidth]) {
+  for (size_t i = 0; i < kWidth; ++i) s[i] = state[i].value;
+}
+inline void store_words(const u64 s[kWidth], State<GoldilocksField>& state) {
+  for (size_t i = 0; i < kWidth; ++i) state[i] = GoldilocksField{s[i]};
+}
+
 }  // namespace
+
+namespace native {
+
+void mds_layer(State<GoldilocksField>& state) {
+  u64 s[kWidth];
+  load_words(state, s);
+  poseidon::mds_layer(s);
+  store_words(s, state);
+}
+
+void fast_init_matrix_layer(State<GoldilocksField>& state) {
+  u64 s[kWidth];
+  load_words(state, s);
+  init_matrix_layer(s);
+  store_words(s, state);
+}
+
+void mds_partial_layer_fast(State<GoldilocksField>& state, size_t k) {
+  const size_t round = platform::checked_index(k, kPartialRounds);
+  const u64* row = &POSEIDON_FAST_ROW_COEFFS[kInner * round];
+  const u64* col = &POSEIDON_FAST_COLUMN_COEFFS[kInner * round];
+  u64 s[kWidth];
+  load_words(state, s);
+  ProductSum acc;
+  acc.add(s[0], kMdsCorner);
+  for (size_t i = 1; i < kWidth; ++i) acc.add(s[i], row[i - 1]);
+  for (size_t i = 1; i < kWidth; ++i) s[i] = word::reduce_u128(static_cast<u128>(s[0]) * col[i - 1] + s[i]);
+  s[0] = acc.reduce();
+  store_words(s, state);
+}
+
+}  // namespace native
 
 State<GoldilocksField> permute(const State<GoldilocksField>& input) {
   u64 s[kWidth];

@@ -16,6 +16,11 @@
 #include "proof/snark/snark/hash/hashing.h"
 #include "proof/snark/snark/hash/poseidon_constants.h"
 #include "proof/snark/snark/hash/poseidon_fast_tables.h"
+#include "proof/snark/snark/iop/target.h"
+
+namespace snark::plonk {
+class CircuitBuilder;
+}  // namespace snark::plonk
 
 namespace snark::hash::poseidon {
 
@@ -29,7 +34,9 @@ using State = std::array<V, kWidth>;
 // QuadraticExtension, where a table value c acts as the base element (c, 0): added
 // constants go to coefficient 0, products scale both coefficients, the S-box is the
 // seventh power in the extension. A circuit policy offers the same five operations on
-// circuit variables (and may hold the builder).
+// circuit variables (and may hold the builder). A policy may also bring whole linear
+// layers (mds_layer, fast_init_matrix_layer, mds_partial_layer_fast as members), which
+// then replace the layers' multiply-adds.
 template <class V>
 struct FieldLayerOps {
   static V zero() { return V{}; }
@@ -63,6 +70,23 @@ inline QuadraticExtension FieldLayerOps<QuadraticExtension>::mul_const(uint64_t 
   return x.scalar_mul(GoldilocksField{c});
 }
 
+// The linear layers of the native permutation on base-field states: each output one
+// exact sum of products, reduced once. Values equal the multiply-add forms; words need not
+// be canonical.
+namespace native {
+void mds_layer(State<GoldilocksField>& s);
+void fast_init_matrix_layer(State<GoldilocksField>& s);
+void mds_partial_layer_fast(State<GoldilocksField>& s, size_t k);
+}  // namespace native
+
+// The base-field policy with the native linear layers: what the Poseidon gate's base-field
+// evaluation and its witness generator compute with.
+struct NativeLayerOps : FieldLayerOps<GoldilocksField> {
+  static void mds_layer(State<GoldilocksField>& s) { native::mds_layer(s); }
+  static void fast_init_matrix_layer(State<GoldilocksField>& s) { native::fast_init_matrix_layer(s); }
+  static void mds_partial_layer_fast(State<GoldilocksField>& s, size_t k) { native::mds_partial_layer_fast(s, k); }
+};
+
 // The layer descriptions over an arithmetic policy `ops`, in the order of operations
 // that the circuit forms reproduce gate by gate.
 namespace layers {
@@ -81,9 +105,10 @@ void sbox_layer(Ops& ops, State<V>& s) {
   for (V& x : s) x = ops.sbox(x);
 }
 
-// out[r] = sum_j CIRC[j]·s[(r + j) mod 12], then + DIAG[r]·s[r] (also when it is 0).
+// out[r] = sum_j CIRC[j]·s[(r + j) mod 12], then + DIAG[r]·s[r] (also when it is 0),
+// one multiply-add at a time.
 template <class Ops, class V>
-void mds_layer(Ops& ops, State<V>& s) {
+void mds_layer_sums(Ops& ops, State<V>& s) {
   State<V> out;
   for (size_t r = 0; r < kWidth; ++r) {
     V acc = ops.zero();
@@ -93,14 +118,30 @@ void mds_layer(Ops& ops, State<V>& s) {
   s = out;
 }
 
+// The MDS layer: the policy's own whole-layer form when it has one (a native word form,
+// a gate row in circuits), else the multiply-adds above.
+template <class Ops, class V>
+void mds_layer(Ops& ops, State<V>& s) {
+  if constexpr (requires { ops.mds_layer(s); }) {
+    ops.mds_layer(s);
+  } else {
+    mds_layer_sums(ops, s);
+  }
+}
+
 template <class Ops, class V>
 void fast_first_constant_layer(Ops& ops, State<V>& s) {
   for (size_t i = 0; i < kWidth; ++i) s[i] = ops.add_const(s[i], POSEIDON_FAST_FIRST_CONSTANTS[i]);
 }
 
-// new[0] = s[0]; new[c] = sum_{r=1..11} s[r]·INIT[r-1][c-1].
+// new[0] = s[0]; new[c] = sum_{r=1..11} s[r]·INIT[r-1][c-1]. A policy may bring its own
+// whole-layer form.
 template <class Ops, class V>
 void fast_init_matrix_layer(Ops& ops, State<V>& s) {
+  if constexpr (requires { ops.fast_init_matrix_layer(s); }) {
+    ops.fast_init_matrix_layer(s);
+    return;
+  }
   constexpr size_t n = kWidth - 1;
   State<V> out;
   out[0] = s[0];
@@ -114,8 +155,13 @@ void fast_init_matrix_layer(Ops& ops, State<V>& s) {
 
 // The sparse layer of partial round k: new[0] = 25·s[0] + sum_i ROW[k][i]·s[i+1];
 // new[i] = s[i] + COL[k][i-1]·s[0].
+// A policy may bring its own whole-layer form.
 template <class Ops, class V>
 void mds_partial_layer_fast(Ops& ops, State<V>& s, size_t k) {
+  if constexpr (requires { ops.mds_partial_layer_fast(s, k); }) {
+    ops.mds_partial_layer_fast(s, k);
+    return;
+  }
   constexpr size_t n = kWidth - 1;
   const size_t base = n * platform::checked_index(k, kPartialRounds);
   State<V> out;
@@ -266,6 +312,12 @@ struct PoseidonHash {
   static HashOut hash_or_noop(std::span<const GoldilocksField> inputs) {
     return hash::hash_or_noop<PoseidonHash>(inputs);
   }
+
+  // The in-circuit permutation (defined with the circuit layers): one PoseidonGate row
+  // without constants, `swap` connected to its wire 24 and input i to wire i; the result is
+  // wires 12..23. With swap 1 the row permutes (in[4..7], in[0..3], in[8..11]).
+  static std::array<iop::Target, SPONGE_WIDTH> permute_swapped(const std::array<iop::Target, SPONGE_WIDTH>& inputs,
+                                                                iop::BoolTarget swap, plonk::CircuitBuilder& builder);
 };
 
 }  // namespace snark::hash

@@ -90,9 +90,12 @@ class GeneratedValues final : public WitnessWrite {
   static GeneratedValues empty() { return GeneratedValues(); }
 
   platform::Status set_target(Target target, F value) override {
-    values_.emplace_back(target, value);
+    push(target, value);
     return platform::ok_status();
   }
+  // set_target without the setter interface's indirection, for generators on hot paths.
+  void push(Target target, F value) { values_.emplace_back(target, value); }
+  void reserve(size_t n) { values_.reserve(n); }
   // The components of `value` to the first min(2, end - begin) wires of `row` from column
   // `begin`: component 0 to the first wire, component 1 to the second.
   void set_ext_wires(uint64_t row, uint64_t begin, uint64_t end, FE value);

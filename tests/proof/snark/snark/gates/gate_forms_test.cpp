@@ -13,7 +13,11 @@
 #include "proof/snark/snark/gates/constant.h"
 #include "proof/snark/snark/gates/multiplication_extension.h"
 #include "proof/snark/snark/gates/noop.h"
+#include "proof/snark/snark/gates/poseidon.h"
+#include "proof/snark/snark/gates/poseidon_mds.h"
 #include "proof/snark/snark/gates/public_input.h"
+#include "proof/snark/snark/gates/reducing.h"
+#include "proof/snark/snark/gates/reducing_extension.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
 #include "tests/support/circuit_config.h"
@@ -34,6 +38,10 @@ std::vector<GateRef> gates_of_this_layer() {
       make_gate<snark::gates::ArithmeticGate>(3),
       make_gate<snark::gates::ArithmeticExtensionGate>(2),
       make_gate<snark::gates::MulExtensionGate>(2),
+      make_gate<snark::gates::PoseidonGate>(),
+      make_gate<snark::gates::PoseidonMdsGate>(),
+      make_gate<snark::gates::ReducingGate>(3),
+      make_gate<snark::gates::ReducingExtensionGate>(3),
   };
 }
 
@@ -142,6 +150,13 @@ TEST(GateRecords, IdsCountsAndBytes) {
       {make_gate<snark::gates::MulExtensionGate>(7), "MulExtensionGate { num_ops: 7 }", 42, 1, 3, 14, 7, seven},
       {make_gate<snark::gates::ArithmeticGate>(0), "ArithmeticGate { num_ops: 0 }", 0, 2, 3, 0, 0,
        {0, 0, 0, 0, 0, 0, 0, 0}},
+      {make_gate<snark::gates::PoseidonGate>(),
+       "PoseidonGate(PhantomData<snark_field::goldilocks_field::GoldilocksField>)<WIDTH=12>", 135, 0, 7, 123, 1, {}},
+      {make_gate<snark::gates::PoseidonMdsGate>(),
+       "PoseidonMdsGate(PhantomData<snark_field::goldilocks_field::GoldilocksField>)<WIDTH=12>", 48, 0, 1, 24, 1, {}},
+      {make_gate<snark::gates::ReducingGate>(7), "ReducingGate { num_coeffs: 7 }", 25, 0, 2, 14, 1, seven},
+      {make_gate<snark::gates::ReducingExtensionGate>(7), "ReducingExtensionGate { num_coeffs: 7 }", 32, 0, 2, 14, 1,
+       seven},
   };
   const snark::plonk::CommonCircuitData common = lx_test::bare_common_data();
   for (const Case& c : cases) {
@@ -180,6 +195,8 @@ TEST(GateRecords, CountsReadBackFromEightBytes) {
   expect_count_round_trip<snark::gates::ArithmeticGate>(nine, "ArithmeticGate { num_ops: 9 }");
   expect_count_round_trip<snark::gates::ArithmeticExtensionGate>(nine, "ArithmeticExtensionGate { num_ops: 9 }");
   expect_count_round_trip<snark::gates::MulExtensionGate>(nine, "MulExtensionGate { num_ops: 9 }");
+  expect_count_round_trip<snark::gates::ReducingGate>(nine, "ReducingGate { num_coeffs: 9 }");
+  expect_count_round_trip<snark::gates::ReducingExtensionGate>(nine, "ReducingExtensionGate { num_coeffs: 9 }");
 }
 
 }  // namespace

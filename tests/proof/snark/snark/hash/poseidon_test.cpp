@@ -226,6 +226,39 @@ TEST(Poseidon, FastComputationMatchesDefinition) {
   }
 }
 
+// The native linear layers of the base-field policy equal the multiply-add layers on raw
+// words (canonical values compared), and the fast computation through them equals the
+// native permutation.
+TEST(Poseidon, NativeLinearLayersMatchMultiplyAdds) {
+  std::mt19937_64 rng(5);
+  poseidon::NativeLayerOps native;
+  poseidon::FieldLayerOps<GoldilocksField> plain;
+  for (int trial = 0; trial < 100; ++trial) {
+    State s = random_state(rng);
+    State a = s, b = s;
+    poseidon::layers::mds_layer(native, a);
+    poseidon::layers::mds_layer(plain, b);
+    ASSERT_EQ(a, b);
+    a = s, b = s;
+    poseidon::layers::fast_init_matrix_layer(native, a);
+    poseidon::layers::fast_init_matrix_layer(plain, b);
+    ASSERT_EQ(a, b);
+    const size_t k = trial % 22;
+    a = s, b = s;
+    poseidon::layers::mds_partial_layer_fast(native, a, k);
+    poseidon::layers::mds_partial_layer_fast(plain, b, k);
+    ASSERT_EQ(a, b) << "partial round " << k;
+    std::array<GoldilocksField, 22> sbox_native, sbox_definition;
+    State fast = s;
+    poseidon::layers::permute_fast(native, fast, &sbox_native);
+    ASSERT_EQ(fast, poseidon::permute_definition(s, &sbox_definition));
+    ASSERT_EQ(sbox_native, sbox_definition);
+  }
+  State s{};
+  EXPECT_FATAL(poseidon::layers::mds_partial_layer_fast(native, s, 22),
+               "index out of bounds: the len is 22 but the index is 22");
+}
+
 // The definition over the extension, written with full extension products of the
 // embedded table values, against the extension forms of the layers.
 ExtState definition_in_extension(ExtState s) {

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "proof/snark/snark/plonk/circuit_builder.h"
+#include "tests/support/circuit_config.h"
+#include "tests/support/circuit_run.h"
 #include "tests/support/fatal.h"
 #include "tests/support/fri_opening.h"
 
@@ -83,6 +86,44 @@ TEST(PartialProducts, StopsOnEmptyInputsZeroChunksAndMismatchedCounts) {
   EXPECT_FATAL(check_partial_products<F>(three, three, none, F::ONE, F::ONE, 2),
                "assertion `left == right` failed\n  left: 2\n right: 1");
   EXPECT_EQ(quotient_chunk_products<F>(three, 2), (std::vector<F>{F{2}, F{3}}));
+}
+
+// The circuit form against the native check: 8 numerators in chunks of 3 (3, 3, 2) with 2
+// partials give 3 constraints over the pairs (z_x, p0), (p0, p1), (p1, z_gx), equal to the
+// native values for arbitrary partials.
+TEST(PartialProducts, CircuitCheckEqualsTheNativeCheck) {
+  lx_test::SeededField rng(9);
+  snark::plonk::CircuitBuilder builder(lx_test::small_test_config());
+  snark::iop::PartialWitness pw;
+  auto input = [&](FE value) {
+    const snark::iop::ExtensionTarget t = builder.add_virtual_extension_target();
+    EXPECT_TRUE(pw.set_extension_target(t, value).ok());
+    return t;
+  };
+  std::vector<FE> numerators(8), denominators(8), partials(2);
+  std::vector<snark::iop::ExtensionTarget> num_t, den_t, partial_t;
+  for (size_t i = 0; i < 8; ++i) {
+    num_t.push_back(input(numerators[i] = rng.extension()));
+    den_t.push_back(input(denominators[i] = rng.extension()));
+  }
+  for (size_t i = 0; i < 2; ++i) partial_t.push_back(input(partials[i] = rng.extension()));
+  const FE z_x = rng.extension(), z_gx = rng.extension();
+  const auto z_x_t = input(z_x), z_gx_t = input(z_gx);
+  const std::vector<snark::iop::ExtensionTarget> constraints =
+      snark::util::partial_products::check_partial_products_circuit(builder, num_t, den_t, partial_t, z_x_t, z_gx_t, 3);
+  ASSERT_EQ(constraints.size(), 3u);
+
+  EXPECT_FATAL(snark::util::partial_products::check_partial_products_circuit(builder, num_t, den_t, partial_t, z_x_t,
+                                                                             z_gx_t, 0),
+               "chunk size must be non-zero");
+  EXPECT_FATAL(snark::util::partial_products::check_partial_products_circuit(builder, num_t, den_t, {}, z_x_t, z_gx_t, 3),
+               "a list of the partial-product check ended before the others: 3 numerator chunks, 3 denominator chunks, "
+               "1 accumulator pairs");
+
+  const auto data = lx_test::build_circuit(std::move(builder));
+  const snark::iop::PartitionWitness witness = lx_test::generate(*data, pw);
+  const std::vector<FE> expected = check_partial_products<FE>(numerators, denominators, partials, z_x, z_gx, 3);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(witness.get_extension_target(constraints[k]), expected[k]) << k;
 }
 
 }  // namespace
