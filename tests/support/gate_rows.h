@@ -137,3 +137,16 @@ inline bool all_zero(std::span<const FE> xs) {
 }
 
 }  // namespace lx_test
+
+namespace lx_test {
+
+// The index of the first non-zero constraint value, or the list's length when all are zero.
+template <class T>
+size_t first_nonzero(const std::vector<T>& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!values[i].is_zero()) return i;
+  }
+  return values.size();
+}
+
+}  // namespace lx_test

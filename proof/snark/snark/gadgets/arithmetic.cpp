@@ -1,10 +1,15 @@
 #include "proof/snark/snark/gadgets/arithmetic.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "proof/platform/fatal.h"
+#include "proof/snark/field/types.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gadgets/split_join.h"
 #include "proof/snark/snark/gates/arithmetic_base.h"
+#include "proof/snark/snark/gates/exponentiation.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 
 namespace snark::gadgets {
@@ -80,6 +85,44 @@ Target inverse(plonk::CircuitBuilder& builder, Target x) {
   const ExtensionTarget one = builder.constant_extension(FE::ONE);
   const ExtensionTarget zero = builder.constant_extension(FE::ZERO);
   return div_add_extension(builder, one, lifted, zero)[0];
+}
+
+Target exp_from_bits(plonk::CircuitBuilder& builder, Target base, std::span<const BoolTarget> bits) {
+  const Target zero = builder.constant(F::ZERO);
+  const uint64_t num_power_bits = gates::ExponentiationGate::max_power_bits(builder.config());
+  // Extra bits would land on the output and intermediate columns of the row.
+  if (bits.size() > num_power_bits) {
+    platform::fatal("exp_from_bits: " + std::to_string(bits.size()) + " power bits do not fit the " +
+                    std::to_string(num_power_bits) + " of one ExponentiationGate row");
+  }
+  const gates::ExponentiationGate gate(num_power_bits);
+  const uint64_t row = builder.add_gate(gates::make_gate<gates::ExponentiationGate>(gate), {});
+  builder.connect(base, Target::wire(row, gates::ExponentiationGate::wire_base()));
+  for (uint64_t i = 0; i < num_power_bits; ++i) {
+    const Target bit = i < bits.size() ? bits[i].target : zero;
+    builder.connect(bit, Target::wire(row, gates::ExponentiationGate::wire_power_bit(i)));
+  }
+  return Target::wire(row, gate.wire_output());
+}
+
+Target exp_from_bits_const_base(plonk::CircuitBuilder& builder, F base, std::span<const BoolTarget> bits) {
+  const Target base_target = builder.constant(base);
+  const std::vector<BoolTarget> low_first(bits.rbegin(), bits.rend());
+  const plonk::CircuitConfig& config = builder.config();
+  const uint64_t ops_per_row = config.num_routed_wires / (config.use_base_arithmetic_gate ? 4 : 8);
+  if (low_first.size() > ops_per_row) return exp_from_bits(builder, base_target, low_first);
+
+  Target product = builder.constant(F::ONE);
+  for (uint64_t k = 0; k < low_first.size(); ++k) {
+    const F factor = snark_field::types::exp_power_of_2(base, k);
+    product = arithmetic(builder, factor - F::ONE, F::ONE, product, low_first[k].target, product);
+  }
+  return product;
+}
+
+Target exp(plonk::CircuitBuilder& builder, Target base, Target exponent, uint64_t num_bits) {
+  const std::vector<BoolTarget> bits = split_le(builder, exponent, num_bits);
+  return exp_from_bits(builder, base, bits);
 }
 
 }  // namespace snark::gadgets

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "proof/snark/field/types.h"
 #include "proof/snark/snark/gates/arithmetic_base.h"
+#include "proof/snark/snark/gates/exponentiation.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
+#include "tests/support/circuit_check.h"
 #include "tests/support/circuit_config.h"
+#include "tests/support/fatal.h"
 
 namespace {
 
@@ -73,6 +81,124 @@ TEST(Arithmetic, WithoutTheBaseGateEverythingGoesToTheExtensionGates) {
   for (const auto& row : b.state().rows) EXPECT_EQ(row.gate_handle->id(), "ArithmeticExtensionGate { num_ops: 4 }");
   EXPECT_TRUE(b.state().base_operation_memo.empty());
   EXPECT_EQ(b.state().extension_operation_memo.size(), 2u);
+}
+
+}  // namespace
+
+// The exponent gadgets.
+namespace {
+
+using snark::iop::BoolTarget;
+using snark::iop::PartialWitness;
+using snark::plonk::CircuitBuilder;
+
+std::vector<BoolTarget> bit_inputs(CircuitBuilder& b, PartialWitness& inputs, uint64_t n, uint64_t value) {
+  std::vector<BoolTarget> bits;
+  for (uint64_t i = 0; i < n; ++i) {
+    bits.push_back(BoolTarget::new_unsafe(b.add_virtual_target()));
+    EXPECT_TRUE(inputs.set_bool_target(bits.back(), (value >> i) & 1).ok());
+  }
+  return bits;
+}
+
+uint64_t rows_of(const CircuitBuilder& b, snark::gates::GateKind kind) {
+  uint64_t rows = 0;
+  for (const auto& row : b.state().rows) rows += row.gate_handle->as_any() == kind ? 1 : 0;
+  return rows;
+}
+
+TEST(ExponentGadgets, EqualNativePowersAndAWrongPowerFailsTheChecker) {
+  std::mt19937_64 rng(9);
+  for (int round = 0; round < 3; ++round) {
+    CircuitBuilder b(config_with_routed(34));
+    PartialWitness inputs;
+    const F base{rng() % F::ORDER};
+    const uint64_t e1 = rng() >> 32, e2 = rng() >> 44, e3 = rng() >> 56;
+    const Target base_target = b.add_virtual_target(), exponent = b.add_virtual_target();
+    ASSERT_TRUE(inputs.set_target(base_target, base).ok());
+    ASSERT_TRUE(inputs.set_target(exponent, F{e1}).ok());
+    const Target by_exp = snark::gadgets::exp(b, base_target, exponent, 32);
+    const Target by_bits = snark::gadgets::exp_from_bits(b, base_target, bit_inputs(b, inputs, 20, e2));
+    // Most significant first: 8 bits on multiply-adds, 20 on a gate row.
+    std::vector<BoolTarget> msb8 = bit_inputs(b, inputs, 8, e3), msb20 = bit_inputs(b, inputs, 20, e2);
+    std::reverse(msb8.begin(), msb8.end());
+    std::reverse(msb20.begin(), msb20.end());
+    const Target by_const8 = snark::gadgets::exp_from_bits_const_base(b, base, msb8);
+    const Target by_const20 = snark::gadgets::exp_from_bits_const_base(b, base, msb20);
+    const Target zero_power = snark::gadgets::exp(b, b.constant(F::ZERO), b.constant(F::ZERO), 4);
+
+    const Target claimed = snark::gadgets::exp_from_bits(b, base_target, bit_inputs(b, inputs, 3, 5));
+    const auto checked = lx_test::check_circuit(std::move(b), inputs);
+    ASSERT_TRUE(checked.satisfied()) << checked.outcome();
+    EXPECT_EQ(checked.value(by_exp), snark_field::types::exp_u64(base, e1));
+    EXPECT_EQ(checked.value(by_bits), snark_field::types::exp_u64(base, e2));
+    EXPECT_EQ(checked.value(by_const8), snark_field::types::exp_u64(base, e3));
+    EXPECT_EQ(checked.value(by_const20), snark_field::types::exp_u64(base, e2));
+    EXPECT_EQ(checked.value(zero_power), F::ONE);
+    EXPECT_EQ(checked.value(claimed), snark_field::types::exp_u64(base, 5));
+  }
+  // A claimed power given before generation stays and breaks the row.
+  CircuitBuilder b(config_with_routed(34));
+  PartialWitness inputs;
+  const Target base_target = b.add_virtual_target();
+  ASSERT_TRUE(inputs.set_target(base_target, F{3}).ok());
+  const Target power = snark::gadgets::exp_from_bits(b, base_target, bit_inputs(b, inputs, 3, 5));
+  ASSERT_TRUE(inputs.set_target(power, F{244}).ok());
+  const auto checked = lx_test::check_circuit(std::move(b), inputs);
+  ASSERT_TRUE(checked.witness.has_value()) << checked.outcome();
+  EXPECT_FALSE(checked.satisfied());
+}
+
+TEST(ExponentGadgets, RowShapesAtThirtyFourRoutedWires) {
+  {
+    // 8 bits: 8 multiply-adds with constants of their own, one row each.
+    CircuitBuilder b(config_with_routed(34));
+    PartialWitness inputs;
+    (void)snark::gadgets::exp_from_bits_const_base(b, F{3}, bit_inputs(b, inputs, 8, 0));
+    EXPECT_EQ(rows_of(b, snark::gates::GateKind::kArithmetic), 8u);
+    EXPECT_EQ(rows_of(b, snark::gates::GateKind::kExponentiation), 0u);
+  }
+  {
+    // 9 bits: one gate row of 32 power bits.
+    CircuitBuilder b(config_with_routed(34));
+    PartialWitness inputs;
+    (void)snark::gadgets::exp_from_bits_const_base(b, F{3}, bit_inputs(b, inputs, 9, 0));
+    EXPECT_EQ(rows_of(b, snark::gates::GateKind::kArithmetic), 0u);
+    ASSERT_EQ(b.num_gates(), 1u);
+    EXPECT_EQ(b.state().rows[0].gate_handle->id(), snark::gates::ExponentiationGate(32).id());
+  }
+  {
+    // 3 bits: the other 29 power bits are tied to the zero constant.
+    CircuitBuilder b(config_with_routed(34));
+    PartialWitness inputs;
+    const Target base = b.add_virtual_target();
+    const std::vector<BoolTarget> bits = bit_inputs(b, inputs, 3, 0);
+    (void)snark::gadgets::exp_from_bits(b, base, bits);
+    ASSERT_EQ(b.num_gates(), 1u);
+    const Target zero = b.constant(F::ZERO);
+    const auto& copies = b.state().copy_constraints;
+    ASSERT_EQ(copies.size(), 33u);
+    EXPECT_EQ(copies[0].pair, std::make_pair(base, Target::wire(0, 0)));
+    for (uint64_t k = 0; k < 32; ++k) {
+      EXPECT_EQ(copies[1 + k].pair, std::make_pair(k < 3 ? bits[k].target : zero, Target::wire(0, 1 + k))) << k;
+    }
+  }
+  // No bits on the constant-base road: the constant 1.
+  CircuitBuilder b(config_with_routed(34));
+  EXPECT_EQ(snark::gadgets::exp_from_bits_const_base(b, F{3}, {}), b.constant(F::ONE));
+}
+
+TEST(ExponentGadgets, MoreBitsThanARowHoldsStop) {
+  CircuitBuilder b(config_with_routed(34));
+  PartialWitness inputs;
+  const Target base = b.add_virtual_target();
+  EXPECT_FATAL(snark::gadgets::exp_from_bits(b, base, bit_inputs(b, inputs, 33, 0)),
+               "exp_from_bits: 33 power bits do not fit the 32 of one ExponentiationGate row");
+  EXPECT_FATAL(snark::gadgets::exp(b, base, b.add_virtual_target(), 40),
+               "exp_from_bits: 40 power bits do not fit the 32 of one ExponentiationGate row");
+  // The STARK verifier's largest calls fit the recursion configurations.
+  CircuitBuilder wide(config_with_routed(37));
+  EXPECT_EQ(snark::gates::ExponentiationGate::max_power_bits(wide.config()), 35u);
 }
 
 }  // namespace

@@ -10,12 +10,16 @@
 
 #include "proof/snark/snark/gates/arithmetic_base.h"
 #include "proof/snark/snark/gates/arithmetic_extension.h"
+#include "proof/snark/snark/gates/base_sum.h"
 #include "proof/snark/snark/gates/constant.h"
+#include "proof/snark/snark/gates/coset_interpolation.h"
+#include "proof/snark/snark/gates/exponentiation.h"
 #include "proof/snark/snark/gates/multiplication_extension.h"
 #include "proof/snark/snark/gates/noop.h"
 #include "proof/snark/snark/gates/poseidon.h"
 #include "proof/snark/snark/gates/poseidon_mds.h"
 #include "proof/snark/snark/gates/public_input.h"
+#include "proof/snark/snark/gates/random_access.h"
 #include "proof/snark/snark/gates/reducing.h"
 #include "proof/snark/snark/gates/reducing_extension.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
@@ -38,6 +42,12 @@ std::vector<GateRef> gates_of_this_layer() {
       make_gate<snark::gates::ArithmeticGate>(3),
       make_gate<snark::gates::ArithmeticExtensionGate>(2),
       make_gate<snark::gates::MulExtensionGate>(2),
+      make_gate<snark::gates::BaseSumGate>(5),
+      make_gate<snark::gates::BaseSumGate>(20),  // past the reducer's threshold: reducing rows
+      make_gate<snark::gates::ExponentiationGate>(4),
+      make_gate<snark::gates::RandomAccessGate>(2, 3, 2),
+      make_gate<snark::gates::CosetInterpolationGate>(snark::gates::CosetInterpolationGate::with_max_degree(2, 2)),
+      make_gate<snark::gates::CosetInterpolationGate>(snark::gates::CosetInterpolationGate::with_max_degree(3, 8)),
       make_gate<snark::gates::PoseidonGate>(),
       make_gate<snark::gates::PoseidonMdsGate>(),
       make_gate<snark::gates::ReducingGate>(3),
@@ -150,6 +160,15 @@ TEST(GateRecords, IdsCountsAndBytes) {
       {make_gate<snark::gates::MulExtensionGate>(7), "MulExtensionGate { num_ops: 7 }", 42, 1, 3, 14, 7, seven},
       {make_gate<snark::gates::ArithmeticGate>(0), "ArithmeticGate { num_ops: 0 }", 0, 2, 3, 0, 0,
        {0, 0, 0, 0, 0, 0, 0, 0}},
+      {make_gate<snark::gates::BaseSumGate>(7), "BaseSumGate { num_limbs: 7 } + Base: 2", 8, 0, 2, 8, 1, seven},
+      {make_gate<snark::gates::ExponentiationGate>(7),
+       "ExponentiationGate { num_power_bits: 7, _phantom: PhantomData<snark_field::goldilocks_field::GoldilocksField> "
+       "}<D=2>",
+       16, 0, 4, 8, 1, seven},
+      {make_gate<snark::gates::RandomAccessGate>(2, 3, 1),
+       "RandomAccessGate { bits: 2, num_copies: 3, num_extra_constants: 1, _phantom: "
+       "PhantomData<snark_field::goldilocks_field::GoldilocksField> }<D=2>",
+       25, 1, 3, 13, 3, {2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
       {make_gate<snark::gates::PoseidonGate>(),
        "PoseidonGate(PhantomData<snark_field::goldilocks_field::GoldilocksField>)<WIDTH=12>", 135, 0, 7, 123, 1, {}},
       {make_gate<snark::gates::PoseidonMdsGate>(),
@@ -195,6 +214,11 @@ TEST(GateRecords, CountsReadBackFromEightBytes) {
   expect_count_round_trip<snark::gates::ArithmeticGate>(nine, "ArithmeticGate { num_ops: 9 }");
   expect_count_round_trip<snark::gates::ArithmeticExtensionGate>(nine, "ArithmeticExtensionGate { num_ops: 9 }");
   expect_count_round_trip<snark::gates::MulExtensionGate>(nine, "MulExtensionGate { num_ops: 9 }");
+  expect_count_round_trip<snark::gates::BaseSumGate>(nine, "BaseSumGate { num_limbs: 9 } + Base: 2");
+  expect_count_round_trip<snark::gates::ExponentiationGate>(
+      nine,
+      "ExponentiationGate { num_power_bits: 9, _phantom: PhantomData<snark_field::goldilocks_field::GoldilocksField> "
+      "}<D=2>");
   expect_count_round_trip<snark::gates::ReducingGate>(nine, "ReducingGate { num_coeffs: 9 }");
   expect_count_round_trip<snark::gates::ReducingExtensionGate>(nine, "ReducingExtensionGate { num_coeffs: 9 }");
 }
