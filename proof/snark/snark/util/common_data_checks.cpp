@@ -134,14 +134,14 @@ Status check_derived_counts(const plonk::CommonCircuitData& common) {
     constraints = std::max(constraints, gate->num_constraints());
     gate_constants = std::max(gate_constants, gate->num_constants());
   }
+  if (has_tables && (config.num_routed_wires < gates::LookupTableGate::kWiresPerSlot ||
+                     config.max_quotient_degree_factor < 2)) {
+    return refuse("has lookup tables that no lookup row can hold");
+  }
   if (common.num_gate_constraints != constraints) return refuse("has a constraint count unlike its gates'");
   if (common.num_partial_products !=
       partial_products::num_partial_products(config.num_routed_wires, common.quotient_degree_factor)) {
     return refuse("has a partial-product count unlike its configuration's");
-  }
-  if (has_tables && (config.num_routed_wires < gates::LookupTableGate::kWiresPerSlot ||
-                     config.max_quotient_degree_factor < 2)) {
-    return refuse("has lookup tables that no lookup row can hold");
   }
   if (common.num_lookup_polys != plonk::num_lookup_polys(config, has_tables)) {
     return refuse("has a lookup polynomial count unlike its tables'");
@@ -189,6 +189,9 @@ Status check_built_shape(const plonk::CommonCircuitData& common) {
   LX_TRY_STATUS(check_config(common));
   LX_TRY_STATUS(check_fri_params(common));
   if (common.k_is.size() != common.config.num_routed_wires) return refuse("has k_is unlike its routed wires");
+  for (const gates::LookupTable& table : common.luts) {
+    if (!table || table->empty()) return refuse("has an empty lookup table");
+  }
   if (common.gates.empty()) return refuse("has no gates");
   for (const gates::GateRef& gate : common.gates) {
     LX_TRY_STATUS(check_gate_fits(*gate, common.config, common.degree_bits()));

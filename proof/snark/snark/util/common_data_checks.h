@@ -30,11 +30,12 @@ inline constexpr uint64_t kMaxReadRandomAccessBits = 32;
 // config.fri_config, hiding equal to zero_knowledge, degree_bits + rate_bits and
 // degree_bits + log2 of the quotient degree factor within kMaxReadDegreeBits, the arity
 // bits folding at most degree_bits and fitting with the cap height into degree_bits +
-// rate_bits, a positive zero-knowledge chunk degree); k_is one per routed wire; at least
-// one gate, each fitting the configuration (check_gate_fits); the selector groups; the
-// counts a build derives (quotient_degree_factor, num_gate_constraints, num_partial_products,
-// num_lookup_polys, num_lookup_selectors, num_constants); tables needing at least 3 routed
-// wires and a factor of 2; and the opened polynomial counts fitting in 64 bits.
+// rate_bits, a positive zero-knowledge chunk degree); k_is one per routed wire; no empty
+// lookup table; at least one gate, each fitting the configuration (check_gate_fits); the
+// selector groups; tables needing at least 3 routed wires and a factor of 2; the counts a
+// build derives (num_gate_constraints, num_partial_products, num_lookup_polys,
+// num_lookup_selectors, num_constants); and the opened polynomial counts fitting in 64
+// bits.
 platform::Status check_built_shape(const plonk::CommonCircuitData& common);
 
 // add_gate's tests for one gate of a circuit of 2^degree_bits rows: every size parameter

@@ -133,15 +133,13 @@ IoResult<gates::SelectorsInfo> read_selectors(Buffer& in) {
   return info;
 }
 
-// Every table read as a new shared handle; an empty table is refused, since no build can
-// place one and the prover and verifier would stop on it.
+// Every table read as a new shared handle (an empty one is refused with the other checks).
 IoResult<std::vector<gates::LookupTable>> read_luts(Buffer& in) {
   LX_TRY_ASSIGN(const size_t count, in.read_count(kLutMinBytes));
   std::vector<gates::LookupTable> luts;
   luts.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     LX_TRY_ASSIGN(std::vector<gates::LookupEntry> entries, in.read_lut());
-    if (entries.empty()) return IoError();
     luts.push_back(std::make_shared<const std::vector<gates::LookupEntry>>(std::move(entries)));
   }
   return luts;
