@@ -206,6 +206,17 @@ void CircuitBuilder::set_row_constant(uint64_t row, uint64_t constant_index, F v
   platform::at_checked(instance.row_constants, constant_index) = value;
 }
 
+uint64_t CircuitBuilder::add_lookup_table(std::vector<gates::LookupEntry> entries) {
+  if (entries.empty()) platform::fatal(gates::kEmptyLutMessage);
+  s_.luts.push_back(std::make_shared<const std::vector<gates::LookupEntry>>(std::move(entries)));
+  s_.lookup_pairs_by_table.emplace_back();
+  return s_.luts.size() - 1;
+}
+
+void CircuitBuilder::add_lookup(uint64_t table, Target input, Target output) {
+  platform::at_checked(s_.lookup_pairs_by_table, table).emplace_back(input, output);
+}
+
 std::pair<uint64_t, uint64_t> CircuitBuilder::take_open_slot(const gates::GateRef& gate, const std::vector<F>& key,
                                                              std::span<const F> constants) {
   auto [entry, fresh] = s_.open_slots.try_emplace(gate);

@@ -22,7 +22,7 @@
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/gadgets/operation_keys.h"
 #include "proof/snark/snark/gates/gate.h"
-#include "proof/snark/snark/gates/lookup_table.h"
+#include "proof/snark/snark/gates/lookup_table_data.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/target.h"
@@ -163,6 +163,12 @@ class CircuitBuilder {
   // row with `constants` when none is free. A row is closed once its last operation is taken.
   std::pair<uint64_t, uint64_t> take_open_slot(const gates::GateRef& gate, const std::vector<F>& key,
                                                std::span<const F> constants);
+
+  // Lookup tables: registers a table under the next table number and returns the number (an
+  // empty table stops with "Empty LUTs are not supported."); records that `output` is the
+  // table's output for `input`, a lookup that the build places in a lookup row.
+  uint64_t add_lookup_table(std::vector<gates::LookupEntry> entries);
+  void add_lookup(uint64_t table, Target input, Target output);
 
   // State that gadgets and the build extend.
   auto& base_operation_memo() { return s_.base_operation_memo; }
