@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -128,7 +129,8 @@ inline std::vector<ExtensionTarget> as_extensions(std::span<const Target> target
 // element into bits, a cap selection, a coset selection and the interpolation of that
 // coset, a query point from index bits, a Merkle climb, a base and an extension reduction
 // and a division. The pool's oldest entries give way to the unit's outputs.
-inline void add_gadget_unit(snark::plonk::CircuitBuilder& builder, std::vector<Target>& pool) {
+inline void add_gadget_unit(snark::plonk::CircuitBuilder& builder, std::vector<Target>& pool,
+                            std::optional<uint64_t> lookup_table) {
   using F = snark_field::GoldilocksField;
   namespace gadgets = snark::gadgets;
   constexpr uint64_t kCapBits = 5, kArityBits = 3, kClimbs = 3, kIndexBits = 16;
@@ -165,6 +167,12 @@ inline void add_gadget_unit(snark::plonk::CircuitBuilder& builder, std::vector<T
   for (const ExtensionTarget& e : {reduced, quotient}) outputs.insert(outputs.end(), e.components.begin(), e.components.end());
   outputs.push_back(picked);
   outputs.push_back(x);
+  if (lookup_table.has_value()) {
+    // A table entry looked up at a 4-bit index (below the table's length).
+    const Target looked_up = builder.add_virtual_target();
+    builder.add_lookup(*lookup_table, gadgets::le_sum(builder, std::span(bits).subspan(kIndexBits, 4)), looked_up);
+    outputs.push_back(looked_up);
+  }
   pool.erase(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(outputs.size()));
   pool.insert(pool.end(), outputs.begin(), outputs.end());
 }
@@ -174,13 +182,21 @@ inline void add_gadget_unit(snark::plonk::CircuitBuilder& builder, std::vector<T
 // Gadget units until the rows pass half of 2^degree_bits, the last pool digest as the four
 // public inputs; the built circuit has exactly 2^degree_bits rows (a stop otherwise), or
 // at least that many under zero knowledge, whose blinding may ask for more.
-inline InnerCircuit build_inner_circuit(const snark::plonk::CircuitConfig& config, uint64_t degree_bits) {
+// With `with_lookups`, a table of the squares of 0 .. 25 and one lookup per unit.
+inline InnerCircuit build_inner_circuit(const snark::plonk::CircuitConfig& config, uint64_t degree_bits,
+                                        bool with_lookups = false) {
   snark::plonk::CircuitBuilder builder(config);
+  std::optional<uint64_t> table;
+  if (with_lookups) {
+    std::vector<snark::gates::LookupEntry> squares;
+    for (uint16_t e = 0; e < 26; ++e) squares.emplace_back(e, static_cast<uint16_t>(e * e));
+    table = builder.add_lookup_table(std::move(squares));
+  }
   InnerCircuit inner;
   inner.inputs = builder.add_virtual_targets(kInnerPoolSize);
   std::vector<snark::iop::Target> pool = inner.inputs;
   const uint64_t half = uint64_t{1} << (degree_bits - 1);
-  while (builder.num_gates() <= half) recursion_detail::add_gadget_unit(builder, pool);
+  while (builder.num_gates() <= half) recursion_detail::add_gadget_unit(builder, pool, table);
   const std::vector<snark::iop::Target> digest = snark::hash::hash_n_to_m_no_pad(builder, pool);
   for (uint64_t i = 0; i < kInnerPublicInputs; ++i) builder.add_public_input(digest[i]);
   inner.data = std::make_unique<snark::plonk::CircuitData<InnerConfig>>(
@@ -225,8 +241,8 @@ struct InnerProofCase {
 };
 
 inline InnerProofCase make_inner_case(const snark::plonk::CircuitConfig& config, uint64_t degree_bits,
-                                      uint64_t seed = 1) {
-  InnerProofCase c{build_inner_circuit(config, degree_bits), {}};
+                                      uint64_t seed = 1, bool with_lookups = false) {
+  InnerProofCase c{build_inner_circuit(config, degree_bits, with_lookups), {}};
   c.proof = prove_inner(c.circuit, seed);
   return c;
 }

@@ -1,5 +1,6 @@
 // The in-circuit transcript of real inner proofs against the native replay: every
-// challenge, for inner circuits with and without folding steps and with zero knowledge.
+// challenge, for inner circuits with and without folding steps, with zero knowledge and
+// with a lookup table.
 #include "proof/snark/snark/plonk/get_challenges_circuit.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ using FE = snark_field::QuadraticExtension;
 struct InnerVariant {
   const char* name;
   snark::plonk::CircuitConfig config;
+  bool with_lookups = false;
 };
 
 std::vector<InnerVariant> inner_variants() {
@@ -30,7 +32,10 @@ std::vector<InnerVariant> inner_variants() {
   no_steps.fri_config.reduction_strategy = snark::fri::FriReductionStrategy::fixed({});
   snark::plonk::CircuitConfig zero_knowledge = base;
   zero_knowledge.zero_knowledge = true;
-  return {{"folding steps", base}, {"no folding steps", no_steps}, {"zero knowledge", zero_knowledge}};
+  return {{"folding steps", base},
+          {"no folding steps", no_steps},
+          {"zero knowledge", zero_knowledge},
+          {"lookup table", base, true}};
 }
 
 // The challenge targets of one get_challenges call on the inner proof targets, with the
@@ -88,7 +93,7 @@ std::vector<uint64_t> ext_values(const snark::iop::PartitionWitness& w, std::spa
 TEST(GetChallengesCircuit, EveryChallengeOfARealInnerProofEqualsTheNativeReplay) {
   for (const InnerVariant& variant : inner_variants()) {
     SCOPED_TRACE(variant.name);
-    const lx_test::InnerProofCase inner = lx_test::make_inner_case(variant.config, 8);
+    const lx_test::InnerProofCase inner = lx_test::make_inner_case(variant.config, 8, 1, variant.with_lookups);
     ASSERT_TRUE(snark::plonk::verify<lx_test::InnerConfig>(inner.proof, inner.verifier(), inner.common()).ok());
     const snark::plonk::ProofChallenges native = inner.native_challenges();
     TranscriptCircuit circuit = transcript_circuit(inner);
@@ -98,7 +103,8 @@ TEST(GetChallengesCircuit, EveryChallengeOfARealInnerProofEqualsTheNativeReplay)
       EXPECT_EQ(values(w, c->perm_betas), canonical(std::span<const F>(native.betas)));
       EXPECT_EQ(values(w, c->perm_gammas), canonical(std::span<const F>(native.gammas)));
       EXPECT_EQ(values(w, c->quotient_alphas), canonical(std::span<const F>(native.alphas)));
-      EXPECT_TRUE(c->lookup_deltas.empty());
+      EXPECT_EQ(values(w, c->lookup_deltas), canonical(std::span<const F>(native.deltas)));
+      EXPECT_EQ(c->lookup_deltas.empty(), !variant.with_lookups);
       EXPECT_EQ(ext_values(w, std::span(&c->opening_zeta, 1)), canonical(std::span<const FE>(&native.zeta, 1)));
       const auto& fri = c->fri_challenges;
       EXPECT_EQ(ext_values(w, std::span(&fri.combine_alpha, 1)),

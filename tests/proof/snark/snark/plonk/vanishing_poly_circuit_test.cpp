@@ -22,9 +22,11 @@ using snark::iop::Target;
 using F = snark_field::GoldilocksField;
 using FE = snark_field::QuadraticExtension;
 
-TEST(VanishingPolyCircuit, EqualsTheNativeEvaluationOfARealProofAtItsZeta) {
+void check_against_native(bool with_lookups) {
   const lx_test::RecursionSizes sizes = lx_test::ci_recursion_sizes();
-  const lx_test::InnerProofCase inner = lx_test::make_inner_case(sizes.inner_config, sizes.inner_degree_bits);
+  const lx_test::InnerProofCase inner =
+      lx_test::make_inner_case(sizes.inner_config, sizes.inner_degree_bits, 1, with_lookups);
+  ASSERT_EQ(inner.common().num_lookup_polys != 0, with_lookups);
   const snark::plonk::CommonCircuitData& common = inner.common();
   const snark::plonk::ProofChallenges challenges = inner.native_challenges();
   std::vector<F> alphas = challenges.alphas;
@@ -46,10 +48,11 @@ TEST(VanishingPolyCircuit, EqualsTheNativeEvaluationOfARealProofAtItsZeta) {
   const std::vector<Target> betas = builder.add_virtual_targets(challenges.betas.size());
   const std::vector<Target> gammas = builder.add_virtual_targets(challenges.gammas.size());
   const std::vector<Target> alpha_targets = builder.add_virtual_targets(alphas.size());
+  const std::vector<Target> deltas = builder.add_virtual_targets(challenges.deltas.size());
   const snark::plonk::EvaluationTargets vars{o.constants, o.wires, &pi_hash};
   const std::vector<ExtensionTarget> values = snark::plonk::eval_vanishing_poly_circuit(
       builder, common, zeta, zeta_pow_deg, vars, o.z_values, o.z_values_next, o.lookup_z_values,
-      o.lookup_z_values_next, o.partial_products, o.sigma_values, betas, gammas, alpha_targets, {});
+      o.lookup_z_values_next, o.partial_products, o.sigma_values, betas, gammas, alpha_targets, deltas);
   ASSERT_EQ(values.size(), alphas.size());
   EXPECT_TRUE(builder.state().context_tree.is_open());
 
@@ -59,6 +62,7 @@ TEST(VanishingPolyCircuit, EqualsTheNativeEvaluationOfARealProofAtItsZeta) {
   ASSERT_TRUE(pw.set_target_arr(betas, challenges.betas).ok());
   ASSERT_TRUE(pw.set_target_arr(gammas, challenges.gammas).ok());
   ASSERT_TRUE(pw.set_target_arr(alpha_targets, alphas).ok());
+  ASSERT_TRUE(pw.set_target_arr(deltas, challenges.deltas).ok());
   const auto data = lx_test::build_circuit(std::move(builder));
   const snark::iop::PartitionWitness w = lx_test::generate(*data, pw);
 
@@ -70,5 +74,9 @@ TEST(VanishingPolyCircuit, EqualsTheNativeEvaluationOfARealProofAtItsZeta) {
       op.sigmas, challenges.betas, challenges.gammas, alphas, challenges.deltas);
   for (size_t j = 0; j < alphas.size(); ++j) EXPECT_EQ(w.get_extension_target(values[j]), expected[j]) << "alpha " << j;
 }
+
+TEST(VanishingPolyCircuit, EqualsTheNativeEvaluationOfARealProofAtItsZeta) { check_against_native(false); }
+
+TEST(VanishingPolyCircuit, WithALookupTableEqualsTheNativeEvaluation) { check_against_native(true); }
 
 }  // namespace

@@ -157,6 +157,31 @@ TEST_F(RecursionExample, EveryTamperedInnerProofLeavesTheOuterCircuitUnsatisfiab
   }
 }
 
+TEST(RecursionWithLookups, AnInnerProofWithALookupTableSatisfiesTheOuterCircuit) {
+  const lx_test::RecursionSizes sizes = lx_test::ci_recursion_sizes();
+  const lx_test::InnerProofCase inner =
+      lx_test::make_inner_case(sizes.inner_config, sizes.inner_degree_bits, 1, /*with_lookups=*/true);
+  ASSERT_NE(inner.common().num_lookup_polys, 0u);
+  const lx_test::OuterCircuit outer = lx_test::build_outer_circuit(sizes.outer_config, inner.common());
+  auto pw = outer.witness(inner.proof, inner.verifier());
+  ASSERT_TRUE(pw.ok()) << pw.error().message();
+  for (const bool tampered : {false, true}) {
+    snark::iop::PartialWitness inputs = pw.value();
+    if (tampered) {
+      auto proof = inner.proof;
+      proof.proof.openings.lookup_zs[0] += FE::ONE;
+      inputs = outer.witness(proof, inner.verifier()).value();
+    }
+    auto generated = snark::iop::generate_partial_witness<OuterConfig>(inputs, outer.data->prover_part,
+                                                                       outer.data->common, false);
+    ASSERT_TRUE(generated.ok()) << generated.error().message();
+    const auto violation = lx_test::check_satisfiability(
+        *outer.data, std::move(generated).value().witness.full_witness(),
+        lx_test::OuterCircuit::public_inputs(inner.proof, inner.verifier()));
+    EXPECT_EQ(violation.has_value(), tampered);
+  }
+}
+
 TEST(RecursiveVerifierShapes, ProofTargetsFollowTheInnerCommonData) {
   const lx_test::RecursionSizes sizes = lx_test::ci_recursion_sizes();
   const lx_test::InnerCircuit inner = lx_test::build_inner_circuit(sizes.inner_config, sizes.inner_degree_bits);
