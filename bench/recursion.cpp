@@ -60,10 +60,18 @@ void gather(const snark::util::ContextTree& node, uint64_t num_gates, ContextRow
   for (const snark::util::ContextTree& child : node.children()) gather(child, num_gates, into.children[child.name()]);
 }
 
+// Long gate ids (weights and type parameters) cut at their parameter list.
+std::string short_name(const std::string& name) {
+  constexpr size_t kLongName = 60;
+  if (name.size() <= kLongName) return name;
+  const size_t cut = std::min(name.find(" {"), name.find('('));
+  return cut == std::string::npos ? name.substr(0, kLongName) + " ..." : name.substr(0, cut) + " ... constraints";
+}
+
 void print_rows(const std::string& name, const ContextRows& rows, size_t depth) {
   std::printf("[bench] %*s%6lu rows", static_cast<int>(2 * depth), "", static_cast<unsigned long>(rows.rows));
   if (rows.count > 1) std::printf(" (%lu x %.1f)", static_cast<unsigned long>(rows.count), double(rows.rows) / rows.count);
-  std::printf("  %s\n", name.c_str());
+  std::printf("  %s\n", short_name(name).c_str());
   if (depth + 1 >= kPrintDepth) return;
   uint64_t inside = 0;
   for (const auto& [child_name, child] : rows.children) {

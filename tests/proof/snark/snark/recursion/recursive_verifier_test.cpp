@@ -1,4 +1,3 @@
-// ctest-labels: slow
 // The recursion example end to end at CI sizes: an inner Poseidon proof verified inside a
 // zero-knowledge Blake3 outer circuit. The outer witness satisfies every constraint and
 // its proof verifies natively in compact form; a second inner proof of the same circuit
