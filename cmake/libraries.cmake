@@ -42,12 +42,15 @@ lx_publish(blake3_raw INTERFACE blake3_raw blake3_raw)
 target_link_libraries(blake3_raw INTERFACE blake3)
 
 # ---- The proof library ----
+# nettle (nettle-dev) supplies the Keccak-f[1600] permutation behind the lookup-table hash.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 # Its own sources see the whole tree; its users see only what it publishes.
 file(GLOB_RECURSE LX_PROOF_SOURCES CONFIGURE_DEPENDS ${LX_ROOT}/proof/*.cpp)
 lx_mark_avx2(LX_PROOF_SOURCES)
 add_library(lumivex_proof STATIC ${LX_PROOF_SOURCES})
 target_include_directories(lumivex_proof PRIVATE ${LX_ROOT})
-target_link_libraries(lumivex_proof PUBLIC blake3_raw TBB::tbb Boost::headers Threads::Threads)
+target_link_libraries(lumivex_proof PUBLIC blake3_raw TBB::tbb Boost::headers Threads::Threads PkgConfig::NETTLE)
 # The seed salts are shared with the pool's verifier; the proof library binds roots with them.
 target_compile_definitions(lumivex_proof PRIVATE LX_SEED_SALT_A_HEX="${LX_SEED_SALT_A_HEX}"
                                                  LX_SEED_SALT_B_HEX="${LX_SEED_SALT_B_HEX}")

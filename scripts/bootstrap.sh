@@ -10,7 +10,7 @@ jobs=$(nproc)
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   librust-blake3-dev b3sum ocl-icd-opencl-dev opencl-headers pocl-opencl-icd clinfo
-  libtbb-dev libboost-dev python3 clang libclang-rt-14-dev)
+  libtbb-dev libboost-dev nettle-dev python3 clang libclang-rt-14-dev)
 # The tuned CPU GEMM and FFTW are only the benchmarks' yardsticks.
 [ "$mode" = test ] && packages+=(libdnnl-dev libfftw3-dev)
 

@@ -99,7 +99,7 @@ std::pair<std::vector<SelectorColumn>, SelectorsInfo> selector_polynomials(std::
 std::vector<SelectorColumn> selectors_lookup(std::span<const GateRef>, std::span<const GateInstance> rows,
                                              std::span<const plonk::LookupTableRows> lookup_rows) {
   const uint64_t n = rows.size();
-  std::vector<SelectorColumn> columns(4, SelectorColumn::zero(n));
+  std::vector<SelectorColumn> columns(kFixedLookupSelectors, SelectorColumn::zero(n));
   for (const plonk::LookupTableRows& table : lookup_rows) {
     set_ones(columns[0], table.first_table_row, table.last_table_row);
     if (table.first_table_row > table.first_lookup_row) {

@@ -52,7 +52,10 @@ std::pair<std::vector<SelectorColumn>, SelectorsInfo> selector_polynomials(std::
                                                                             std::span<const GateInstance> rows,
                                                                             uint64_t max_degree);
 
-// The four lookup selector columns over rows.size() rows: the table rows, the lookup rows,
+// The lookup selector columns before the one per table.
+inline constexpr uint64_t kFixedLookupSelectors = 4;
+
+// The kFixedLookupSelectors lookup selector columns over rows.size() rows: the table rows, the lookup rows,
 // the row after each table, the first lookup row of each table (ones on zeros).
 std::vector<SelectorColumn> selectors_lookup(std::span<const GateRef> gates, std::span<const GateInstance> rows,
                                              std::span<const plonk::LookupTableRows> lookup_rows);

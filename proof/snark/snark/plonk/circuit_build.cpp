@@ -210,14 +210,6 @@ typename C::Hash circuit_digest(const hash::MerkleCap<typename C::Hasher>& cap,
   return H::hash_no_pad(elements);
 }
 
-// Step 25: the lookup polynomials of a circuit with tables.
-uint64_t num_lookup_polys(const CircuitConfig& config, bool has_tables) {
-  if (!has_tables) return 0;
-  const uint64_t per_row = config.num_routed_wires / 2;
-  const uint64_t degree = config.max_quotient_degree_factor - 1;
-  return platform::checked_div(per_row + degree - 1, degree) + 1;
-}
-
 }  // namespace
 
 template <GenericConfig C>

@@ -74,6 +74,27 @@ ExtensionTarget CircuitBuilder::add_virtual_extension_target() {
   return ExtensionTarget{{c0, c1}};
 }
 
+std::vector<ExtensionTarget> CircuitBuilder::add_virtual_extension_targets(uint64_t n) {
+  std::vector<ExtensionTarget> targets;
+  targets.reserve(n);
+  for (uint64_t i = 0; i < n; ++i) targets.push_back(add_virtual_extension_target());
+  return targets;
+}
+
+hash::HashOutTarget CircuitBuilder::add_virtual_hash() {
+  hash::HashOutTarget out;
+  for (Target& t : out.elements) t = add_virtual_target();
+  return out;
+}
+
+hash::MerkleCapTarget CircuitBuilder::add_virtual_cap(uint64_t cap_height) {
+  hash::MerkleCapTarget cap;
+  const uint64_t n = uint64_t{1} << cap_height;
+  cap.digests.reserve(n);
+  for (uint64_t i = 0; i < n; ++i) cap.digests.push_back(add_virtual_hash());
+  return cap;
+}
+
 std::array<Target, 4> CircuitBuilder::add_virtual_public_input_arr() {
   std::array<Target, kPublicInputArity> targets;
   for (Target& t : targets) {
@@ -183,6 +204,17 @@ uint64_t CircuitBuilder::add_gate(const gates::GateRef& gate, std::vector<F> con
 void CircuitBuilder::set_row_constant(uint64_t row, uint64_t constant_index, F value) {
   gates::GateInstance& instance = platform::at_checked(s_.rows, row);
   platform::at_checked(instance.row_constants, constant_index) = value;
+}
+
+uint64_t CircuitBuilder::add_lookup_table(std::vector<gates::LookupEntry> entries) {
+  if (entries.empty()) platform::fatal(gates::kEmptyLutMessage);
+  s_.luts.push_back(std::make_shared<const std::vector<gates::LookupEntry>>(std::move(entries)));
+  s_.lookup_pairs_by_table.emplace_back();
+  return s_.luts.size() - 1;
+}
+
+void CircuitBuilder::add_lookup(uint64_t table, Target input, Target output) {
+  platform::at_checked(s_.lookup_pairs_by_table, table).emplace_back(input, output);
 }
 
 std::pair<uint64_t, uint64_t> CircuitBuilder::take_open_slot(const gates::GateRef& gate, const std::vector<F>& key,

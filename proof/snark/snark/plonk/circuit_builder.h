@@ -22,7 +22,7 @@
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/gadgets/operation_keys.h"
 #include "proof/snark/snark/gates/gate.h"
-#include "proof/snark/snark/gates/lookup_table.h"
+#include "proof/snark/snark/gates/lookup_table_data.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/target.h"
@@ -103,6 +103,10 @@ class CircuitBuilder {
   Target add_virtual_target();
   std::vector<Target> add_virtual_targets(uint64_t n);
   ExtensionTarget add_virtual_extension_target();
+  std::vector<ExtensionTarget> add_virtual_extension_targets(uint64_t n);
+  // Four virtual targets as a digest; a cap of 2^cap_height such digests.
+  hash::HashOutTarget add_virtual_hash();
+  hash::MerkleCapTarget add_virtual_cap(uint64_t cap_height);
   // Four consecutive virtual targets, each registered as a public input in order.
   std::array<Target, 4> add_virtual_public_input_arr();
   // The target's position in public_inputs is its public-input index in every proof.
@@ -160,6 +164,12 @@ class CircuitBuilder {
   std::pair<uint64_t, uint64_t> take_open_slot(const gates::GateRef& gate, const std::vector<F>& key,
                                                std::span<const F> constants);
 
+  // Lookup tables: registers a table under the next table number and returns the number (an
+  // empty table stops with "Empty LUTs are not supported."); records that `output` is the
+  // table's output for `input`, a lookup that the build places in a lookup row.
+  uint64_t add_lookup_table(std::vector<gates::LookupEntry> entries);
+  void add_lookup(uint64_t table, Target input, Target output);
+
   // State that gadgets and the build extend.
   auto& base_operation_memo() { return s_.base_operation_memo; }
   auto& extension_operation_memo() { return s_.extension_operation_memo; }
@@ -176,6 +186,23 @@ class CircuitBuilder {
 
   State s_;
   std::shared_ptr<const std::string> context_name_;  // s_.context_tree's open stack
+};
+
+// A named context for the lifetime of the scope: pushed on construction, popped on
+// destruction, so that the rows added inside are counted under `name`.
+class ContextScope {
+ public:
+  ContextScope(CircuitBuilder& builder, const std::string& name,
+               platform::LogLevel level = platform::LogLevel::kDebug)
+      : builder_(builder) {
+    builder_.push_context(name, level);
+  }
+  ~ContextScope() { builder_.pop_context(); }
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+
+ private:
+  CircuitBuilder& builder_;
 };
 
 // A gate identifier as a quoted string, with quotes, backslashes and control characters

@@ -2,6 +2,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/types.h"
+#include "proof/snark/snark/util/serialization.h"
 
 namespace snark::plonk {
 namespace {
@@ -27,16 +28,6 @@ bool same_tables(const std::vector<gates::LookupTable>& a, const std::vector<gat
   return true;
 }
 
-std::string table_text(const gates::LookupTable& table) {
-  std::string text = "[";
-  if (table) {
-    for (size_t i = 0; i < table->size(); ++i) {
-      text += (i ? ", (" : "(") + std::to_string((*table)[i].first) + ", " + std::to_string((*table)[i].second) + ")";
-    }
-  }
-  return text + "]";
-}
-
 template <class T, class Show>
 std::string list_text(const std::vector<T>& items, Show show) {
   std::string text = "[";
@@ -58,6 +49,13 @@ std::string to_string(const CircuitConfig& c) {
          ", fri_config: " + fri::to_string(c.fri_config) + " }";
 }
 
+uint64_t num_lookup_polys(const CircuitConfig& config, bool has_tables) {
+  if (!has_tables) return 0;
+  const uint64_t per_row = config.num_routed_wires / 2;
+  const uint64_t degree = config.max_quotient_degree_factor - 1;
+  return platform::checked_div(per_row + degree - 1, degree) + 1;
+}
+
 uint64_t quotient_chunk_blinding_degree(const fri::FriConfig& config, const fri::FriParams& params) {
   platform::assert_that(params.degree_bits < kShiftBits, "degree_bits < 64");
   uint64_t arity_sum = 0, folded_away = 0;
@@ -67,7 +65,14 @@ uint64_t quotient_chunk_blinding_degree(const fri::FriConfig& config, const fri:
     folded_away += (uint64_t{1} << a) - 1;
   }
   const uint64_t final_degree = (uint64_t{1} << params.degree_bits) >> (arity_sum % kShiftBits);
-  return 4 * (final_degree + folded_away * config.num_query_rounds) + 4;
+  // Huge round counts (data read from bytes) saturate instead of wrapping to a small degree.
+  uint64_t spread = 0, degree = 0;
+  if (__builtin_mul_overflow(folded_away, config.num_query_rounds, &spread) ||
+      __builtin_add_overflow(final_degree, spread, &degree) || __builtin_mul_overflow(degree, uint64_t{4}, &degree) ||
+      __builtin_add_overflow(degree, uint64_t{4}, &degree)) {
+    return UINT64_MAX;
+  }
+  return degree;
 }
 
 uint64_t CommonCircuitData::degree() const {
@@ -151,12 +156,38 @@ std::string to_string(const CommonCircuitData& c) {
          ", num_partial_products: " + std::to_string(c.num_partial_products) +
          ", num_lookup_polys: " + std::to_string(c.num_lookup_polys) +
          ", num_lookup_selectors: " + std::to_string(c.num_lookup_selectors) +
-         ", luts: " + list_text(c.luts, table_text) + " }";
+         ", luts: " + list_text(c.luts, gates::lut_text) + " }";
 }
 
 template <GenericConfig C>
 VerifierCircuitData<C> CircuitData<C>::verifier_data() const {
   return VerifierCircuitData<C>{verifier_part, common};
+}
+
+platform::Result<std::vector<uint8_t>> CommonCircuitData::to_bytes(const GateSerializer& gate_serializer) const {
+  util::serialization::Write out;
+  LX_TRY_STATUS(out.write_common_circuit_data(*this, gate_serializer));
+  return out.take();
+}
+
+platform::Result<CommonCircuitData> CommonCircuitData::from_bytes(std::vector<uint8_t> bytes,
+                                                                  const GateSerializer& gate_serializer) {
+  util::serialization::Buffer buffer(bytes);
+  return buffer.read_common_circuit_data(gate_serializer);
+}
+
+template <GenericConfig C>
+platform::Result<std::vector<uint8_t>> VerifierCircuitData<C>::to_bytes(const GateSerializer& gate_serializer) const {
+  util::serialization::Write out;
+  LX_TRY_STATUS(out.write_verifier_circuit_data<C>(*this, gate_serializer));
+  return out.take();
+}
+
+template <GenericConfig C>
+platform::Result<VerifierCircuitData<C>> VerifierCircuitData<C>::from_bytes(std::vector<uint8_t> bytes,
+                                                                            const GateSerializer& gate_serializer) {
+  util::serialization::Buffer buffer(bytes);
+  return buffer.read_verifier_circuit_data<C>(gate_serializer);
 }
 
 template struct VerifierOnlyCircuitData<PoseidonGoldilocksConfig>;

@@ -20,7 +20,7 @@
 #include "proof/snark/snark/fri/oracle.h"
 #include "proof/snark/snark/fri/structure.h"
 #include "proof/snark/snark/gates/gate.h"
-#include "proof/snark/snark/gates/lookup_table.h"
+#include "proof/snark/snark/gates/lookup_table_data.h"
 #include "proof/snark/snark/gates/selectors.h"
 #include "proof/snark/snark/hash/hash_targets.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
@@ -28,8 +28,11 @@
 #include "proof/snark/snark/iop/target.h"
 #include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/util/range.h"
+#include "proof/snark/snark/util/serialization.h"
 
 namespace snark::plonk {
+
+using util::serialization::gate_serialization::GateSerializer;
 
 struct CircuitConfig {
   uint64_t num_wires = 0;         // columns of the wire table
@@ -60,8 +63,13 @@ struct LookupTableRows {
 using LookupPairs = std::vector<std::pair<iop::Target, iop::Target>>;
 
 // 4·((2^degree_bits >> A) + S·num_query_rounds) + 4, with S = Σ(2^a − 1) and A = Σa over the
-// reduction arity bits a of `params` (A taken modulo 64).
+// reduction arity bits a of `params` (A taken modulo 64); a value beyond 64 bits saturates.
 uint64_t quotient_chunk_blinding_degree(const fri::FriConfig& config, const fri::FriParams& params);
+
+// The lookup polynomials per challenge: 0 without tables, else
+// ceil((num_routed_wires / 2) / (max_quotient_degree_factor − 1)) + 1 (a factor of 1 is the
+// division-by-zero stop).
+uint64_t num_lookup_polys(const CircuitConfig& config, bool has_tables);
 
 // The batch order of a circuit's four committed oracles.
 inline constexpr size_t kConstantsSigmasOracle = 0;
@@ -106,6 +114,14 @@ struct CommonCircuitData {
   // The oracles with the batches at zeta and at g·zeta, g the extension's primitive
   // 2^degree_bits-th root of unity (degree_bits above 33 stops).
   fri::FriInstanceInfo get_fri_instance(snark_field::QuadraticExtension zeta) const;
+
+  // The bytes of Write::write_common_circuit_data; IoError when the serializer refuses a
+  // gate.
+  platform::Result<std::vector<uint8_t>> to_bytes(const GateSerializer& gate_serializer) const;
+  // Takes the bytes over and reads them from position 0 with Buffer::read_common_circuit_data
+  // (bytes after the data are left unread); IoError for bytes it refuses.
+  static platform::Result<CommonCircuitData> from_bytes(std::vector<uint8_t> bytes,
+                                                        const GateSerializer& gate_serializer);
 
   // Every field; gates by id, k_is by canonical value, tables by content.
   friend bool operator==(const CommonCircuitData& a, const CommonCircuitData& b);
@@ -160,6 +176,14 @@ template <GenericConfig C>
 struct VerifierCircuitData {
   VerifierOnlyCircuitData<C> verifier_part;
   CommonCircuitData common;
+
+  // As CommonCircuitData's, with Write::write_verifier_circuit_data and
+  // Buffer::read_verifier_circuit_data.
+  platform::Result<std::vector<uint8_t>> to_bytes(const GateSerializer& gate_serializer) const;
+  static platform::Result<VerifierCircuitData> from_bytes(std::vector<uint8_t> bytes,
+                                                          const GateSerializer& gate_serializer);
+
+  friend bool operator==(const VerifierCircuitData&, const VerifierCircuitData&) = default;
 };
 
 template <GenericConfig C>

@@ -13,7 +13,7 @@
 #include "proof/platform/error.h"
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
-#include "proof/snark/snark/gates/lookup_table.h"
+#include "proof/snark/snark/gates/lookup_table_data.h"
 #include "proof/snark/snark/hash/hash_targets.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
@@ -23,16 +23,24 @@
 
 namespace snark::plonk {
 struct OpeningSet;
+struct CommonCircuitData;
 template <GenericConfig C>
 struct Proof;
+template <GenericConfig C>
+struct VerifierCircuitData;
 }  // namespace snark::plonk
 
 namespace snark::fri {
+struct FriConfig;
 template <plonk::GenericConfig C>
 struct FriProof;
 }  // namespace snark::fri
 
 namespace snark::util::serialization {
+
+namespace gate_serialization {
+class GateSerializer;
+}  // namespace gate_serialization
 
 using F = snark_field::GoldilocksField;
 using FE = snark_field::QuadraticExtension;
@@ -120,6 +128,21 @@ class Write {
   template <plonk::GenericConfig C>
   platform::Status write_proof(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles);
 
+  // rate_bits, cap_height, num_query_rounds (u64), proof_of_work_bits (u32), the strategy
+  // tag (0 Fixed, 1 ConstantArityBits, 2 MinSize) and its data: Fixed a u64 list,
+  // ConstantArityBits its two u64, MinSize 0 or 1 followed by the value.
+  void write_fri_config(const fri::FriConfig& config);
+  // The common data's fields in declaration order, the gates last (a count, then each
+  // through the serializer); the first gate the serializer refuses ends the write with
+  // IoError, leaving what was appended.
+  platform::Status write_common_circuit_data(const plonk::CommonCircuitData& common,
+                                             const gate_serialization::GateSerializer& gates);
+  // The cap height h (a cap whose length is not a power of two stops), the cap's 2^h
+  // digests, the circuit digest, then the common data.
+  template <plonk::GenericConfig C>
+  platform::Status write_verifier_circuit_data(const plonk::VerifierCircuitData<C>& data,
+                                               const gate_serialization::GateSerializer& gates);
+
   const std::vector<uint8_t>& bytes() const { return out_.bytes(); }
   std::vector<uint8_t> take() { return out_.take(); }
 
@@ -180,6 +203,18 @@ class Buffer {
   IoResult<hash::MerkleProof<H>> read_merkle_proof();
 
   IoResult<std::vector<gates::LookupEntry>> read_lut();
+
+  // The forms Write produces. A bad strategy tag (3 or more) or MinSize option byte (2 or
+  // more) is IoError.
+  IoResult<fri::FriConfig> read_fri_config();
+  // Reads the fields in order, handing the data read so far to the serializer for each
+  // gate. Then refuses (IoError) data that no build produces and that would break the
+  // prover or verifier (check_built_shape), and empty lookup tables.
+  IoResult<plonk::CommonCircuitData> read_common_circuit_data(const gate_serialization::GateSerializer& gates);
+  // The cap (heights of 32 or more are IoError), the digest and the common data; a cap
+  // other than 2^cap_height digests of the common data's configuration is IoError.
+  template <plonk::GenericConfig C>
+  IoResult<plonk::VerifierCircuitData<C>> read_verifier_circuit_data(const gate_serialization::GateSerializer& gates);
 
   // A count read from the input, checked against the bytes that remain: each element takes
   // at least `min_element_bytes`.

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "proof/snark/snark/plonk/prover.h"
 #include "tests/support/fatal.h"
+#include "tests/support/plonk_fixture.h"
 
 namespace {
 
@@ -248,6 +250,62 @@ TEST(Serialization, CapAndDigestReadsFailOnShortOrImpossibleInput) {
     Buffer b(thirty_one);
     EXPECT_FALSE(b.read_cap_digests<PoseidonHash>(size_t{1} << 40).ok());
   }
+}
+
+// A proof written with the skip list [0] is the proof written with no skip list less exactly
+// oracle 0's data: the constants and sigmas openings after the three caps, and oracle 0's
+// leaf values and Merkle path at the start of every query round.
+template <class C>
+void expect_skip_list_drops_oracle_zero() {
+  auto fixture = lx_test::build_plonk_fixture<C>({.chain_length = 40});
+  snark::util::TimingTree timing;
+  auto proof = snark::plonk::prove_maybe_warmup<C>(fixture.data.prover_part, fixture.data.common, fixture.inputs(),
+                                                   timing);
+  ASSERT_TRUE(proof.ok()) << proof.error().message();
+  const snark::plonk::Proof<C>& p = proof->proof;
+  Write full_out, skipped_out;
+  const std::vector<size_t> none, oracle_zero = {0};
+  ASSERT_TRUE(full_out.write_proof<C>(p, none).ok());
+  ASSERT_TRUE(skipped_out.write_proof<C>(p, oracle_zero).ok());
+  const std::vector<uint8_t>& full = full_out.bytes();
+
+  constexpr size_t kDigest = C::Hasher::Hash::kBytes;
+  const size_t caps = kDigest * (p.wires_cap.len() + p.zs_partial_products_cap.len() + p.quotient_polys_cap.len());
+  const size_t oracle_zero_openings = kFieldExtBytes * (p.openings.constants.size() + p.openings.sigmas.size());
+  ASSERT_GT(oracle_zero_openings, 0u);
+  std::vector<uint8_t> expected(full.begin(), full.begin() + caps);
+  size_t pos = caps + oracle_zero_openings;
+  const size_t rest_of_openings = kFieldExtBytes * (p.openings.wires.size() + 2 * p.openings.zs.size() +
+                                                    2 * p.openings.lookup_zs.size() +
+                                                    p.openings.partial_products.size() +
+                                                    p.openings.quotient_polys.size() + p.openings.random_polys.size());
+  size_t commit_caps = 0;
+  for (const auto& cap : p.opening_proof.commit_phase_merkle_caps) commit_caps += kDigest * cap.len();
+  auto keep = [&](size_t n) {
+    expected.insert(expected.end(), full.begin() + pos, full.begin() + pos + n);
+    pos += n;
+  };
+  keep(rest_of_openings + commit_caps);
+  ASSERT_FALSE(p.opening_proof.query_round_proofs.empty());
+  for (const auto& round : p.opening_proof.query_round_proofs) {
+    const auto& oracles = round.initial_trees_proof.evals_proofs;
+    ASSERT_EQ(oracles.size(), 4u);
+    pos += kFieldBytes * oracles[0].first.size() + 1 + kDigest * oracles[0].second.siblings.size();
+    size_t round_rest = 0;
+    for (size_t i = 1; i < oracles.size(); ++i) {
+      round_rest += kFieldBytes * oracles[i].first.size() + 1 + kDigest * oracles[i].second.siblings.size();
+    }
+    for (const auto& step : round.steps) round_rest += kFieldExtBytes * step.evals.size() + 1 + kDigest * step.merkle_proof.siblings.size();
+    keep(round_rest);
+  }
+  keep(full.size() - pos);
+  EXPECT_EQ(skipped_out.bytes(), expected);
+  EXPECT_LT(skipped_out.bytes().size(), full.size());
+}
+
+TEST(Serialization, TheSkipListDropsExactlyOracleZero) {
+  expect_skip_list_drops_oracle_zero<snark::plonk::Blake3GoldilocksConfig>();
+  expect_skip_list_drops_oracle_zero<snark::plonk::PoseidonGoldilocksConfig>();
 }
 
 }  // namespace

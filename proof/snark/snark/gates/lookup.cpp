@@ -1,0 +1,106 @@
+#include "proof/snark/snark/gates/lookup.h"
+
+#include <memory>
+#include <utility>
+
+#include "proof/snark/snark/plonk/circuit_data.h"
+
+namespace snark::gates {
+namespace {
+
+namespace serialization = ::snark::util::serialization;
+
+std::string lookup_gate_id(uint64_t num_slots, const LutHash& hash) {
+  return "LookupGate {num_slots: " + std::to_string(num_slots) + ", lut_hash: " + platform::byte_list_text(hash) + "}";
+}
+
+}  // namespace
+
+serialization::IoResult<LookupTable> read_lut_reference(serialization::Buffer& src,
+                                                        const plonk::CommonCircuitData& common) {
+  LX_TRY_ASSIGN(const uint64_t index, src.read_usize());
+  if (index >= common.luts.size()) return serialization::IoError();
+  return common.luts[index];
+}
+
+LookupGate::LookupGate(LookupTable lut, uint64_t num_slots, const LutHash& hash)
+    : PackedEvaluableBase(lookup_gate_id(num_slots, hash)), lut_(std::move(lut)), num_slots_(num_slots), hash_(hash) {}
+
+LookupGate LookupGate::new_from_table(const plonk::CircuitConfig& config, LookupTable table) {
+  const LutHash hash = lut_hash(*table);
+  return LookupGate(std::move(table), config.num_routed_wires / kWiresPerSlot, hash);
+}
+
+serialization::IoResult<LookupGate> LookupGate::deserialize(serialization::Buffer& src,
+                                                            const plonk::CommonCircuitData& common) {
+  LX_TRY_ASSIGN(const uint64_t num_slots, src.read_usize());
+  LX_TRY_ASSIGN(LookupTable lut, read_lut_reference(src, common));
+  LX_TRY_ASSIGN(const std::vector<uint8_t> hash_bytes, src.read_bytes(kLutHashBytes));
+  LutHash hash;
+  std::copy(hash_bytes.begin(), hash_bytes.end(), hash.begin());
+  return LookupGate(std::move(lut), num_slots, hash);
+}
+
+platform::Status LookupGate::serialize(serialization::Write& dst, const plonk::CommonCircuitData& common) const {
+  dst.write_usize(num_slots_);
+  dst.write_usize(lut_index(common.luts, lut_));
+  dst.write_bytes(hash_);
+  return platform::ok_status();
+}
+
+std::vector<FE> LookupGate::eval_unfiltered(const plonk::EvaluationVars&) const { return {}; }
+
+void LookupGate::eval_unfiltered_base_packed(const plonk::EvaluationVarsBase&, util::StridedConstraintConsumer&) const {}
+
+std::vector<ExtensionTarget> LookupGate::eval_unfiltered_circuit(plonk::CircuitBuilder&,
+                                                                 const plonk::EvaluationTargets&) const {
+  return {};
+}
+
+std::vector<WitnessGeneratorRef> LookupGate::generators(uint64_t row, std::span<const F>) const {
+  std::vector<WitnessGeneratorRef> gens;
+  gens.reserve(num_slots_);
+  for (uint64_t slot = 0; slot < num_slots_; ++slot) {
+    gens.push_back(std::make_unique<iop::SimpleGeneratorAdapter<LookupGenerator>>(LookupGenerator{row, lut_, slot}));
+  }
+  return gens;
+}
+
+std::string LookupGenerator::debug_text() const {
+  return "LookupGenerator { row: " + std::to_string(row) + ", lut: " + lut_text(lut) +
+         ", slot_nb: " + std::to_string(slot_nb) + " }";
+}
+
+std::vector<iop::Target> LookupGenerator::dependencies() const {
+  return {iop::Target::wire(row, LookupGate::wire_ith_looking_inp(slot_nb))};
+}
+
+platform::Status LookupGenerator::run_once(const iop::PartitionWitness& witness, iop::GeneratedValues& out) const {
+  const uint64_t input = witness.get_target(iop::Target::wire(row, LookupGate::wire_ith_looking_inp(slot_nb)))
+                             .to_canonical_u64();
+  const std::vector<LookupEntry>& table = *lut;
+  const LookupEntry* found = nullptr;
+  // Tables listing input i at entry i answer without a scan.
+  if (input < table.size() && table[input].first == input) {
+    found = &table[input];
+  } else {
+    for (const LookupEntry& entry : table) {
+      if (entry.first == input) {
+        found = &entry;
+        break;
+      }
+    }
+  }
+  if (found == nullptr) return platform::Error(kIncorrectLookupInput);
+  return out.set_target(iop::Target::wire(row, LookupGate::wire_ith_looking_out(slot_nb)),
+                        F::from_canonical_u16(found->second));
+}
+
+platform::Status LookupGenerator::serialize(serialization::Write& dst, const plonk::CommonCircuitData& common) const {
+  dst.write_usize(row);
+  dst.write_usize(slot_nb);
+  dst.write_usize(lut_index(common.luts, lut));
+  return platform::ok_status();
+}
+
+}  // namespace snark::gates

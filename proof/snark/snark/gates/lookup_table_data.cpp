@@ -1,0 +1,47 @@
+#include "proof/snark/snark/gates/lookup_table_data.h"
+
+#include "proof/platform/fatal.h"
+#include "proof/platform/keccak256.h"
+
+namespace snark::gates {
+
+inline constexpr size_t kEntryBytes = 4;
+
+LutHash lut_hash(std::span<const LookupEntry> table) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(kEntryBytes * table.size());
+  for (const auto& [input, output] : table) {
+    for (const uint16_t half : {input, output}) {
+      bytes.push_back(static_cast<uint8_t>(half));
+      bytes.push_back(static_cast<uint8_t>(half >> 8));
+    }
+  }
+  return platform::keccak256(bytes);
+}
+
+std::string lut_text(const LookupTable& table) {
+  std::string text = "[";
+  if (table) {
+    for (size_t i = 0; i < table->size(); ++i) {
+      const auto& [input, output] = (*table)[i];
+      text += (i ? ", (" : "(") + std::to_string(input) + ", " + std::to_string(output) + ")";
+    }
+  }
+  return text + "]";
+}
+
+std::optional<size_t> find_lut(std::span<const LookupTable> luts, const LookupTable& table) {
+  for (size_t i = 0; i < luts.size(); ++i) {
+    if (luts[i] == table) return i;
+    if (luts[i] && table && *luts[i] == *table) return i;
+  }
+  return std::nullopt;
+}
+
+uint64_t lut_index(std::span<const LookupTable> luts, const LookupTable& table) {
+  const std::optional<size_t> index = find_lut(luts, table);
+  if (!index.has_value()) platform::fatal(kLutNotFoundMessage);
+  return *index;
+}
+
+}  // namespace snark::gates

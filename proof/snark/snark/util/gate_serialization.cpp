@@ -1,0 +1,105 @@
+#include "proof/snark/snark/util/gate_serialization.h"
+
+#include <array>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+
+#include "proof/platform/log.h"
+#include "proof/snark/snark/gates/arithmetic_base.h"
+#include "proof/snark/snark/gates/arithmetic_extension.h"
+#include "proof/snark/snark/gates/base_sum.h"
+#include "proof/snark/snark/gates/constant.h"
+#include "proof/snark/snark/gates/coset_interpolation.h"
+#include "proof/snark/snark/gates/exponentiation.h"
+#include "proof/snark/snark/gates/lookup.h"
+#include "proof/snark/snark/gates/lookup_table.h"
+#include "proof/snark/snark/gates/multiplication_extension.h"
+#include "proof/snark/snark/gates/noop.h"
+#include "proof/snark/snark/gates/poseidon.h"
+#include "proof/snark/snark/gates/poseidon_mds.h"
+#include "proof/snark/snark/gates/public_input.h"
+#include "proof/snark/snark/gates/random_access.h"
+#include "proof/snark/snark/gates/reducing.h"
+#include "proof/snark/snark/gates/reducing_extension.h"
+
+namespace snark::util::serialization::gate_serialization {
+namespace {
+
+using ReadFn = IoResult<gates::GateRef> (*)(Buffer&, const plonk::CommonCircuitData&);
+
+// The gate type's own reader, wrapped in a new shared handle. The gates without fields read
+// nothing and cannot fail.
+template <class G>
+IoResult<gates::GateRef> read_as(Buffer& src, const plonk::CommonCircuitData& common) {
+  if constexpr (std::is_same_v<decltype(G::deserialize(src, common)), G>) {
+    return gates::make_gate<G>(G::deserialize(src, common));
+  } else {
+    LX_TRY_ASSIGN(G gate, G::deserialize(src, common));
+    return gates::make_gate<G>(std::move(gate));
+  }
+}
+
+struct TagEntry {
+  std::type_index type;
+  ReadFn read;
+};
+
+template <class G>
+TagEntry entry() {
+  return TagEntry{std::type_index(typeid(G)), &read_as<G>};
+}
+
+// Indexed by tag.
+const std::array<TagEntry, kNumGateTags>& tag_table() {
+  static const std::array<TagEntry, kNumGateTags> table = {
+      entry<gates::ArithmeticGate>(),         // 0
+      entry<gates::ArithmeticExtensionGate>(),  // 1
+      entry<gates::BaseSumGate>(),            // 2
+      entry<gates::ConstantGate>(),           // 3
+      entry<gates::CosetInterpolationGate>(),   // 4
+      entry<gates::ExponentiationGate>(),     // 5
+      entry<gates::LookupGate>(),             // 6
+      entry<gates::LookupTableGate>(),        // 7
+      entry<gates::MulExtensionGate>(),       // 8
+      entry<gates::NoopGate>(),               // 9
+      entry<gates::PoseidonMdsGate>(),        // 10
+      entry<gates::PoseidonGate>(),           // 11
+      entry<gates::PublicInputGate>(),        // 12
+      entry<gates::RandomAccessGate>(),       // 13
+      entry<gates::ReducingExtensionGate>(),  // 14
+      entry<gates::ReducingGate>(),           // 15
+  };
+  return table;
+}
+
+void log_unsupported(const gates::Gate& gate) {
+  if (!platform::log_enabled(platform::LogLevel::kError)) return;
+  platform::log_message(platform::LogLevel::kError, kDefaultGateSerializerLogTarget,
+                        "attempted to serialize gate with id `" + gate.id() +
+                            "` which is unsupported by this gate serializer");
+}
+
+}  // namespace
+
+IoResult<gates::GateRef> DefaultGateSerializer::read_gate(Buffer& src, const plonk::CommonCircuitData& common) const {
+  LX_TRY_ASSIGN(const uint32_t tag, src.read_u32());
+  if (tag >= kNumGateTags) return IoError();
+  return tag_table()[tag].read(src, common);
+}
+
+platform::Status DefaultGateSerializer::write_gate(Write& dst, const gates::GateRef& gate,
+                                                   const plonk::CommonCircuitData& common) const {
+  const std::type_index type(typeid(*gate));
+  const auto& table = tag_table();
+  for (uint32_t tag = 0; tag < kNumGateTags; ++tag) {
+    if (table[tag].type != type) continue;
+    dst.write_u32(tag);
+    return gate->serialize(dst, common);
+  }
+  log_unsupported(*gate);
+  return IoError();
+}
+
+}  // namespace snark::util::serialization::gate_serialization
