@@ -1,0 +1,127 @@
+#include "proof/snark/field/fft_goldilocks_staged.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "proof/snark/field/fft_goldilocks_avx2.h"
+#include "proof/snark/field/simd_support.h"
+#include "proof/snark/field/types.h"
+#include "proof/snark/snark/util/reverse_bits.h"
+
+namespace snark_field::fft::detail {
+
+namespace {
+
+using F = GoldilocksField;
+
+// The roots of unity of order up to 64 are powers of two, so a transform of up to 2^6
+// points needs no general multiply; the first two passes cover up to twice that.
+constexpr uint32_t kRadixBits = 6;
+constexpr uint32_t kPowerOfTwoLayers = 2 * kRadixBits;
+// Four lanes per vector: each pass needs rows of at least four words.
+constexpr uint32_t kMinPassBits = 2;
+constexpr uint32_t kMinBits = 2 * kMinPassBits;
+
+// Widths of the first two passes for a transform of 2^k points.
+struct PassBits {
+  uint32_t first;
+  uint32_t columns;
+};
+
+PassBits pass_bits(uint32_t k) {
+  const uint32_t first = std::min(kRadixBits, k / 2);
+  return {first, std::min(kRadixBits, k - first)};
+}
+
+// ω_(2^(t+1)) for t < 12: the second entry of table row t when the table is standard.
+const std::array<F, kPowerOfTwoLayers>& standard_roots() {
+  static const std::array<F, kPowerOfTwoLayers> roots = [] {
+    std::array<F, kPowerOfTwoLayers> r{};
+    for (uint32_t t = 0; t < kPowerOfTwoLayers; ++t) r[t] = types::primitive_root_of_unity<F>(t + 1);
+    return r;
+  }();
+  return roots;
+}
+
+// The first two passes replace rows first .. upto - 1 by constants: they must hold the
+// roots fft_root_table puts there. A table built from other roots takes the plain loop.
+bool rows_are_standard(const FftRootTable<F>& table, size_t first, uint32_t upto) {
+  for (size_t t = first; t < upto; ++t) {
+    const std::vector<F>& row = table[t];
+    if (row.size() < 2 || !row[0].is_one() || row[1] != standard_roots()[t]) return false;
+  }
+  return true;
+}
+
+// For first-pass width b and column width c (b + c = K <= 12), row-major 2^c x 2^b:
+// entry (d, col) = ω_(2^K)^(col · rev_c(d)), canonical. Indexed by K.
+using TwistTables = std::array<std::vector<uint64_t>, kPowerOfTwoLayers + 1>;
+
+std::vector<uint64_t> twist_table(uint32_t bits, uint32_t column_bits) {
+  const uint32_t big_k = bits + column_bits;
+  const std::vector<F> powers = types::powers(types::primitive_root_of_unity<F>(big_k), size_t{1} << big_k);
+  const size_t row_len = size_t{1} << bits;
+  std::vector<uint64_t> out(size_t{1} << big_k);
+  for (size_t d = 0; d < (size_t{1} << column_bits); ++d) {
+    const size_t rev_d = snark::util::reverse_bits(d, column_bits);
+    for (size_t col = 0; col < row_len; ++col) {
+      out[d * row_len + col] = powers[(col * rev_d) & (powers.size() - 1)].to_canonical_u64();
+    }
+  }
+  return out;
+}
+
+const std::vector<uint64_t>& twist_for(uint32_t k) {
+  static const TwistTables tables = [] {
+    TwistTables t;
+    for (uint32_t big_k = kMinBits; big_k <= kPowerOfTwoLayers; ++big_k) {
+      const PassBits bits = pass_bits(big_k);
+      t[big_k] = twist_table(bits.first, bits.columns);
+    }
+    return t;
+  }();
+  return tables[std::min(k, kPowerOfTwoLayers)];
+}
+
+// Scratch per thread, kept between calls: a steady stream of transforms allocates nothing.
+uint64_t* scratch_words(size_t n) {
+  thread_local std::vector<uint64_t> scratch;
+  if (scratch.size() < n) scratch.resize(n);
+  return scratch.data();
+}
+
+void run_first_pass(uint64_t* values, uint32_t k, uint32_t bits, uint32_t zero_factor, uint64_t* scratch) {
+  std::array<uint8_t, size_t{1} << kRadixBits> reverse{};
+  for (size_t x = 0; x < (size_t{1} << bits); ++x) reverse[x] = static_cast<uint8_t>(snark::util::reverse_bits(x, bits));
+  const uint32_t middle = k - 2 * bits;
+  const avx2::FirstPassShape shape{bits, size_t{1} << (middle + bits), zero_factor, reverse.data()};
+  for (size_t m = 0; m < (size_t{1} << middle); ++m) {
+    // reverse_bits(m, 0) is the full reversal; with no middle bits m is 0.
+    const size_t m_rev = middle == 0 ? 0 : snark::util::reverse_bits(m, middle);
+    if (m <= m_rev) avx2::first_pass_pair(values, shape, m, m_rev, scratch);
+  }
+}
+
+}  // namespace
+
+bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table) {
+  if (!simd::has_avx2() || k < kMinBits) return false;
+  const PassBits bits = pass_bits(k);
+  if (zero_factor > bits.first) return false;
+  if (!rows_are_standard(table, zero_factor, std::min(k, kPowerOfTwoLayers))) return false;
+
+  const size_t strip_words = k > kPowerOfTwoLayers ? avx2::strip_scratch_words(k, kPowerOfTwoLayers) : 0;
+  uint64_t* scratch = scratch_words(std::max(size_t{1} << (2 * bits.first), strip_words));
+  run_first_pass(values, k, bits.first, static_cast<uint32_t>(zero_factor), scratch);
+  avx2::twisted_column_pass(values, k, bits.first, bits.columns, twist_for(k).data());
+  if (k > kPowerOfTwoLayers) {
+    static_assert(sizeof(F) == sizeof(uint64_t));
+    std::array<const uint64_t*, F::TWO_ADICITY> rows{};
+    for (uint32_t t = kPowerOfTwoLayers; t < k; ++t) rows[t] = reinterpret_cast<const uint64_t*>(table[t].data());
+    avx2::strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch);
+  }
+  return true;
+}
+
+}  // namespace snark_field::fft::detail

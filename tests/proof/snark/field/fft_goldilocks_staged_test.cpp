@@ -1,0 +1,96 @@
+// The AVX2 passes of the base-field FFT against the plain loop (bit reversal, zero-factor
+// copy, layer by layer) on raw words: every size up to 2^14, which crosses the widths of
+// the first pass (2^2 .. 2^6 points), the twisted column pass and the strip pass (from
+// 2^13), every zero factor the passes take, and the tables they must leave to the loop.
+#include "proof/snark/field/fft_goldilocks_staged.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "proof/snark/field/fft.h"
+#include "proof/snark/field/simd_support.h"
+#include "proof/snark/snark/util/reverse_bits.h"
+#include "tests/proof/snark/field/field_oracle.h"
+
+namespace {
+
+using namespace snark_field::fft;
+using snark_field::GoldilocksField;
+using snark_field::types::primitive_root_of_unity;
+using F = GoldilocksField;
+
+// fft_classic written out: permutation, the zero-factor copy, then every layer.
+std::vector<F> plain_transform(const std::vector<F>& input, uint32_t k, size_t zero_factor,
+                               const FftRootTable<F>& table) {
+  const size_t n = input.size();
+  std::vector<F> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = input[k == 0 ? 0 : snark::util::reverse_bits(i, k)];
+  const size_t r = std::min<size_t>(zero_factor, k);
+  for (size_t i = 0; i < n; ++i) v[i] = v[i & ~((size_t{1} << r) - 1)];
+  for (uint32_t t = static_cast<uint32_t>(r); t < k; ++t) {
+    const size_t h = size_t{1} << t;
+    for (size_t b = 0; b < n; b += 2 * h) {
+      for (size_t j = 0; j < h; ++j) {
+        const F u = v[b + j], x = table[t][j] * v[b + h + j];
+        v[b + j] = u + x;
+        v[b + h + j] = u - x;
+      }
+    }
+  }
+  return v;
+}
+
+// Raw words in the first n / 2^zero_factor places, zeros after them.
+std::vector<F> padded_words(field_oracle::WordSource& words, uint32_t k, size_t zero_factor) {
+  std::vector<F> v(size_t{1} << k, F::ZERO);
+  for (size_t i = 0; i < (v.size() >> std::min<size_t>(zero_factor, k)); ++i) v[i] = words.element();
+  return v;
+}
+
+// The width of the first pass: half the bits, at most 6.
+size_t first_pass_bits(uint32_t k) { return std::min<size_t>(6, k / 2); }
+
+TEST(GoldilocksStagedFft, MatchesThePlainLoop) {
+  if (!snark_field::simd::has_avx2()) GTEST_SKIP() << "no AVX2";
+  field_oracle::WordSource words(83);
+  for (uint32_t k = 0; k <= 14; ++k) {
+    const FftRootTable<F> table = fft_root_table<F>(size_t{1} << k);
+    for (size_t r = 0; r <= first_pass_bits(k) + 1; ++r) {
+      const std::vector<F> input = padded_words(words, k, r);
+      const std::vector<F> want = plain_transform(input, k, r, table);
+      std::vector<F> got = input;
+      const bool taken = detail::goldilocks_fft_staged(reinterpret_cast<uint64_t*>(got.data()), k, r, table);
+      ASSERT_EQ(taken, k >= 4 && r <= first_pass_bits(k)) << "k=" << k << " r=" << r;
+      if (taken) {
+        ASSERT_EQ(got, want) << "k=" << k << " r=" << r;
+      } else {
+        ASSERT_EQ(got, input) << "declined, yet touched: k=" << k << " r=" << r;
+      }
+      std::vector<F> classic = input;
+      fft_classic<F>(classic, r, table);
+      ASSERT_EQ(classic, want) << "k=" << k << " r=" << r;
+    }
+  }
+}
+
+// A consistent table built from other primitive roots (ω^3 for every row) gives another
+// valid transform; the constants of the fast passes would be wrong for it.
+TEST(GoldilocksStagedFft, TableFromOtherRootsTakesThePlainLoop) {
+  field_oracle::WordSource words(89);
+  for (const uint32_t k : {4u, 9u, 13u}) {
+    FftRootTable<F> table(k);
+    for (uint32_t t = 0; t < k; ++t) {
+      table[t] = snark_field::types::powers(snark_field::types::exp_u64(primitive_root_of_unity<F>(t + 1), 3),
+                                            std::max<size_t>(size_t{1} << t, 2));
+    }
+    const std::vector<F> input = padded_words(words, k, 0);
+    std::vector<F> got = input;
+    EXPECT_FALSE(detail::goldilocks_fft_staged(reinterpret_cast<uint64_t*>(got.data()), k, 0, table)) << k;
+    fft_classic<F>(got, 0, table);
+    EXPECT_EQ(got, plain_transform(input, k, 0, table)) << k;
+  }
+}
+
+}  // namespace
