@@ -140,10 +140,12 @@ void print_raw(const char* msg) {
   std::fflush(stdout);
 }
 
+// The line goes out before the loss is marked, so whoever sees the loss can
+// already read why.
 void reader_fail(const char* line) {
-  lx_pool_mark_conn_lost();
   std::printf("%s\n", line);
   std::fflush(stdout);
+  lx_pool_mark_conn_lost();
 }
 
 // A connect interrupted by a signal goes on in the background; wait for it
