@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "proof/snark/snark/gates/gate.h"
+#include "proof/snark/snark/gates/reducing_row.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/witness.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
@@ -17,19 +18,6 @@
 #include "proof/snark/snark/util/serialization.h"
 
 namespace snark::gates {
-
-// The wire pairs every reducing row starts with.
-struct ReducingRowWires {
-  static constexpr ::snark::util::IndexRange kOutput{0, 2};
-  static constexpr ::snark::util::IndexRange kAlpha{2, 4};
-  static constexpr ::snark::util::IndexRange kOldAcc{4, 6};
-  static constexpr uint64_t kCoeffsStart = 6;
-  // Output, alpha and the old accumulator.
-  static constexpr uint64_t kStartWires = 6;
-  // Besides the start wires: the output (2), alpha (2) and old accumulator (2) less the
-  // last step's accumulator, which is the output.
-  static constexpr uint64_t kFixedWires = 4;
-};
 
 class ReducingGate final : public Gate {
  public:
@@ -57,13 +45,15 @@ class ReducingGate final : public Gate {
   std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
                                                        const plonk::EvaluationTargets& vars) const override;
   std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const override;
-  uint64_t num_wires() const override { return 3 * num_coeffs_ + ReducingRowWires::kFixedWires; }
+  uint64_t num_wires() const override { return Row::num_wires(num_coeffs_); }
   uint64_t num_constants() const override { return 0; }
   uint64_t degree() const override { return 2; }
   uint64_t num_constraints() const override { return 2 * num_coeffs_; }
   GateKind as_any() const override { return GateKind::kReducing; }
 
  private:
+  using Row = ReducingRow<1>;
+
   uint64_t num_coeffs_;
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "proof/snark/snark/gates/gate.h"
-#include "proof/snark/snark/gates/reducing.h"
+#include "proof/snark/snark/gates/reducing_row.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/witness.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
@@ -45,13 +45,15 @@ class ReducingExtensionGate final : public Gate {
   std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
                                                        const plonk::EvaluationTargets& vars) const override;
   std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const override;
-  uint64_t num_wires() const override { return 4 * num_coeffs_ + ReducingRowWires::kFixedWires; }
+  uint64_t num_wires() const override { return Row::num_wires(num_coeffs_); }
   uint64_t num_constants() const override { return 0; }
   uint64_t degree() const override { return 2; }
   uint64_t num_constraints() const override { return 2 * num_coeffs_; }
   GateKind as_any() const override { return GateKind::kReducingExtension; }
 
  private:
+  using Row = ReducingRow<2>;
+
   uint64_t num_coeffs_;
 };
 
