@@ -24,7 +24,9 @@ class ReducingGate final : public Gate {
   explicit ReducingGate(uint64_t num_coeffs);
   // The largest row a configuration can route: min((num_wires - 4) / 3,
   // num_routed_wires - 6), 0 when the routed wires do not reach the coefficients.
-  static uint64_t max_coeffs_len(uint64_t num_wires, uint64_t num_routed_wires);
+  static uint64_t max_coeffs_len(uint64_t num_wires, uint64_t num_routed_wires) {
+    return Row::max_coeffs_len(num_wires, num_routed_wires);
+  }
   // Reads num_coeffs (u64); IoError when fewer than 8 bytes remain or when the row would
   // need more wires than the common data's configuration has.
   static ::snark::util::serialization::IoResult<ReducingGate> deserialize(
@@ -35,15 +37,21 @@ class ReducingGate final : public Gate {
   ::snark::util::IndexRange wires_coeffs() const;
   // The accumulator after step i: columns 6 + n + 2i and 7 + n + 2i, the output for the
   // last step.
-  ::snark::util::IndexRange wires_accs(uint64_t i) const;
+  ::snark::util::IndexRange wires_accs(uint64_t i) const { return Row::wires_accs(num_coeffs_, i); }
 
   platform::Status serialize(::snark::util::serialization::Write& dst,
                              const plonk::CommonCircuitData& common) const override;
-  std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
+  std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override {
+    return Row::eval(vars, num_coeffs_);
+  }
   void eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
-                                util::StridedConstraintConsumer& yield) const override;
+                                util::StridedConstraintConsumer& yield) const override {
+    Row::eval_base_one(vars, yield, num_coeffs_);
+  }
   std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
-                                                       const plonk::EvaluationTargets& vars) const override;
+                                                       const plonk::EvaluationTargets& vars) const override {
+    return Row::eval_circuit(builder, vars, num_coeffs_);
+  }
   std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const override;
   uint64_t num_wires() const override { return Row::num_wires(num_coeffs_); }
   uint64_t num_constants() const override { return 0; }

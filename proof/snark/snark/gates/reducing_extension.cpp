@@ -7,40 +7,16 @@ namespace snark::gates {
 ReducingExtensionGate::ReducingExtensionGate(uint64_t num_coeffs)
     : Gate(GateDebugForm("ReducingExtensionGate").field("num_coeffs", num_coeffs).text()), num_coeffs_(num_coeffs) {}
 
-uint64_t ReducingExtensionGate::max_coeffs_len(uint64_t num_wires, uint64_t num_routed_wires) {
-  return Row::max_coeffs_len(num_wires, num_routed_wires);
-}
-
 ::snark::util::serialization::IoResult<ReducingExtensionGate> ReducingExtensionGate::deserialize(
     ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t num_coeffs, Row::read_num_coeffs(src, common));
   return ReducingExtensionGate(num_coeffs);
 }
 
-::snark::util::IndexRange ReducingExtensionGate::wires_coeff(uint64_t i) { return Row::wires_coeff(i); }
-
-::snark::util::IndexRange ReducingExtensionGate::wires_accs(uint64_t i) const {
-  return Row::wires_accs(num_coeffs_, i);
-}
-
 platform::Status ReducingExtensionGate::serialize(::snark::util::serialization::Write& dst,
                                                   const plonk::CommonCircuitData&) const {
   dst.write_usize(num_coeffs_);
   return platform::ok_status();
-}
-
-std::vector<FE> ReducingExtensionGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
-  return Row::eval(vars, num_coeffs_);
-}
-
-void ReducingExtensionGate::eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
-                                                     util::StridedConstraintConsumer& yield) const {
-  Row::eval_base_one(vars, yield, num_coeffs_);
-}
-
-std::vector<ExtensionTarget> ReducingExtensionGate::eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
-                                                                            const plonk::EvaluationTargets& vars) const {
-  return Row::eval_circuit(builder, vars, num_coeffs_);
 }
 
 std::vector<WitnessGeneratorRef> ReducingExtensionGate::generators(uint64_t row, std::span<const F>) const {
