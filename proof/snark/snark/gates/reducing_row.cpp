@@ -17,38 +17,29 @@ using RW = ReducingRowWires;
 
 uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
+FE witness_ext(const iop::PartitionWitness& witness, uint64_t row, ::snark::util::IndexRange r) {
+  return witness.get_extension_target(ExtensionTarget::from_range(row, r.start, r.end));
+}
+
 // Coefficient i of a row in each evaluation form; a base coefficient is lifted into the
 // extension so that every step is the same extension Horner step.
 template <uint64_t kCoeffWidth>
 ExtensionAlgebra coeff_algebra(const plonk::EvaluationVars& vars, uint64_t i) {
-  if constexpr (kCoeffWidth == 1) {
-    return ExtensionAlgebra::from_base(vars.local_wire(RW::kCoeffsStart + i));
-  } else {
-    return vars.get_local_ext_algebra(ReducingRow<kCoeffWidth>::wires_coeff(i));
-  }
+  if constexpr (kCoeffWidth == 1) return ExtensionAlgebra::from_base(vars.local_wire(RW::kCoeffsStart + i));
+  else return vars.get_local_ext_algebra(ReducingRow<kCoeffWidth>::wires_coeff(i));
 }
 
 template <uint64_t kCoeffWidth>
 FE coeff_base_row(const plonk::EvaluationVarsBase& vars, uint64_t i) {
-  if constexpr (kCoeffWidth == 1) {
-    return FE::from_base(vars.local_wires[RW::kCoeffsStart + i]);
-  } else {
-    return vars.get_local_ext(ReducingRow<kCoeffWidth>::wires_coeff(i));
-  }
+  if constexpr (kCoeffWidth == 1) return FE::from_base(vars.local_wires[RW::kCoeffsStart + i]);
+  else return vars.get_local_ext(ReducingRow<kCoeffWidth>::wires_coeff(i));
 }
 
 template <uint64_t kCoeffWidth>
 iop::ExtensionAlgebraTarget coeff_target(plonk::CircuitBuilder& builder, const plonk::EvaluationTargets& vars,
                                          uint64_t i) {
-  if constexpr (kCoeffWidth == 1) {
-    return builder.convert_to_ext_algebra(vars.local_wire(RW::kCoeffsStart + i));
-  } else {
-    return vars.get_local_ext_algebra(ReducingRow<kCoeffWidth>::wires_coeff(i));
-  }
-}
-
-FE witness_ext(const iop::PartitionWitness& witness, uint64_t row, ::snark::util::IndexRange r) {
-  return witness.get_extension_target(ExtensionTarget::from_range(row, r.start, r.end));
+  if constexpr (kCoeffWidth == 1) return builder.convert_to_ext_algebra(vars.local_wire(RW::kCoeffsStart + i));
+  else return vars.get_local_ext_algebra(ReducingRow<kCoeffWidth>::wires_coeff(i));
 }
 
 template <uint64_t kCoeffWidth>
