@@ -1,110 +1,26 @@
 #include "proof/snark/snark/gates/reducing.h"
 
-#include <algorithm>
 #include <memory>
 
-#include "proof/platform/fatal.h"
-#include "proof/snark/field/extension/algebra.h"
-#include "proof/snark/snark/gadgets/arithmetic_extension.h"
-#include "proof/snark/snark/gates/util.h"
-#include "proof/snark/snark/plonk/circuit_builder.h"
-#include "proof/snark/snark/plonk/vars.h"
-
 namespace snark::gates {
-namespace {
-
-using snark_field::extension::ExtensionAlgebra;
-using RW = ReducingRowWires;
-
-uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
-
-}  // namespace
 
 ReducingGate::ReducingGate(uint64_t num_coeffs)
     : Gate(GateDebugForm("ReducingGate").field("num_coeffs", num_coeffs).text()), num_coeffs_(num_coeffs) {}
 
-uint64_t ReducingGate::max_coeffs_len(uint64_t num_wires, uint64_t num_routed_wires) {
-  return std::min(saturating_sub(num_wires, RW::kFixedWires) / 3, saturating_sub(num_routed_wires, RW::kStartWires));
-}
-
 ::snark::util::serialization::IoResult<ReducingGate> ReducingGate::deserialize(
     ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common) {
-  LX_TRY_ASSIGN(const uint64_t num_coeffs, src.read_usize());
-  // A row wider than the circuit's could never have been placed; its count is not trusted.
-  const uint64_t wires = common.config.num_wires;
-  if (wires < RW::kFixedWires || num_coeffs > (wires - RW::kFixedWires) / 3) {
-    return ::snark::util::serialization::IoError();
-  }
+  LX_TRY_ASSIGN(const uint64_t num_coeffs, Row::read_num_coeffs(src, common));
   return ReducingGate(num_coeffs);
 }
 
 ::snark::util::IndexRange ReducingGate::wires_coeffs() const {
-  return {RW::kCoeffsStart, RW::kCoeffsStart + num_coeffs_};
-}
-
-::snark::util::IndexRange ReducingGate::wires_accs(uint64_t i) const {
-  platform::assert_that(i < num_coeffs_, "i < self.num_coeffs");
-  if (i + 1 == num_coeffs_) return RW::kOutput;
-  const uint64_t start = RW::kCoeffsStart + num_coeffs_ + 2 * i;
-  return {start, start + 2};
+  return {Row::wires_coeff(0).start, Row::wires_coeff(num_coeffs_).start};
 }
 
 platform::Status ReducingGate::serialize(::snark::util::serialization::Write& dst,
                                          const plonk::CommonCircuitData&) const {
   dst.write_usize(num_coeffs_);
   return platform::ok_status();
-}
-
-// A row without coefficients has no constraints and reads no wires (its 4 wires do not
-// reach alpha and the old accumulator).
-std::vector<FE> ReducingGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
-  if (num_coeffs_ == 0) return {};
-  const ExtensionAlgebra alpha = vars.get_local_ext_algebra(RW::kAlpha);
-  ExtensionAlgebra acc = vars.get_local_ext_algebra(RW::kOldAcc);
-  std::vector<FE> constraints;
-  constraints.reserve(num_constraints());
-  for (uint64_t i = 0; i < num_coeffs_; ++i) {
-    const ExtensionAlgebra coeff = ExtensionAlgebra::from_base(vars.local_wire(RW::kCoeffsStart + i));
-    const ExtensionAlgebra step = vars.get_local_ext_algebra(wires_accs(i));
-    const ExtensionAlgebra diff = acc * alpha + coeff - step;
-    constraints.push_back(diff.coeffs[0]);
-    constraints.push_back(diff.coeffs[1]);
-    acc = step;
-  }
-  return constraints;
-}
-
-void ReducingGate::eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
-                                            util::StridedConstraintConsumer& yield) const {
-  if (num_coeffs_ == 0) return;
-  const FE alpha = vars.get_local_ext(RW::kAlpha);
-  FE acc = vars.get_local_ext(RW::kOldAcc);
-  for (uint64_t i = 0; i < num_coeffs_; ++i) {
-    const FE step = vars.get_local_ext(wires_accs(i));
-    const FE diff = acc * alpha + FE::from_base(vars.local_wires[RW::kCoeffsStart + i]) - step;
-    yield.one(diff.coeffs[0]);
-    yield.one(diff.coeffs[1]);
-    acc = step;
-  }
-}
-
-std::vector<ExtensionTarget> ReducingGate::eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
-                                                          const plonk::EvaluationTargets& vars) const {
-  if (num_coeffs_ == 0) return {};
-  const iop::ExtensionAlgebraTarget alpha = vars.get_local_ext_algebra(RW::kAlpha);
-  iop::ExtensionAlgebraTarget acc = vars.get_local_ext_algebra(RW::kOldAcc);
-  std::vector<ExtensionTarget> constraints;
-  constraints.reserve(num_constraints());
-  for (uint64_t i = 0; i < num_coeffs_; ++i) {
-    const iop::ExtensionAlgebraTarget coeff = builder.convert_to_ext_algebra(vars.local_wire(RW::kCoeffsStart + i));
-    const iop::ExtensionAlgebraTarget step = vars.get_local_ext_algebra(wires_accs(i));
-    const iop::ExtensionAlgebraTarget computed = gadgets::mul_add_ext_algebra(builder, acc, alpha, coeff);
-    const iop::ExtensionAlgebraTarget diff = gadgets::sub_ext_algebra(builder, computed, step);
-    constraints.push_back(diff[0]);
-    constraints.push_back(diff[1]);
-    acc = step;
-  }
-  return constraints;
 }
 
 std::vector<WitnessGeneratorRef> ReducingGate::generators(uint64_t row, std::span<const F>) const {
@@ -121,25 +37,11 @@ std::string ReducingGenerator::debug_text() const {
 }
 
 std::vector<iop::Target> ReducingGenerator::dependencies() const {
-  std::vector<iop::Target> deps = iop::Target::wires_from_range(row, RW::kAlpha.start, RW::kOldAcc.end);
-  const ::snark::util::IndexRange coeffs = gate.wires_coeffs();
-  const std::vector<iop::Target> coeff_wires = iop::Target::wires_from_range(row, coeffs.start, coeffs.end);
-  deps.insert(deps.end(), coeff_wires.begin(), coeff_wires.end());
-  return deps;
+  return ReducingRow<1>::dependencies(row, gate.num_coeffs());
 }
 
 platform::Status ReducingGenerator::run_once(const iop::PartitionWitness& witness, iop::GeneratedValues& out) const {
-  auto ext_at = [&](::snark::util::IndexRange r) {
-    return witness.get_extension_target(ExtensionTarget::from_range(row, r.start, r.end));
-  };
-  const FE alpha = ext_at(RW::kAlpha);
-  FE acc = ext_at(RW::kOldAcc);
-  for (uint64_t i = 0; i < gate.num_coeffs(); ++i) {
-    const F coeff = witness.get_target(iop::Target::wire(row, RW::kCoeffsStart + i));
-    acc = acc * alpha + FE::from_base(coeff);
-    const ::snark::util::IndexRange r = gate.wires_accs(i);
-    out.set_ext_wires(row, r.start, r.end, acc);
-  }
+  ReducingRow<1>::fill_accumulators(witness, out, row, gate.num_coeffs());
   return platform::ok_status();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "proof/snark/snark/gates/gate.h"
+#include "proof/snark/snark/gates/reducing_row.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/witness.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
@@ -18,25 +19,14 @@
 
 namespace snark::gates {
 
-// The wire pairs every reducing row starts with.
-struct ReducingRowWires {
-  static constexpr ::snark::util::IndexRange kOutput{0, 2};
-  static constexpr ::snark::util::IndexRange kAlpha{2, 4};
-  static constexpr ::snark::util::IndexRange kOldAcc{4, 6};
-  static constexpr uint64_t kCoeffsStart = 6;
-  // Output, alpha and the old accumulator.
-  static constexpr uint64_t kStartWires = 6;
-  // Besides the start wires: the output (2), alpha (2) and old accumulator (2) less the
-  // last step's accumulator, which is the output.
-  static constexpr uint64_t kFixedWires = 4;
-};
-
 class ReducingGate final : public Gate {
  public:
   explicit ReducingGate(uint64_t num_coeffs);
   // The largest row a configuration can route: min((num_wires - 4) / 3,
   // num_routed_wires - 6), 0 when the routed wires do not reach the coefficients.
-  static uint64_t max_coeffs_len(uint64_t num_wires, uint64_t num_routed_wires);
+  static uint64_t max_coeffs_len(uint64_t num_wires, uint64_t num_routed_wires) {
+    return Row::max_coeffs_len(num_wires, num_routed_wires);
+  }
   // Reads num_coeffs (u64); IoError when fewer than 8 bytes remain or when the row would
   // need more wires than the common data's configuration has.
   static ::snark::util::serialization::IoResult<ReducingGate> deserialize(
@@ -47,23 +37,31 @@ class ReducingGate final : public Gate {
   ::snark::util::IndexRange wires_coeffs() const;
   // The accumulator after step i: columns 6 + n + 2i and 7 + n + 2i, the output for the
   // last step.
-  ::snark::util::IndexRange wires_accs(uint64_t i) const;
+  ::snark::util::IndexRange wires_accs(uint64_t i) const { return Row::wires_accs(num_coeffs_, i); }
 
   platform::Status serialize(::snark::util::serialization::Write& dst,
                              const plonk::CommonCircuitData& common) const override;
-  std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
+  std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override {
+    return Row::eval(vars, num_coeffs_);
+  }
   void eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
-                                util::StridedConstraintConsumer& yield) const override;
+                                util::StridedConstraintConsumer& yield) const override {
+    Row::eval_base_one(vars, yield, num_coeffs_);
+  }
   std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
-                                                       const plonk::EvaluationTargets& vars) const override;
+                                                       const plonk::EvaluationTargets& vars) const override {
+    return Row::eval_circuit(builder, vars, num_coeffs_);
+  }
   std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const override;
-  uint64_t num_wires() const override { return 3 * num_coeffs_ + ReducingRowWires::kFixedWires; }
+  uint64_t num_wires() const override { return Row::num_wires(num_coeffs_); }
   uint64_t num_constants() const override { return 0; }
   uint64_t degree() const override { return 2; }
   uint64_t num_constraints() const override { return 2 * num_coeffs_; }
   GateKind as_any() const override { return GateKind::kReducing; }
 
  private:
+  using Row = ReducingRow<1>;
+
   uint64_t num_coeffs_;
 };
 
