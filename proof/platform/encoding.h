@@ -3,6 +3,7 @@
 // proof library. Not thread-safe per object; objects are cheap and local.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,18 +15,50 @@
 
 namespace platform::encoding {
 
+// `value` as sizeof(T) little-endian bytes at `out` (one store on little-endian hosts).
+template <class T>
+inline void store_le(uint8_t* out, T value) {
+  static_assert(std::is_integral_v<T>);
+  using U = std::make_unsigned_t<T>;
+  const U u = static_cast<U>(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &u, sizeof(U));
+  } else {
+    for (size_t i = 0; i < sizeof(U); ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
+  }
+}
+
+// The integer of sizeof(T) little-endian bytes at `in`.
+template <class T>
+inline T load_le(const uint8_t* in) {
+  static_assert(std::is_integral_v<T>);
+  using U = std::make_unsigned_t<T>;
+  U u = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&u, in, sizeof(U));
+  } else {
+    for (size_t i = 0; i < sizeof(U); ++i) u |= static_cast<U>(static_cast<U>(in[i]) << (8 * i));
+  }
+  return static_cast<T>(u);
+}
+
 class Writer {
  public:
   template <class T>
   void put(T value) {
-    static_assert(std::is_integral_v<T>);
-    using U = std::make_unsigned_t<T>;
-    U u = static_cast<U>(value);
-    for (size_t i = 0; i < sizeof(T); ++i) bytes_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    store_le(extend(sizeof(T)), value);
   }
   void put_bytes(const void* data, size_t len) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + len);
+    if (len != 0) std::memcpy(extend(len), data, len);
+  }
+  // Room for `len` more bytes without regrowing.
+  void reserve_more(size_t len) { bytes_.reserve(bytes_.size() + len); }
+  // Appends `len` bytes for the caller to fill at once and returns where they start; the
+  // pointer is valid until the next append.
+  uint8_t* extend(size_t len) {
+    const size_t old = bytes_.size();
+    bytes_.resize(old + len);
+    return bytes_.data() + old;
   }
   // A u64 element count, then the elements.
   void put_len(size_t len) { put<uint64_t>(len); }
@@ -49,11 +82,9 @@ class Reader {
   Result<T> get() {
     static_assert(std::is_integral_v<T>);
     if (remaining() < sizeof(T)) return Error("unexpected end of input");
-    using U = std::make_unsigned_t<T>;
-    U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(static_cast<U>(p_[i]) << (8 * i));
+    const T value = load_le<T>(p_);
     p_ += sizeof(T);
-    return static_cast<T>(u);
+    return value;
   }
 
   Status get_bytes(void* out, size_t len) {

@@ -28,23 +28,39 @@ using platform::Status;
 
 Status refuse(const std::string& what) { return Error("common circuit data " + what); }
 
+// The parameters of a gate of type G, or none when it is another type.
+template <class G, class Get>
+std::vector<uint64_t> parameters_of(const gates::Gate& gate, Get get) {
+  const auto* g = dynamic_cast<const G*>(&gate);
+  return g ? get(*g) : std::vector<uint64_t>{};
+}
+
 // The counts a gate's wire, constant and constraint counts grow with. Gates not listed
-// have none, or (the interpolation gate) have theirs bounded by their reader.
+// have none, or (the interpolation gate) have theirs bounded by their reader. The kind a
+// gate reports picks the one type to try.
 std::vector<uint64_t> size_parameters(const gates::Gate& gate) {
-  if (const auto* g = dynamic_cast<const gates::ArithmeticGate*>(&gate)) return {g->num_ops()};
-  if (const auto* g = dynamic_cast<const gates::ArithmeticExtensionGate*>(&gate)) return {g->num_ops()};
-  if (const auto* g = dynamic_cast<const gates::MulExtensionGate*>(&gate)) return {g->num_ops()};
-  if (const auto* g = dynamic_cast<const gates::BaseSumGate*>(&gate)) return {g->num_limbs()};
-  if (const auto* g = dynamic_cast<const gates::ConstantGate*>(&gate)) return {g->num_consts()};
-  if (const auto* g = dynamic_cast<const gates::ExponentiationGate*>(&gate)) return {g->num_power_bits()};
-  if (const auto* g = dynamic_cast<const gates::ReducingGate*>(&gate)) return {g->num_coeffs()};
-  if (const auto* g = dynamic_cast<const gates::ReducingExtensionGate*>(&gate)) return {g->num_coeffs()};
-  if (const auto* g = dynamic_cast<const gates::LookupGate*>(&gate)) return {g->num_slots()};
-  if (const auto* g = dynamic_cast<const gates::LookupTableGate*>(&gate)) return {g->num_slots()};
-  if (const auto* g = dynamic_cast<const gates::RandomAccessGate*>(&gate)) {
-    return {g->num_copies(), g->num_extra_constants()};
+  using gates::GateKind;
+  switch (gate.as_any()) {
+    case GateKind::kArithmetic: return parameters_of<gates::ArithmeticGate>(gate, [](auto& g) { return std::vector{g.num_ops()}; });
+    case GateKind::kArithmeticExtension:
+      return parameters_of<gates::ArithmeticExtensionGate>(gate, [](auto& g) { return std::vector{g.num_ops()}; });
+    case GateKind::kMulExtension:
+      return parameters_of<gates::MulExtensionGate>(gate, [](auto& g) { return std::vector{g.num_ops()}; });
+    case GateKind::kBaseSum: return parameters_of<gates::BaseSumGate>(gate, [](auto& g) { return std::vector{g.num_limbs()}; });
+    case GateKind::kConstant: return parameters_of<gates::ConstantGate>(gate, [](auto& g) { return std::vector{g.num_consts()}; });
+    case GateKind::kExponentiation:
+      return parameters_of<gates::ExponentiationGate>(gate, [](auto& g) { return std::vector{g.num_power_bits()}; });
+    case GateKind::kReducing: return parameters_of<gates::ReducingGate>(gate, [](auto& g) { return std::vector{g.num_coeffs()}; });
+    case GateKind::kReducingExtension:
+      return parameters_of<gates::ReducingExtensionGate>(gate, [](auto& g) { return std::vector{g.num_coeffs()}; });
+    case GateKind::kLookup: return parameters_of<gates::LookupGate>(gate, [](auto& g) { return std::vector{g.num_slots()}; });
+    case GateKind::kLookupTable:
+      return parameters_of<gates::LookupTableGate>(gate, [](auto& g) { return std::vector{g.num_slots()}; });
+    case GateKind::kRandomAccess:
+      return parameters_of<gates::RandomAccessGate>(
+          gate, [](auto& g) { return std::vector{g.num_copies(), g.num_extra_constants()}; });
+    default: return {};
   }
-  return {};
 }
 
 // The type-specific guarantees, checked before any count of the gate is computed.
@@ -52,18 +68,28 @@ Status check_gate_parameters(const gates::Gate& gate, const plonk::CircuitConfig
   for (const uint64_t p : size_parameters(gate)) {
     if (p > config.num_wires) return refuse("has a gate sized beyond num_wires: " + gate.id());
   }
-  if (const auto* g = dynamic_cast<const gates::ExponentiationGate*>(&gate); g && g->num_power_bits() == 0) {
-    return refuse("has an exponentiation gate without bits");
-  }
-  if (const auto* g = dynamic_cast<const gates::RandomAccessGate*>(&gate)) {
-    if (g->bits() > kMaxReadRandomAccessBits) return refuse("has a random-access gate of more than 32 bits");
-    // One copy alone must fit, so that the copies' product cannot wrap.
-    if (g->num_copies() > 0 && g->wires_per_copy() + g->bits() > config.num_wires) {
-      return refuse("has a gate sized beyond num_wires: " + gate.id());
-    }
-  }
-  if (const auto* g = dynamic_cast<const gates::LookupTableGate*>(&gate); g && g->last_lut_row() >> degree_bits != 0) {
-    return refuse("has a lookup table gate whose rows start past the circuit's rows");
+  switch (gate.as_any()) {
+    case gates::GateKind::kExponentiation:
+      if (const auto* g = dynamic_cast<const gates::ExponentiationGate*>(&gate); g && g->num_power_bits() == 0) {
+        return refuse("has an exponentiation gate without bits");
+      }
+      break;
+    case gates::GateKind::kRandomAccess:
+      if (const auto* g = dynamic_cast<const gates::RandomAccessGate*>(&gate)) {
+        if (g->bits() > kMaxReadRandomAccessBits) return refuse("has a random-access gate of more than 32 bits");
+        // One copy alone must fit, so that the copies' product cannot wrap.
+        if (g->num_copies() > 0 && g->wires_per_copy() + g->bits() > config.num_wires) {
+          return refuse("has a gate sized beyond num_wires: " + gate.id());
+        }
+      }
+      break;
+    case gates::GateKind::kLookupTable:
+      if (const auto* g = dynamic_cast<const gates::LookupTableGate*>(&gate); g && g->last_lut_row() >> degree_bits != 0) {
+        return refuse("has a lookup table gate whose rows start past the circuit's rows");
+      }
+      break;
+    default:
+      break;
   }
   return platform::ok_status();
 }

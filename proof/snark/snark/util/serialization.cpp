@@ -14,12 +14,25 @@ void Write::write_field_ext(FE x) {
   write_field(x.coeffs[1]);
 }
 
+namespace {
+
+// The canonical word of x as 8 little-endian bytes at `out`.
+inline void store_field(uint8_t* out, F x) { platform::encoding::store_le(out, x.to_canonical_u64()); }
+
+}  // namespace
+
+// Lists are the bulk of a proof: the space is appended once and the words stored into it.
 void Write::write_field_vec(std::span<const F> xs) {
-  for (F x : xs) write_field(x);
+  uint8_t* out = out_.extend(kFieldBytes * xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) store_field(out + kFieldBytes * i, xs[i]);
 }
 
 void Write::write_field_ext_vec(std::span<const FE> xs) {
-  for (FE x : xs) write_field_ext(x);
+  uint8_t* out = out_.extend(kFieldExtBytes * xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    store_field(out + kFieldExtBytes * i, xs[i].coeffs[0]);
+    store_field(out + kFieldExtBytes * i + kFieldBytes, xs[i].coeffs[1]);
+  }
 }
 
 void Write::write_usize_vec(std::span<const uint64_t> xs) {
@@ -113,9 +126,37 @@ void Write::write_fri_proof(const fri::FriProof<C>& proof, std::span<const size_
   write_field(proof.pow_witness);
 }
 
+namespace {
+
+// The bytes write_proof appends, so that the list grows once: a proof is written in many
+// small pieces, and regrowing would copy it several times over.
+template <plonk::GenericConfig C>
+size_t proof_size(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles) {
+  constexpr size_t kDigest = C::Hasher::Hash::kBytes;
+  const auto path = [](const auto& merkle_proof) { return 1 + kDigest * merkle_proof.siblings.size(); };
+  const plonk::OpeningSet& o = proof.openings;
+  size_t size = kDigest * (proof.wires_cap.len() + proof.zs_partial_products_cap.len() + proof.quotient_polys_cap.len());
+  size_t ext = o.wires.size() + o.zs.size() + o.zs_next.size() + o.lookup_zs.size() + o.lookup_zs_next.size() +
+               o.partial_products.size() + o.quotient_polys.size() + o.random_polys.size();
+  if (!is_skipped(skip_oracles, plonk::kConstantsSigmasOracle)) ext += o.constants.size() + o.sigmas.size();
+  for (const auto& cap : proof.opening_proof.commit_phase_merkle_caps) size += kDigest * cap.len();
+  for (const auto& round : proof.opening_proof.query_round_proofs) {
+    const auto& evals_proofs = round.initial_trees_proof.evals_proofs;
+    for (size_t oracle = 0; oracle < evals_proofs.size(); ++oracle) {
+      if (!is_skipped(skip_oracles, oracle)) size += kFieldBytes * evals_proofs[oracle].first.size() + path(evals_proofs[oracle].second);
+    }
+    for (const auto& step : round.steps) size += kFieldExtBytes * step.evals.size() + path(step.merkle_proof);
+  }
+  ext += proof.opening_proof.final_poly.coeffs.size();
+  return size + kFieldExtBytes * ext + kFieldBytes;
+}
+
+}  // namespace
+
 template <plonk::GenericConfig C>
 platform::Status Write::write_proof(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles) {
   using H = typename C::Hasher;
+  out_.reserve_more(proof_size(proof, skip_oracles));
   write_merkle_cap<H>(proof.wires_cap);
   write_merkle_cap<H>(proof.zs_partial_products_cap);
   write_merkle_cap<H>(proof.quotient_polys_cap);
