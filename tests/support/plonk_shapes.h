@@ -45,11 +45,14 @@ inline snark::plonk::CommonCircuitData made_up_common(const PlonkShape& shape) {
   snark::plonk::CommonCircuitData common{
       .config = std::move(config),
       .fri_params = std::move(params),
+      .gates = {},
+      .selectors_info = {},
       .quotient_degree_factor = 2,
       .num_constants = 2,
       .num_public_inputs = 1,
       .k_is = {snark_field::GoldilocksField{1}, snark_field::GoldilocksField{7}, snark_field::GoldilocksField{49}},
       .num_partial_products = 1,
+      .luts = {},
   };
   if (shape.lookups) {
     common.num_lookup_polys = 2;

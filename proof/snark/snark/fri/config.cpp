@@ -4,15 +4,41 @@
 #include <algorithm>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/snark/plonk/circuit_builder.h"
 
 namespace snark::fri {
 namespace {
 
 using snark_field::GoldilocksField;
 
+// The transcript numbers in order, each handed to `observe`: the one list behind the
+// native and the circuit observations.
+template <class Observe>
+void for_each_config_number(const FriConfig& config, Observe&& observe) {
+  observe(config.rate_bits);
+  observe(config.cap_height);
+  observe(uint64_t{config.proof_of_work_bits});
+  for (uint64_t v : config.reduction_strategy.serialize()) observe(v);
+  observe(config.num_query_rounds);
+}
+
+template <class Observe>
+void for_each_params_number(const FriParams& params, Observe&& observe) {
+  for_each_config_number(params.config, observe);
+  observe(uint64_t{params.hiding ? 1u : 0u});
+  observe(params.degree_bits);
+  for (uint64_t a : params.reduction_arity_bits) observe(a);
+}
+
 template <class H>
-void observe_integer(iop::Challenger<H>& challenger, uint64_t value) {
-  challenger.observe_element(GoldilocksField::from_noncanonical_u64(value));
+auto native_observer(iop::Challenger<H>& challenger) {
+  return [&challenger](uint64_t value) { challenger.observe_element(GoldilocksField::from_noncanonical_u64(value)); };
+}
+
+auto circuit_observer(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) {
+  return [&builder, &challenger](uint64_t value) {
+    challenger.observe_element(builder.constant(GoldilocksField::from_noncanonical_u64(value)));
+  };
 }
 
 }  // namespace
@@ -24,19 +50,20 @@ FriParams FriConfig::fri_params(uint64_t degree_bits, bool hiding) const {
 
 template <class H>
 void FriConfig::observe(iop::Challenger<H>& challenger) const {
-  observe_integer(challenger, rate_bits);
-  observe_integer(challenger, cap_height);
-  observe_integer(challenger, proof_of_work_bits);
-  for (uint64_t v : reduction_strategy.serialize()) observe_integer(challenger, v);
-  observe_integer(challenger, num_query_rounds);
+  for_each_config_number(*this, native_observer(challenger));
 }
 
 template <class H>
 void FriParams::observe(iop::Challenger<H>& challenger) const {
-  config.observe(challenger);
-  observe_integer(challenger, hiding ? 1 : 0);
-  observe_integer(challenger, degree_bits);
-  for (uint64_t a : reduction_arity_bits) observe_integer(challenger, a);
+  for_each_params_number(*this, native_observer(challenger));
+}
+
+void FriConfig::observe_target(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) const {
+  for_each_config_number(*this, circuit_observer(builder, challenger));
+}
+
+void FriParams::observe_target(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) const {
+  for_each_params_number(*this, circuit_observer(builder, challenger));
 }
 
 uint64_t FriParams::total_arities() const {

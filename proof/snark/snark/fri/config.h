@@ -12,6 +12,10 @@
 #include "proof/snark/snark/fri/reduction_strategies.h"
 #include "proof/snark/snark/iop/challenger.h"
 
+namespace snark::plonk {
+class CircuitBuilder;
+}  // namespace snark::plonk
+
 namespace snark::fri {
 
 struct FriParams;
@@ -35,6 +39,8 @@ struct FriConfig {
   // and num_query_rounds, each as one field element. For both challengers.
   template <class H>
   void observe(iop::Challenger<H>& challenger) const;
+  // The same numbers in the same order, each as the builder's constant target.
+  void observe_target(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) const;
 
   friend bool operator==(const FriConfig&, const FriConfig&) = default;
 };
@@ -65,6 +71,8 @@ struct FriParams {
   // as one field element (the transcript order, not the byte order). For both challengers.
   template <class H>
   void observe(iop::Challenger<H>& challenger) const;
+  // The same numbers in the same order, each as the builder's constant target.
+  void observe_target(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) const;
 
   friend bool operator==(const FriParams&, const FriParams&) = default;
 };

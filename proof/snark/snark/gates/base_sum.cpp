@@ -25,8 +25,10 @@ BaseSumGate BaseSumGate::new_from_config(const plonk::CircuitConfig& config) {
 }
 
 ::snark::util::serialization::IoResult<BaseSumGate> BaseSumGate::deserialize(::snark::util::serialization::Buffer& src,
-                                                                             const plonk::CommonCircuitData&) {
+                                                                             const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t num_limbs, src.read_usize());
+  // A row wider than the circuit's could never have been placed; its count is not trusted.
+  if (num_limbs >= common.config.num_wires) return ::snark::util::serialization::IoError();
   return BaseSumGate(num_limbs);
 }
 

@@ -26,7 +26,8 @@ class BaseSumGate final : public packed_util::PackedEvaluableBase {
   explicit BaseSumGate(uint64_t num_limbs);
   // As many limbs as the routed wires hold after the sum, at most kMaxBaseSumLimbs.
   static BaseSumGate new_from_config(const plonk::CircuitConfig& config);
-  // Reads num_limbs (u64); IoError when fewer than 8 bytes remain.
+  // Reads num_limbs (u64); IoError when fewer than 8 bytes remain or when the row would be
+  // wider than the configuration's wires.
   static ::snark::util::serialization::IoResult<BaseSumGate> deserialize(::snark::util::serialization::Buffer& src,
                                                                          const plonk::CommonCircuitData& common);
 

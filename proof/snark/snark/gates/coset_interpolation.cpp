@@ -89,7 +89,7 @@ CosetInterpolationGate CosetInterpolationGate::with_max_degree(uint64_t subgroup
 }
 
 serialization::IoResult<CosetInterpolationGate> CosetInterpolationGate::deserialize(serialization::Buffer& src,
-                                                                                    const plonk::CommonCircuitData&) {
+                                                                                    const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t subgroup_bits, src.read_usize());
   LX_TRY_ASSIGN(const uint64_t degree, src.read_usize());
   LX_TRY_ASSIGN(const size_t count, src.read_count(serialization::kFieldBytes));
@@ -97,6 +97,7 @@ serialization::IoResult<CosetInterpolationGate> CosetInterpolationGate::deserial
   // evaluation pairs weight i with point i.
   if (subgroup_bits == 0 || subgroup_bits > kMaxInterpolationSubgroupBits) return serialization::IoError();
   if (degree < 2) return serialization::IoError();
+  if (wires_for(subgroup_bits, degree) > common.config.num_wires) return serialization::IoError();
   if (count != uint64_t{1} << subgroup_bits) return serialization::IoError();
   LX_TRY_ASSIGN(std::vector<F> weights, src.read_field_vec(count));
   return CosetInterpolationGate(subgroup_bits, degree, std::move(weights));
@@ -140,7 +141,10 @@ IndexRange CosetInterpolationGate::wires_shifted_evaluation_point() const {
   return {start, start + 2};
 }
 
-uint64_t CosetInterpolationGate::end() const { return 2 * num_points() + 4 * num_intermediates() + 7; }
+uint64_t CosetInterpolationGate::wires_for(uint64_t subgroup_bits, uint64_t degree) {
+  const uint64_t n = uint64_t{1} << subgroup_bits;
+  return 2 * n + 4 * ((n - 2) / (degree - 1)) + 7;
+}
 
 platform::Status CosetInterpolationGate::serialize(serialization::Write& dst, const plonk::CommonCircuitData&) const {
   dst.write_usize(subgroup_bits_);

@@ -35,8 +35,9 @@ class CosetInterpolationGate final : public Gate {
   // count) and, through the root of unity, above 32.
   static CosetInterpolationGate with_max_degree(uint64_t subgroup_bits, uint64_t max_degree);
   // Reads subgroup_bits, degree, the weight count and the weights. IoError on short input,
-  // a weight >= p, subgroup_bits of 0 or above 32, a degree below 2, and a weight count
-  // other than 2^subgroup_bits (checked before the weights are read).
+  // a weight >= p, subgroup_bits of 0 or above 32, a degree below 2, a row wider than the
+  // configuration's wires, and a weight count other than 2^subgroup_bits (all checked
+  // before the weights are read).
   static ::snark::util::serialization::IoResult<CosetInterpolationGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
 
@@ -61,7 +62,9 @@ class CosetInterpolationGate final : public Gate {
   ::snark::util::IndexRange wires_intermediate_prod(uint64_t i) const;
   ::snark::util::IndexRange wires_shifted_evaluation_point() const;
   // The wire count, 2n + 4k + 7.
-  uint64_t end() const;
+  uint64_t end() const { return wires_for(subgroup_bits_, degree_); }
+  // The wire count of a gate of this shape (subgroup_bits 1 .. 32, degree at least 2).
+  static uint64_t wires_for(uint64_t subgroup_bits, uint64_t degree);
 
   platform::Status serialize(::snark::util::serialization::Write& dst,
                              const plonk::CommonCircuitData& common) const override;

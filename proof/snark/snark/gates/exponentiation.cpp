@@ -45,8 +45,12 @@ ExponentiationGate ExponentiationGate::new_from_config(const plonk::CircuitConfi
 }
 
 ::snark::util::serialization::IoResult<ExponentiationGate> ExponentiationGate::deserialize(
-    ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData&) {
+    ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t num_power_bits, src.read_usize());
+  const uint64_t wires = common.config.num_wires;
+  if (num_power_bits == 0 || wires < 2 || num_power_bits > (wires - 2) / 2) {
+    return ::snark::util::serialization::IoError();
+  }
   return ExponentiationGate(num_power_bits);
 }
 

@@ -23,7 +23,9 @@ class ExponentiationGate final : public packed_util::PackedEvaluableBase {
   // intermediate powers anywhere in the row.
   static uint64_t max_power_bits(const plonk::CircuitConfig& config);
   static ExponentiationGate new_from_config(const plonk::CircuitConfig& config);
-  // Reads num_power_bits (u64); IoError when fewer than 8 bytes remain.
+  // Reads num_power_bits (u64); IoError when fewer than 8 bytes remain, for 0 bits (such a
+  // row has no last intermediate power to constrain) and for a row wider than the
+  // configuration's wires.
   static ::snark::util::serialization::IoResult<ExponentiationGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
 

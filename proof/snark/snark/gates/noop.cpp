@@ -15,6 +15,8 @@ platform::Status NoopGate::serialize(::snark::util::serialization::Write&, const
 
 std::vector<FE> NoopGate::eval_unfiltered(const plonk::EvaluationVars&) const { return {}; }
 
+std::vector<F> NoopGate::eval_unfiltered_base_batch(const plonk::EvaluationVarsBaseBatch&) const { return {}; }
+
 std::vector<ExtensionTarget> NoopGate::eval_unfiltered_circuit(plonk::CircuitBuilder&,
                                                                const plonk::EvaluationTargets&) const {
   return {};

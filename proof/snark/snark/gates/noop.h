@@ -18,6 +18,8 @@ class NoopGate final : public Gate {
   platform::Status serialize(::snark::util::serialization::Write& dst,
                              const plonk::CommonCircuitData& common) const override;
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
+  // No constraints: the empty list, without visiting the rows.
+  std::vector<F> eval_unfiltered_base_batch(const plonk::EvaluationVarsBaseBatch& vars) const override;
   std::vector<ExtensionTarget> eval_unfiltered_circuit(plonk::CircuitBuilder& builder,
                                                        const plonk::EvaluationTargets& vars) const override;
   std::vector<WitnessGeneratorRef> generators(uint64_t row, std::span<const F> local_constants) const override;

@@ -195,7 +195,7 @@ platform::Status PoseidonGenerator::run_once(const iop::PartitionWitness& witnes
   poseidon::State<F> s;
   for (uint64_t i = 0; i < W::kWidth; ++i) s[i] = witness.get_target(wire(row, W::input(i)));
   const F swap = witness.get_target(wire(row, W::kSwap));
-  out.reserve(out.size() + kNumOutputs);
+  out.reserve_more(kNumOutputs);
   auto push = [&](uint64_t column, F value) { out.push(wire(row, column), value); };
 
   for (uint64_t i = 0; i < W::kNumDeltas; ++i) push(W::delta(i), swap * (s[i + W::kNumDeltas] - s[i]));

@@ -83,11 +83,18 @@ RandomAccessGate RandomAccessGate::new_from_config(const plonk::CircuitConfig& c
 }
 
 ::snark::util::serialization::IoResult<RandomAccessGate> RandomAccessGate::deserialize(
-    ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData&) {
+    ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t bits, src.read_usize());
   LX_TRY_ASSIGN(const uint64_t num_copies, src.read_usize());
   LX_TRY_ASSIGN(const uint64_t num_extra_constants, src.read_usize());
-  if (bits >= kRandomAccessBitsLimit) return ::snark::util::serialization::IoError();
+  if (bits >= kRandomAccessBitsLimit || num_extra_constants > common.config.num_constants) {
+    return ::snark::util::serialization::IoError();
+  }
+  // The row's width, num_copies·(2^bits + 2 + bits) + num_extra_constants, must fit the
+  // configuration (and so 64 bits).
+  const unsigned __int128 per_copy = (static_cast<unsigned __int128>(1) << bits) + 2 + bits;
+  const unsigned __int128 width = per_copy * num_copies + num_extra_constants;
+  if (width > common.config.num_wires) return ::snark::util::serialization::IoError();
   return RandomAccessGate(bits, num_copies, num_extra_constants);
 }
 

@@ -25,8 +25,9 @@ class RandomAccessGate final : public packed_util::PackedEvaluableBase {
   // As many copies as the wires and routed wires hold, then as many of the configuration's
   // constants as the routed wires left over hold. The result may have zero copies.
   static RandomAccessGate new_from_config(const plonk::CircuitConfig& config, uint64_t bits);
-  // Reads bits, num_copies, num_extra_constants (u64 each); IoError on short input and for
-  // bits of kRandomAccessBitsLimit or more.
+  // Reads bits, num_copies, num_extra_constants (u64 each); IoError on short input, for
+  // bits of kRandomAccessBitsLimit or more, and for a row wider than the configuration's
+  // wires or with more constants than it has.
   static ::snark::util::serialization::IoResult<RandomAccessGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
 

@@ -14,6 +14,7 @@
 #include "proof/platform/log.h"
 #include "proof/platform/par.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
+#include "proof/snark/util/logarithms.h"
 
 namespace snark::iop {
 namespace {
@@ -23,6 +24,10 @@ constexpr const char* kLogTarget = "snark::iop::generator";
 constexpr size_t kInlineChunks = 1;
 // Chunks one pool task takes at a time.
 constexpr size_t kChunksPerTask = 8;
+// A round with fewer outputs is applied on the calling thread ...
+constexpr size_t kParallelApplyEntries = 4096;
+// ... else by 2^kApplyRangeBits tasks, each over one range of representatives.
+constexpr uint32_t kApplyRangeBits = 4;
 
 // What generation reads of a circuit's prover data.
 struct Circuit {
@@ -114,28 +119,29 @@ void run_chunk(const Circuit& circuit, std::span<const uint32_t> indices, const 
   }
 }
 
-// body(chunk, scratch) for every chunk in [0, chunks), in parallel. The pool runs them;
-// under ThreadSanitizer, whose build runs pool loops inline, plain threads joined here do,
-// so the sanitizer sees the round's concurrency.
-template <class Body>
-void for_each_chunk(size_t chunks, const Body& body) {
-  if (chunks <= kInlineChunks) {
-    GeneratedValues scratch = GeneratedValues::empty();
-    for (size_t c = 0; c < chunks; ++c) body(c, scratch);
+// body(i, state) for every i in [0, n), in parallel, each worker with a State of its own.
+// The pool runs them; under ThreadSanitizer, whose build runs pool loops inline, plain
+// threads joined here do, so the sanitizer sees the concurrency. At most `inline_up_to`
+// items run on the calling thread.
+template <class State, class Body>
+void for_each_in_parallel(size_t n, size_t inline_up_to, size_t per_task, const Body& body) {
+  if (n <= inline_up_to) {
+    State state{};
+    for (size_t i = 0; i < n; ++i) body(i, state);
     return;
   }
   if constexpr (platform::par::kRunInline) {
-    const size_t workers = std::min(platform::par::configured_threads(), chunks);
+    const size_t workers = std::min(platform::par::configured_threads(), n);
     std::atomic<size_t> next{0};
     std::mutex error_mutex;
     std::exception_ptr error;  // guarded by error_mutex
-    std::latch started(static_cast<std::ptrdiff_t>(workers));  // all workers pull chunks at once
+    std::latch started(static_cast<std::ptrdiff_t>(workers));  // all workers take items at once
     auto work = [&] {
       started.arrive_and_wait();
-      GeneratedValues scratch = GeneratedValues::empty();
-      for (size_t c = next++; c < chunks; c = next++) {
+      State state{};
+      for (size_t i = next++; i < n; i = next++) {
         try {
-          body(c, scratch);
+          body(i, state);
         } catch (...) {
           const std::lock_guard<std::mutex> lock(error_mutex);
           if (!error) error = std::current_exception();
@@ -148,11 +154,32 @@ void for_each_chunk(size_t chunks, const Body& body) {
     for (std::thread& t : threads) t.join();
     if (error) std::rethrow_exception(error);
   } else {
-    platform::par::for_ranges(0, chunks, kChunksPerTask, [&](size_t lo, size_t hi) {
-      GeneratedValues scratch = GeneratedValues::empty();
-      for (size_t c = lo; c < hi; ++c) body(c, scratch);
+    platform::par::for_ranges(0, n, per_task, [&](size_t lo, size_t hi) {
+      State state{};
+      for (size_t i = lo; i < hi; ++i) body(i, state);
     });
   }
+}
+
+struct NoState {};
+
+// The outputs of a round enter the witness in recorded order, a partition keeping its first
+// value. Large rounds are applied in parallel: each task owns one contiguous range of
+// representatives and walks every output in order, taking only its own.
+void apply_round(std::span<const ChunkOutput> outputs, PartitionWitness::Values& values) {
+  size_t entries = 0;
+  for (const ChunkOutput& out : outputs) entries += out.values.size();
+  const uint32_t range_bits = values.size() <= 1 ? 0 : snark_util::log2_ceil(values.size());
+  const uint32_t shift = range_bits > kApplyRangeBits ? range_bits - kApplyRangeBits : 0;
+  const size_t ranges = entries < kParallelApplyEntries ? 1 : size_t{1} << (range_bits - shift);
+  for_each_in_parallel<NoState>(ranges, 1, 1, [&](size_t range, NoState&) {
+    for (const ChunkOutput& out : outputs) {
+      for (const auto& [rep, value] : out.values) {
+        if (ranges > 1 && (rep >> shift) != range) continue;
+        if (!values[rep].has_value()) values[rep] = value;
+      }
+    }
+  });
 }
 
 // The replay proper; the number of generators of the schedule that were not ready.
@@ -163,19 +190,14 @@ size_t replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, 
     const size_t chunks = (round.size() + kReplayChunkSize - 1) / kReplayChunkSize;
     if (outputs.size() < chunks) outputs.resize(chunks);
     const PartitionWitness& reading = witness;
-    for_each_chunk(chunks, [&](size_t c, GeneratedValues& scratch) {
+    for_each_in_parallel<GeneratedValues>(chunks, kInlineChunks, kChunksPerTask, [&](size_t c, GeneratedValues& scratch) {
       const size_t begin = c * kReplayChunkSize;
       const size_t len = std::min(kReplayChunkSize, round.size() - begin);
       run_chunk(circuit, std::span<const uint32_t>(round).subspan(begin, len), reading, scratch, outputs[c]);
     });
-    // After the join, in recorded order: the first value of a partition wins.
-    std::vector<std::optional<F>>& values = witness.values();
-    for (size_t c = 0; c < chunks; ++c) {
-      for (const auto& [rep, value] : outputs[c].values) {
-        if (!values[rep].has_value()) values[rep] = value;
-      }
-      not_ready += outputs[c].not_ready;
-    }
+    // Only after the join do the round's values enter the witness.
+    apply_round(std::span<const ChunkOutput>(outputs).first(chunks), witness.values());
+    for (size_t c = 0; c < chunks; ++c) not_ready += outputs[c].not_ready;
   }
   return not_ready;
 }

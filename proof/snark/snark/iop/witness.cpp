@@ -3,8 +3,15 @@
 #include <algorithm>
 
 #include "proof/platform/fatal.h"
+#include "proof/platform/par.h"
 
 namespace snark::iop {
+namespace {
+
+// Entries of a new partition witness emptied per pool task.
+constexpr size_t kEntriesPerInitTask = size_t{1} << 16;
+
+}  // namespace
 
 platform::Error set_twice_error(Target target, F older, F newer) {
   return platform::Error("Target " + to_string(target) + " was set twice with different values: " +
@@ -80,7 +87,12 @@ F MatrixWitness::get_wire(uint64_t row, uint64_t column) const {
 }
 
 PartitionWitness::PartitionWitness(uint64_t num_wires, uint64_t degree, std::span<const size_t> representatives)
-    : values_(representatives.size()), representatives_(representatives), num_wires_(num_wires), degree_(degree) {}
+    : values_(representatives.size()), representatives_(representatives), num_wires_(num_wires), degree_(degree) {
+  // Each task faults in and empties its own pages.
+  platform::par::for_ranges(0, values_.size(), kEntriesPerInitTask, [&](size_t lo, size_t hi) {
+    for (size_t i = lo; i < hi; ++i) ::new (static_cast<void*>(&values_[i])) std::optional<F>();
+  });
+}
 
 size_t PartitionWitness::representative(uint64_t target_index) const {
   return representatives_[platform::checked_index(target_index, representatives_.size())];

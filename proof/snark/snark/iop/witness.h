@@ -5,6 +5,7 @@
 // thread; a PartitionWitness may be read from many threads while nobody writes it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -95,7 +96,11 @@ class GeneratedValues final : public WitnessWrite {
   }
   // set_target without the setter interface's indirection, for generators on hot paths.
   void push(Target target, F value) { values_.emplace_back(target, value); }
-  void reserve(size_t n) { values_.reserve(n); }
+  // Room for n more pushes. Growth stays geometric, so that generators that call it on
+  // every run into one round's buffer do not reallocate on every run.
+  void reserve_more(size_t n) {
+    if (values_.capacity() - values_.size() < n) values_.reserve(std::max(values_.size() + n, 2 * values_.capacity()));
+  }
   // The components of `value` to the first min(2, end - begin) wires of `row` from column
   // `begin`: component 0 to the first wire, component 1 to the second.
   void set_ext_wires(uint64_t row, uint64_t begin, uint64_t end, FE value);
@@ -121,6 +126,10 @@ struct MatrixWitness {
 // prover-only data's `representatives`): the map must outlive the witness.
 class PartitionWitness final : public Witness {
  public:
+  // Sized without a serial fill, then emptied in parallel: a witness spans every target.
+  using Values = std::vector<std::optional<F>, hash::UninitializedAllocator<std::optional<F>>>;
+
+  // Every entry empty. The entries are initialised on the proof library's pool.
   PartitionWitness(uint64_t num_wires, uint64_t degree, std::span<const size_t> representatives);
 
   // The target's index in this circuit (wires row-major first, then virtual targets).
@@ -143,11 +152,11 @@ class PartitionWitness final : public Witness {
   uint64_t degree() const { return degree_; }
   std::span<const size_t> representatives() const { return representatives_; }
   // One entry per representative index; writers of generation own the entries they set.
-  std::vector<std::optional<F>>& values() { return values_; }
-  const std::vector<std::optional<F>>& values() const { return values_; }
+  Values& values() { return values_; }
+  const Values& values() const { return values_; }
 
  private:
-  std::vector<std::optional<F>> values_;
+  Values values_;
   std::span<const size_t> representatives_;
   uint64_t num_wires_;
   uint64_t degree_;

@@ -74,6 +74,27 @@ ExtensionTarget CircuitBuilder::add_virtual_extension_target() {
   return ExtensionTarget{{c0, c1}};
 }
 
+std::vector<ExtensionTarget> CircuitBuilder::add_virtual_extension_targets(uint64_t n) {
+  std::vector<ExtensionTarget> targets;
+  targets.reserve(n);
+  for (uint64_t i = 0; i < n; ++i) targets.push_back(add_virtual_extension_target());
+  return targets;
+}
+
+hash::HashOutTarget CircuitBuilder::add_virtual_hash() {
+  hash::HashOutTarget out;
+  for (Target& t : out.elements) t = add_virtual_target();
+  return out;
+}
+
+hash::MerkleCapTarget CircuitBuilder::add_virtual_cap(uint64_t cap_height) {
+  hash::MerkleCapTarget cap;
+  const uint64_t n = uint64_t{1} << cap_height;
+  cap.digests.reserve(n);
+  for (uint64_t i = 0; i < n; ++i) cap.digests.push_back(add_virtual_hash());
+  return cap;
+}
+
 std::array<Target, 4> CircuitBuilder::add_virtual_public_input_arr() {
   std::array<Target, kPublicInputArity> targets;
   for (Target& t : targets) {

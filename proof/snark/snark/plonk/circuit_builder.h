@@ -103,6 +103,10 @@ class CircuitBuilder {
   Target add_virtual_target();
   std::vector<Target> add_virtual_targets(uint64_t n);
   ExtensionTarget add_virtual_extension_target();
+  std::vector<ExtensionTarget> add_virtual_extension_targets(uint64_t n);
+  // Four virtual targets as a digest; a cap of 2^cap_height such digests.
+  hash::HashOutTarget add_virtual_hash();
+  hash::MerkleCapTarget add_virtual_cap(uint64_t cap_height);
   // Four consecutive virtual targets, each registered as a public input in order.
   std::array<Target, 4> add_virtual_public_input_arr();
   // The target's position in public_inputs is its public-input index in every proof.
@@ -182,6 +186,23 @@ class CircuitBuilder {
 
   State s_;
   std::shared_ptr<const std::string> context_name_;  // s_.context_tree's open stack
+};
+
+// A named context for the lifetime of the scope: pushed on construction, popped on
+// destruction, so that the rows added inside are counted under `name`.
+class ContextScope {
+ public:
+  ContextScope(CircuitBuilder& builder, const std::string& name,
+               platform::LogLevel level = platform::LogLevel::kDebug)
+      : builder_(builder) {
+    builder_.push_context(name, level);
+  }
+  ~ContextScope() { builder_.pop_context(); }
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+
+ private:
+  CircuitBuilder& builder_;
 };
 
 // A gate identifier as a quoted string, with quotes, backslashes and control characters

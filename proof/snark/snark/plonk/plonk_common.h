@@ -24,6 +24,23 @@ snark_field::GoldilocksField reduce_with_powers(std::span<const snark_field::Gol
 snark_field::GoldilocksField reduce_with_powers(const util::PackedStridedView& terms,
                                                 snark_field::GoldilocksField alpha);
 
+// The lookup arguments' shapes. Each challenge index has a set of 4 lookup challenges, in
+// this order: a combines input and output in the inverse terms, b combines the table
+// entries of the running evaluation, alpha is the pole of the inverse terms, delta the base
+// of the running evaluation.
+inline constexpr size_t kLookupChallengesPerIndex = 4;
+inline constexpr size_t kLookupA = 0;
+inline constexpr size_t kLookupB = 1;
+inline constexpr size_t kLookupAlpha = 2;
+inline constexpr size_t kLookupDelta = 3;
+// The lookup selectors before the one per table: running-evaluation and table sums, looking
+// sums, the start row of the accumulators, the end row of the sums.
+inline constexpr size_t kFixedLookupSelectors = 4;
+// Wires per slot of a LookupTableGate row (input, output, multiplicity) and of a LookupGate
+// row (input, output).
+inline constexpr size_t kTableSlotWires = 3;
+inline constexpr size_t kLookupSlotWires = 2;
+
 // The degree of one quotient chunk: n = 2^degree_bits, or under zero knowledge n − h with
 // h the circuit data's quotient_chunk_blinding_degree (the one formula every user of h
 // takes); stops with "assertion failed: chunk_deg > 0" when h >= n.

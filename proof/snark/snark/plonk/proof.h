@@ -154,7 +154,7 @@ struct CompactProofWithPublicInputs {
   // round recomputed from the polynomials, then the PLONK identity and the FRI proof with
   // oracle 0 skipped. The polynomials are trusted here: check them once per loaded circuit
   // with check_constants_sigmas_polys. Whatever the proof's contents (as from_bytes yields
-  // them), it returns an error and never stops. Consumes the proof.
+  // them), it ends in success or an error and never stops. Consumes the proof.
   platform::Status verify(const VerifierOnlyCircuitData<C>& verifier_data, const CommonCircuitData& common,
                           std::span<const snark_field::PolynomialCoeffs<F>> constants_sigmas_polys) &&;
 

@@ -1,5 +1,6 @@
 #include "proof/snark/snark/plonk/prover.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,8 @@ std::vector<Values> zs_partial_products_and_lookups(const iop::MatrixWitness& wi
   }
   if (has_lookup_polys(common)) {
     for (size_t i = 0; i < n; ++i) {
-      const std::span<const F> set = std::span<const F>(challenges.deltas).subspan(4 * i, 4);
+      const std::span<const F> set =
+          std::span<const F>(challenges.deltas).subspan(kLookupChallengesPerIndex * i, kLookupChallengesPerIndex);
       for (Values& poly : compute_lookup_polys<C>(witness, set, prover_data, common)) out.push_back(std::move(poly));
     }
   }

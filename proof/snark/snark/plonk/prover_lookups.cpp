@@ -5,6 +5,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/types.h"
+#include "proof/snark/snark/plonk/plonk_common.h"
 
 namespace snark::plonk {
 namespace {
@@ -12,9 +13,6 @@ namespace {
 using F = snark_field::GoldilocksField;
 using iop::Target;
 
-inline constexpr size_t kLookupChallenges = 4;
-inline constexpr size_t kTableSlotWires = 3;
-inline constexpr size_t kLookupSlotWires = 2;
 inline constexpr uint64_t kMaxLookupValue = 0xFFFF;
 // Random rows of each lookup polynomial under zero knowledge, per query round plus one.
 inline constexpr uint64_t kRandomRowsPerRound = 8;
@@ -103,8 +101,8 @@ std::vector<snark_field::PolynomialValues<F>> compute_lookup_polys(const iop::Ma
   const uint64_t table_slots = routed / kTableSlotWires;                            // nlt
   const uint64_t npl = platform::checked_div(lookup_slots + per_poly_lookups - 1, per_poly_lookups);
   const uint64_t per_poly_table = platform::checked_div(table_slots + npl - 1, npl);  // mtd
-  platform::check_range(0, kLookupChallenges, deltas.size());
-  const F a = deltas[0], b = deltas[1], alpha = deltas[2], delta = deltas[3];
+  platform::check_range(0, kLookupChallengesPerIndex, deltas.size());
+  const F a = deltas[kLookupA], b = deltas[kLookupB], alpha = deltas[kLookupAlpha], delta = deltas[kLookupDelta];
 
   uint64_t random_start = 0;
   for (const LookupTableRows& rows : prover_data.lookup_rows) random_start = std::max(random_start, rows.last_table_row + 2);
@@ -117,11 +115,11 @@ std::vector<snark_field::PolynomialValues<F>> compute_lookup_polys(const iop::Ma
   for (const LookupTableRows& rows : prover_data.lookup_rows) {
     for (uint64_t r = rows.last_table_row + 1; r-- > rows.first_table_row;) {
       poles.clear();
-      for (uint64_t s = 0; s < table_slots; ++s) poles.push_back(alpha - (wire(3 * s, r) + a * wire(3 * s + 1, r)));
+      for (uint64_t s = 0; s < table_slots; ++s) poles.push_back(alpha - (wire(kTableSlotWires * s, r) + a * wire(kTableSlotWires * s + 1, r)));
       std::vector<F> inverses = snark_field::types::batch_multiplicative_inverse(poles);
-      for (uint64_t s = 0; s < table_slots; ++s) inverses[s] = inverses[s] * wire(3 * s + 2, r);
+      for (uint64_t s = 0; s < table_slots; ++s) inverses[s] = inverses[s] * wire(kTableSlotWires * s + 2, r);
       F running = at(polys[0], r + 1);
-      for (uint64_t s = 0; s < table_slots; ++s) running = running * delta + (wire(3 * s, r) + b * wire(3 * s + 1, r));
+      for (uint64_t s = 0; s < table_slots; ++s) running = running * delta + (wire(kTableSlotWires * s, r) + b * wire(kTableSlotWires * s + 1, r));
       at(polys[0], r) = running;
       for (uint64_t slot = 0; slot < npl; ++slot) {
         const F prev = slot == 0 ? at(polys[npl], r + 1) : at(polys[slot], r);
@@ -130,7 +128,7 @@ std::vector<snark_field::PolynomialValues<F>> compute_lookup_polys(const iop::Ma
     }
     for (uint64_t r = rows.first_table_row; r-- > rows.first_lookup_row;) {
       poles.clear();
-      for (uint64_t s = 0; s < lookup_slots; ++s) poles.push_back(alpha - (wire(2 * s, r) + a * wire(2 * s + 1, r)));
+      for (uint64_t s = 0; s < lookup_slots; ++s) poles.push_back(alpha - (wire(kLookupSlotWires * s, r) + a * wire(kLookupSlotWires * s + 1, r)));
       const std::vector<F> inverses = snark_field::types::batch_multiplicative_inverse(poles);
       for (uint64_t slot = 0; slot < npl; ++slot) {
         const F prev = slot == 0 ? at(polys[npl], r + 1) : at(polys[slot], r);

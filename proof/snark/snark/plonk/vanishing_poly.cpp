@@ -15,18 +15,6 @@ namespace {
 using F = snark_field::GoldilocksField;
 using FE = snark_field::QuadraticExtension;
 
-// The lookup challenges of one challenge index.
-inline constexpr size_t kLookupChallengesPerIndex = 4;
-inline constexpr size_t kLookupA = 0;      // combines input and output of the inverse terms
-inline constexpr size_t kLookupB = 1;      // combines the table entries of the running evaluation
-inline constexpr size_t kLookupAlpha = 2;  // the pole of the inverse terms
-inline constexpr size_t kLookupDelta = 3;  // the base of the running evaluation
-// The lookup selectors that precede the per-table ones.
-inline constexpr size_t kFixedLookupSelectors = 4;
-// Wires per LookupTableGate slot (input, output, multiplicity) and per LookupGate slot.
-inline constexpr size_t kTableSlotWires = 3;
-inline constexpr size_t kLookupSlotWires = 2;
-
 // The counts every term of a call needs, derived once from the common data.
 struct Shape {
   size_t num_challenges;
@@ -130,7 +118,7 @@ void append_lookup_terms(const Shape& shape, const Wires& wires, std::span<const
   }
   T running = next_lookup_zs[0];
   for (size_t s = 0; s < shape.table_slots; ++s) {
-    running = running * delta + (wires[3 * s] + wires[3 * s + 1] * b);
+    running = running * delta + (wires[kTableSlotWires * s] + wires[kTableSlotWires * s + 1] * b);
   }
   out.push_back(selectors[0] * (lookup_zs[0] - running));
 
@@ -142,13 +130,18 @@ void append_lookup_terms(const Shape& shape, const Wires& wires, std::span<const
     const size_t t_begin = std::min(k * shape.table_per_sum, shape.table_slots);
     const size_t t_end = std::min((k + 1) * shape.table_per_sum, shape.table_slots);
     factors.clear();
-    for (size_t s = t_begin; s < t_end; ++s) factors.push_back(from_base<T>(alpha) - (wires[3 * s] + wires[3 * s + 1] * a));
-    const RangeProducts<T> table = range_products<T>(factors, [&](size_t i) { return T(wires[3 * (t_begin + i) + 2]); });
+    for (size_t s = t_begin; s < t_end; ++s) {
+      factors.push_back(from_base<T>(alpha) - (wires[kTableSlotWires * s] + wires[kTableSlotWires * s + 1] * a));
+    }
+    const RangeProducts<T> table =
+        range_products<T>(factors, [&](size_t i) { return T(wires[kTableSlotWires * (t_begin + i) + 2]); });
 
     const size_t u_begin = std::min(k * shape.lookups_per_sum, shape.lookup_slots);
     const size_t u_end = std::min((k + 1) * shape.lookups_per_sum, shape.lookup_slots);
     factors.clear();
-    for (size_t s = u_begin; s < u_end; ++s) factors.push_back(from_base<T>(alpha) - (wires[2 * s] + wires[2 * s + 1] * a));
+    for (size_t s = u_begin; s < u_end; ++s) {
+      factors.push_back(from_base<T>(alpha) - (wires[kLookupSlotWires * s] + wires[kLookupSlotWires * s + 1] * a));
+    }
     const RangeProducts<T> looking = range_products<T>(factors, [](size_t) { return T::ONE; });
 
     out.push_back(selectors[0] * (table.product * step - table.weighted_sum));

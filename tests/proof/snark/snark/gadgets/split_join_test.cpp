@@ -73,7 +73,9 @@ TEST(SplitLe, RowShapesAtEightyRoutedWires) {
     for (uint64_t r = 0; r < c.rows; ++r) {
       EXPECT_EQ(b.state().rows[r].gate_handle->id(), "BaseSumGate { num_limbs: 63 } + Base: 2");
     }
-    if (c.rows > 1) EXPECT_EQ(b.state().rows[c.rows].gate_handle->as_any(), snark::gates::GateKind::kArithmetic);
+    if (c.rows > 1) {
+      EXPECT_EQ(b.state().rows[c.rows].gate_handle->as_any(), snark::gates::GateKind::kArithmetic);
+    }
     // The unused limbs are tied to the zero constant.
     const Target zero = b.constant(F::ZERO);
     uint64_t tied = 0;

@@ -65,4 +65,20 @@ TEST(BaseSplitGenerator, WritesTheLowBitsAndDropsTheRest) {
   for (uint64_t j = 0; j < 63; ++j) EXPECT_EQ(wide[1 + j], F::from_bool(j >= 32)) << j;
 }
 
+// A reader's verdict on one u64 under a configuration of 135 wires.
+template <class G>
+bool reads(uint64_t value) {
+  snark::util::serialization::Write dst;
+  dst.write_usize(value);
+  snark::util::serialization::Buffer src(dst.bytes());
+  return G::deserialize(src, lx_test::bare_common_data()).ok();
+}
+
+TEST(BaseSumGate, ReaderRefusesRowsWiderThanTheConfiguration) {
+  EXPECT_TRUE(reads<BaseSumGate>(0));
+  EXPECT_TRUE(reads<BaseSumGate>(134));
+  EXPECT_FALSE(reads<BaseSumGate>(135));
+  EXPECT_FALSE(reads<BaseSumGate>(~uint64_t{0}));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "proof/snark/field/interpolation.h"
@@ -210,6 +211,20 @@ TEST(CosetInterpolationGate, BytesRoundTripAndMalformedFormsAreIoErrors) {
       {"five weights", 2, 5},      {"a weight of p", 4, F::ORDER},
       {"a short last weight", 1, 2, 1},
   };
+  // 2^6 points at degree 64 take exactly 135 wires; at degree 8 they would take 167.
+  const CosetInterpolationGate wide = CosetInterpolationGate::with_max_degree(6, 64);
+  ASSERT_EQ(wide.num_wires(), 135u);
+  snark::util::serialization::Write wide_bytes;
+  ASSERT_TRUE(wide.serialize(wide_bytes, common).ok());
+  for (const auto& [wires, degree, fits] : {std::tuple{135, 64, true}, {134, 64, false}, {135, 8, false}}) {
+    snark::plonk::CommonCircuitData narrow = common;
+    narrow.config.num_wires = wires;
+    std::vector<uint8_t> bytes = wide_bytes.bytes();
+    bytes[8] = static_cast<uint8_t>(degree);
+    snark::util::serialization::Buffer src(bytes);
+    EXPECT_EQ(CosetInterpolationGate::deserialize(src, narrow).ok(), fits) << wires << " wires, degree " << degree;
+  }
+
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = good;
     for (size_t b = 0; b < 8; ++b) bytes[8 * c.word + b] = static_cast<uint8_t>(c.value >> (8 * b));

@@ -88,4 +88,18 @@ TEST(ExponentiationGate, ZeroBitsHaveNoLastIntermediateAndStop) {
                "index out of bounds: the len is 0 but the index is 18446744073709551615");
 }
 
+TEST(ExponentiationGate, ReaderRefusesZeroBitsAndRowsWiderThanTheConfiguration) {
+  auto reads = [](uint64_t value) {
+    snark::util::serialization::Write dst;
+    dst.write_usize(value);
+    snark::util::serialization::Buffer src(dst.bytes());
+    return ExponentiationGate::deserialize(src, lx_test::bare_common_data()).ok();
+  };
+  EXPECT_FALSE(reads(0));
+  EXPECT_TRUE(reads(1));
+  EXPECT_TRUE(reads(66));  // 134 wires of 135
+  EXPECT_FALSE(reads(67));
+  EXPECT_FALSE(reads(~uint64_t{0} / 2));
+}
+
 }  // namespace

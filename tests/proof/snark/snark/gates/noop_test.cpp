@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
 #include "tests/support/circuit_config.h"
@@ -22,6 +23,11 @@ TEST(NoopGate, FilteredFormsAreEmptyButTheCircuitFormStillBuildsTheFilter) {
   EXPECT_TRUE(gate.eval_filtered({constants, {}, nullptr}, filter).empty());
   const std::vector<F> base_constants = {F{1}, F{9}, F{1}, F{9}};
   EXPECT_TRUE(gate.eval_filtered_base_batch({2, base_constants, {}, nullptr}, filter).empty());
+  // The one-row base form evaluates nothing into its consumer (an empty share takes nothing).
+  const snark::plonk::EvaluationVarsBaseBatch batch(2, base_constants, {}, nullptr);
+  std::vector<F> none;
+  snark::gates::util::StridedConstraintConsumer yield(none, 2, 0);
+  gate.eval_unfiltered_base_one(batch.view(0), yield);
 
   snark::plonk::CircuitBuilder builder(lx_test::small_test_config());
   const std::vector<ExtensionTarget> constant_targets = {builder.add_virtual_extension_target(),

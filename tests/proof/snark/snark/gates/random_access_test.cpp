@@ -162,6 +162,30 @@ TEST(RandomAccessGate, BytesHoldThreeWordsAndShiftsPastTheWordAreRefused) {
   bytes[0] = 2;
   snark::util::serialization::Buffer cut(bytes);
   EXPECT_FALSE(RandomAccessGate::deserialize(cut, lx_test::bare_common_data()).ok());
+
+  // Under 135 wires and 2 constants: the row must fit.
+  struct Case {
+    uint64_t bits, copies, extra;
+    bool fits;
+  };
+  const Case cases[] = {
+      {6, 1, 2, true},       // 72 + 2
+      {7, 1, 0, false},      // 137
+      {3, 10, 2, true},      // 10·13 + 2 = 132
+      {3, 11, 0, false},     // 143
+      {1, 0, 3, false},      // more constants than the configuration
+      {62, 4, 0, false},     // 2^64-odd wires
+      {40, 1u << 30, 0, false},
+  };
+  for (const Case& c : cases) {
+    snark::util::serialization::Write w;
+    w.write_usize(c.bits);
+    w.write_usize(c.copies);
+    w.write_usize(c.extra);
+    snark::util::serialization::Buffer src(w.bytes());
+    EXPECT_EQ(RandomAccessGate::deserialize(src, lx_test::bare_common_data()).ok(), c.fits)
+        << c.bits << "/" << c.copies << "/" << c.extra;
+  }
 }
 
 }  // namespace

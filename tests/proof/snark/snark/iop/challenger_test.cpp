@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <variant>
 #include <vector>
+
+#include "proof/snark/snark/plonk/circuit_builder.h"
+#include "tests/support/circuit_config.h"
+#include "tests/support/circuit_run.h"
 
 namespace {
 
@@ -121,6 +126,89 @@ TYPED_TEST(ChallengerTest, ObservationFormsMatchTheirElements) {
   b.observe_elements(tree.cap().flatten());
   EXPECT_EQ(a.collect_challenges(3), b.collect_challenges(3));
   EXPECT_EQ(a.get_extension_challenge(), b.get_extension_challenge());
+}
+
+}  // namespace
+
+namespace {
+
+using snark::iop::RecursiveChallenger;
+using snark::iop::Target;
+
+// One script step of a transcript: observe this many new elements, or draw this many
+// challenges (as base or extension draws).
+struct Observe {
+  size_t count;
+};
+struct Draw {
+  size_t count;
+};
+struct DrawExtension {
+  size_t count;
+};
+using Step = std::variant<Observe, Draw, DrawExtension>;
+
+struct TranscriptCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+// Runs the script natively and in a circuit (observed values 1, 2, 3, ... as inputs) and
+// returns both lists of drawn values.
+std::pair<std::vector<uint64_t>, std::vector<uint64_t>> run_both(const std::vector<Step>& steps) {
+  snark::plonk::CircuitBuilder builder(lx_test::small_test_config());
+  RecursiveChallenger circuit(builder);
+  Challenger<PoseidonHash> native;
+  std::vector<Target> inputs, drawn;
+  std::vector<uint64_t> expected;
+  uint64_t next_value = 1;
+  for (const Step& step : steps) {
+    if (const auto* o = std::get_if<Observe>(&step)) {
+      for (size_t i = 0; i < o->count; ++i) {
+        inputs.push_back(builder.add_virtual_target());
+        circuit.observe_element(inputs.back());
+        native.observe_element(GoldilocksField{next_value++});
+      }
+    } else if (const auto* d = std::get_if<Draw>(&step)) {
+      for (const Target t : circuit.collect_challenges(builder, d->count)) drawn.push_back(t);
+      for (const uint64_t v : draw(native, d->count)) expected.push_back(v);
+    } else {
+      const size_t n = std::get<DrawExtension>(step).count;
+      for (const auto& e : circuit.collect_extension_challenges(builder, n)) {
+        drawn.insert(drawn.end(), e.components.begin(), e.components.end());
+      }
+      for (const QuadraticExtension& e : native.collect_extension_challenges(n)) {
+        expected.push_back(e.coeffs[0].to_canonical_u64());
+        expected.push_back(e.coeffs[1].to_canonical_u64());
+      }
+    }
+  }
+  const auto data = lx_test::build_circuit(std::move(builder));
+  snark::iop::PartialWitness pw;
+  for (size_t i = 0; i < inputs.size(); ++i) EXPECT_TRUE(pw.set_target(inputs[i], GoldilocksField{i + 1}).ok());
+  const snark::iop::PartitionWitness witness = lx_test::generate(*data, pw);
+  std::vector<uint64_t> got;
+  for (const Target t : drawn) got.push_back(witness.get_target(t).to_canonical_u64());
+  return {expected, got};
+}
+
+TEST(RecursiveChallenger, FreshAndShortTranscriptsGiveTheKnownPoseidonDraws) {
+  EXPECT_EQ(run_both({Draw{2}}).second, (std::vector<uint64_t>{0x1c687363b207df62, 0xd032648251ee0b3c}));
+  EXPECT_EQ(run_both({Observe{3}, Draw{2}}).second, (std::vector<uint64_t>{0xac10d793d6f2d150, 0xdb027851a321db07}));
+}
+
+TEST(RecursiveChallenger, DrawsEqualTheNativeChallengerOnEveryTranscript) {
+  const TranscriptCase cases[] = {
+      {"eight then a draw", {Observe{8}, Draw{1}}},
+      {"more than eight before a draw", {Observe{19}, Draw{3}}},
+      {"more draws than one output buffer", {Observe{5}, Draw{11}}},
+      {"observations discard remaining outputs", {Observe{2}, Draw{2}, Observe{9}, Draw{1}, Observe{16}, Draw{9}}},
+      {"extension draws", {Observe{13}, DrawExtension{3}, Observe{1}, DrawExtension{5}}},
+  };
+  for (const TranscriptCase& c : cases) {
+    const auto [expected, got] = run_both(c.steps);
+    EXPECT_EQ(got, expected) << c.name;
+  }
 }
 
 }  // namespace

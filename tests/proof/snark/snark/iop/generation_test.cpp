@@ -57,7 +57,7 @@ struct OffsetGenerator {
 // made by pointing a target's representative at another's index.
 class HandCircuit {
  public:
-  static constexpr uint64_t kWires = 4, kDegreeBits = 3, kVirtual = 1024;
+  static constexpr uint64_t kWires = 4, kDegreeBits = 3, kVirtual = 8192;
 
   HandCircuit() : common_(lx_test::bare_common_data(config())) {
     common_.fri_params.degree_bits = kDegreeBits;
@@ -159,7 +159,7 @@ TEST(GeneratePartialWitness, AGeneratorThatNeverRunsIsAnErrorAndSeedingKeepsOneV
   EXPECT_EQ(seeded->witness.get_target(HandCircuit::v(1)), kept + F::ONE);
 
   EXPECT_FATAL((void)c.record(inputs_of({{HandCircuit::v(HandCircuit::kVirtual), 1}})),
-               "index out of bounds: the len is 1056 but the index is 1056");
+               "index out of bounds: the len is 8224 but the index is 8224");
 }
 
 TEST(GeneratePartialWitness, AGeneratorListedTwiceInARoundRunsOnce) {
@@ -194,9 +194,10 @@ TEST(GeneratePartialWitnessFast, RacingWritersGiveTheRecordedWitness) {
   const platform::par::ThreadLimit limit(8);
   HandCircuit c;
   c.same_partition(HandCircuit::v(0), HandCircuit::v(1));
-  // Round 1: 400 writers; every tenth writes the partition of v0 and v1 (each in a chunk of
-  // its own), the others a target of their own.
-  constexpr uint64_t kWriters = 400, kRewriters = 400;
+  // Round 1: 2000 writers; every tenth writes the partition of v0 and v1 (each in a chunk of
+  // its own), the others a target of their own. Round 2 pushes 6000 values, enough to be
+  // applied in parallel.
+  constexpr uint64_t kWriters = 2000, kRewriters = 2000;
   for (uint64_t j = 0; j < kWriters; ++j) {
     if (j % 10 == 0) {
       c.add(SetGenerator{HandCircuit::v(j % 20 == 0 ? 0 : 1), F{100 + j}});
@@ -217,7 +218,7 @@ TEST(GeneratePartialWitnessFast, RacingWritersGiveTheRecordedWitness) {
   EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(3)), F{1});
   EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(2 + kWriters + 5)), F{105});
   c.set_schedule(recorded->schedule);
-  for (int repeat = 0; repeat < 20; ++repeat) {
+  for (int repeat = 0; repeat < 10; ++repeat) {
     auto replayed = c.replay(PartialWitness{});
     ASSERT_TRUE(replayed.ok());
     ASSERT_EQ(replayed->values(), recorded->witness.values()) << "repeat " << repeat;

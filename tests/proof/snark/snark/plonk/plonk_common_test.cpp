@@ -6,6 +6,7 @@
 
 #include "tests/support/fatal.h"
 #include "tests/support/fri_opening.h"
+#include "tests/support/plonk_shapes.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ TEST(ReduceWithPowers, AllFormsAgreeWithTheSumOfPowers) {
 }
 
 TEST(LookupShape, TablesAndLookupPolynomialsMustAgree) {
-  snark::plonk::CommonCircuitData common{
-      .config = {.fri_config = {.reduction_strategy = snark::fri::FriReductionStrategy::fixed({})}},
-      .fri_params = {.config = {.reduction_strategy = snark::fri::FriReductionStrategy::fixed({})}},
-  };
+  snark::plonk::CommonCircuitData common = lx_test::made_up_common({});
   snark::plonk::check_lookup_shape(common);
   common.num_lookup_polys = 3;
   EXPECT_FATAL(snark::plonk::check_lookup_shape(common),

@@ -29,7 +29,7 @@ constexpr uint64_t kDegreeFactor = 8;  // 7 lookup slots per sum polynomial: 6 s
 constexpr uint64_t kLookupPolys = 7;
 
 // One table: its entries, the entry each lookup takes, and its rows.
-struct TableSpec {
+struct TableLayout {
   Entries entries;
   std::vector<size_t> looked_up;  // entry positions, in lookup order
   LookupTableRows rows;
@@ -44,11 +44,11 @@ struct LookupFixture {
   ProverOnlyCircuitData<Blake3GoldilocksConfig> prover;
   std::vector<size_t> representatives;
 
-  LookupFixture(uint64_t degree_bits, bool zero_knowledge, const std::vector<TableSpec>& tables)
+  LookupFixture(uint64_t degree_bits, bool zero_knowledge, const std::vector<TableLayout>& tables)
       : common(common_data(degree_bits, zero_knowledge, tables)) {
     representatives.resize(common.degree() * kWires);
     std::iota(representatives.begin(), representatives.end(), size_t{0});
-    for (const TableSpec& t : tables) {
+    for (const TableLayout& t : tables) {
       snark::plonk::LookupPairs pairs;
       for (size_t k = 0; k < t.looked_up.size(); ++k) {
         const uint64_t row = t.rows.first_lookup_row + k / kLookupSlots, slot = k % kLookupSlots;
@@ -64,17 +64,17 @@ struct LookupFixture {
   PartitionWitness witness() const {
     PartitionWitness w(kWires, common.degree(), representatives);
     for (size_t t = 0; t < tables_.size(); ++t) {
-      const TableSpec& spec = tables_[t];
-      for (size_t k = 0; k < spec.looked_up.size(); ++k) {
-        const auto [input, output] = spec.entries[spec.looked_up[k]];
+      const TableLayout& layout = tables_[t];
+      for (size_t k = 0; k < layout.looked_up.size(); ++k) {
+        const auto [input, output] = layout.entries[layout.looked_up[k]];
         const auto& [in_target, out_target] = prover.lookup_pairs_by_table[t][k];
         (void)w.set_target_returning_rep(in_target, F{input});
         (void)w.set_target_returning_rep(out_target, F{output});
       }
-      const size_t table_rows = spec.rows.last_table_row - spec.rows.first_table_row + 1;
+      const size_t table_rows = layout.rows.last_table_row - layout.rows.first_table_row + 1;
       for (size_t e = 0; e < table_rows * kTableSlots; ++e) {
-        const auto [input, output] = spec.entries[e < spec.entries.size() ? e : 0];
-        const uint64_t row = spec.rows.last_table_row - e / kTableSlots, slot = e % kTableSlots;
+        const auto [input, output] = layout.entries[e < layout.entries.size() ? e : 0];
+        const uint64_t row = layout.rows.last_table_row - e / kTableSlots, slot = e % kTableSlots;
         (void)w.set_target_returning_rep(Target::wire(row, 3 * slot), F{input});
         (void)w.set_target_returning_rep(Target::wire(row, 3 * slot + 1), F{output});
       }
@@ -83,7 +83,7 @@ struct LookupFixture {
   }
 
  private:
-  static CommonCircuitData common_data(uint64_t degree_bits, bool zero_knowledge, const std::vector<TableSpec>& tables) {
+  static CommonCircuitData common_data(uint64_t degree_bits, bool zero_knowledge, const std::vector<TableLayout>& tables) {
     const snark::fri::FriConfig fri_config{.rate_bits = 3,
                                            .cap_height = 0,
                                            .proof_of_work_bits = 0,
@@ -97,18 +97,22 @@ struct LookupFixture {
                    .max_quotient_degree_factor = kDegreeFactor,
                    .fri_config = fri_config},
         .fri_params = fri_config.fri_params(degree_bits, zero_knowledge),
+        .gates = {},
+        .selectors_info = {},
         .quotient_degree_factor = kDegreeFactor,
+        .k_is = {},
         .num_partial_products = 9,
         .num_lookup_polys = kLookupPolys,
         .num_lookup_selectors = 4 + tables.size(),
+        .luts = {},
     };
     common.num_constants = common.num_lookup_selectors;
     for (uint64_t j = 0; j < kWires; ++j) common.k_is.push_back(F{j + 1});
-    for (const TableSpec& t : tables) common.luts.push_back(std::make_shared<const Entries>(t.entries));
+    for (const TableLayout& t : tables) common.luts.push_back(std::make_shared<const Entries>(t.entries));
     return common;
   }
 
-  std::vector<TableSpec> tables_;
+  std::vector<TableLayout> tables_;
 };
 
 Entries thirty_entries() {
@@ -132,15 +136,15 @@ TEST(FillLookupWires, CountsLookupsAndPadsTheLastLookupRowWithEntryZero) {
   for (const Case& c : {Case{1, 39}, Case{80, 0}, Case{45, 35}}) {
     SCOPED_TRACE(c.lookups);
     const uint64_t lookup_rows = (c.lookups + kLookupSlots - 1) / kLookupSlots;
-    TableSpec spec{thirty_entries(), {}, {.first_lookup_row = 3 - lookup_rows, .first_table_row = 3, .last_table_row = 4}};
-    for (size_t k = 0; k < c.lookups; ++k) spec.looked_up.push_back((7 * k + 3) % 30);
-    const LookupFixture fixture(4, false, {spec});
+    TableLayout layout{thirty_entries(), {}, {.first_lookup_row = 3 - lookup_rows, .first_table_row = 3, .last_table_row = 4}};
+    for (size_t k = 0; k < c.lookups; ++k) layout.looked_up.push_back((7 * k + 3) % 30);
+    const LookupFixture fixture(4, false, {layout});
     PartitionWitness w = fixture.witness();
     snark::plonk::fill_lookup_wires(fixture.prover, fixture.common, w);
     std::vector<uint64_t> expected(30, 0);
-    for (size_t e : spec.looked_up) ++expected[e];
+    for (size_t e : layout.looked_up) ++expected[e];
     expected[0] += c.padding;
-    for (size_t e = 0; e < 30; ++e) EXPECT_EQ(multiplicity(w, spec.rows, e), F{expected[e]}) << e;
+    for (size_t e = 0; e < 30; ++e) EXPECT_EQ(multiplicity(w, layout.rows, e), F{expected[e]}) << e;
     for (uint64_t slot = kLookupSlots - c.padding; slot < kLookupSlots; ++slot) {
       EXPECT_EQ(w.get_target(Target::wire(2, 2 * slot)), F{0});
       EXPECT_EQ(w.get_target(Target::wire(2, 2 * slot + 1)), F{1});
@@ -149,20 +153,20 @@ TEST(FillLookupWires, CountsLookupsAndPadsTheLastLookupRowWithEntryZero) {
 }
 
 TEST(FillLookupWires, ADuplicateInputCountsAtItsLaterPositionAndSetWiresKeepTheirValues) {
-  TableSpec spec{{{5, 1}, {6, 2}, {5, 3}}, {2, 2, 1}, {.first_lookup_row = 0, .first_table_row = 1, .last_table_row = 1}};
-  const LookupFixture fixture(4, false, {spec});
+  TableLayout layout{{{5, 1}, {6, 2}, {5, 3}}, {2, 2, 1}, {.first_lookup_row = 0, .first_table_row = 1, .last_table_row = 1}};
+  const LookupFixture fixture(4, false, {layout});
   PartitionWitness w = fixture.witness();
   // A multiplicity wire that already holds a value keeps it.
   (void)w.set_target_returning_rep(Target::wire(1, 3 * 1 + 2), F{77});
   snark::plonk::fill_lookup_wires(fixture.prover, fixture.common, w);
-  EXPECT_EQ(multiplicity(w, spec.rows, 0), F{37});  // the 37 padding slots only
-  EXPECT_EQ(multiplicity(w, spec.rows, 1), F{77});
-  EXPECT_EQ(multiplicity(w, spec.rows, 2), F{2});
+  EXPECT_EQ(multiplicity(w, layout.rows, 0), F{37});  // the 37 padding slots only
+  EXPECT_EQ(multiplicity(w, layout.rows, 1), F{77});
+  EXPECT_EQ(multiplicity(w, layout.rows, 2), F{2});
 }
 
 TEST(FillLookupWires, StopsOnInputsThatCannotBeLookedUp) {
-  TableSpec spec{{{5, 1}, {6, 2}}, {0}, {.first_lookup_row = 0, .first_table_row = 1, .last_table_row = 1}};
-  const LookupFixture fixture(4, false, {spec});
+  TableLayout layout{{{5, 1}, {6, 2}}, {0}, {.first_lookup_row = 0, .first_table_row = 1, .last_table_row = 1}};
+  const LookupFixture fixture(4, false, {layout});
   const Target input = fixture.prover.lookup_pairs_by_table[0][0].first;
   auto fill_with = [&](std::optional<F> value) {
     PartitionWitness w(kWires, fixture.common.degree(), fixture.representatives);
@@ -175,10 +179,10 @@ TEST(FillLookupWires, StopsOnInputsThatCannotBeLookedUp) {
 }
 
 // Two tables with a free row above each (the row where the accumulators start at zero).
-std::vector<TableSpec> two_tables() {
-  TableSpec first{thirty_entries(), {}, {.first_lookup_row = 1, .first_table_row = 3, .last_table_row = 4}};
+std::vector<TableLayout> two_tables() {
+  TableLayout first{thirty_entries(), {}, {.first_lookup_row = 1, .first_table_row = 3, .last_table_row = 4}};
   for (size_t k = 0; k < 45; ++k) first.looked_up.push_back((11 * k + 5) % 30);
-  TableSpec second{{{5, 1}, {6, 2}, {9, 9}}, {1, 2, 2, 0, 1}, {.first_lookup_row = 6, .first_table_row = 7, .last_table_row = 7}};
+  TableLayout second{{{5, 1}, {6, 2}, {9, 9}}, {1, 2, 2, 0, 1}, {.first_lookup_row = 6, .first_table_row = 7, .last_table_row = 7}};
   return {first, second};
 }
 
@@ -186,7 +190,7 @@ std::vector<TableSpec> two_tables() {
 // selectors of the layout (S0 on table rows, S1 on lookup rows, S2 on the row above each
 // table, S3 on each lowest lookup row, S4+r on table r's lowest table row), no gates and a
 // permutation that holds trivially (identity sigmas, Z = 1).
-std::vector<FE> lookup_vanishing_at_row(const LookupFixture& f, const std::vector<TableSpec>& tables,
+std::vector<FE> lookup_vanishing_at_row(const LookupFixture& f, const std::vector<TableLayout>& tables,
                                         const std::vector<snark_field::PolynomialValues<F>>& polys,
                                         const snark::iop::MatrixWitness& matrix, std::span<const F> deltas, size_t row) {
   const uint64_t n = f.common.degree();
@@ -216,7 +220,7 @@ std::vector<FE> lookup_vanishing_at_row(const LookupFixture& f, const std::vecto
 }
 
 TEST(ComputeLookupPolys, TheArgumentClosesAndEveryLookupConstraintVanishesOnTheRows) {
-  const std::vector<TableSpec> tables = two_tables();
+  const std::vector<TableLayout> tables = two_tables();
   for (bool zk : {false, true}) {
     SCOPED_TRACE(zk);
     const LookupFixture fixture(zk ? 6 : 4, zk, tables);
@@ -228,7 +232,7 @@ TEST(ComputeLookupPolys, TheArgumentClosesAndEveryLookupConstraintVanishesOnTheR
     const auto polys = snark::plonk::compute_lookup_polys(matrix, deltas, fixture.prover, fixture.common);
     ASSERT_EQ(polys.size(), kLookupPolys);
     const uint64_t n = fixture.common.degree();
-    for (const TableSpec& t : tables) {
+    for (const TableLayout& t : tables) {
       EXPECT_EQ(polys[kLookupPolys - 1].values[t.rows.first_lookup_row], F::ZERO);
       const size_t degree = kTableSlots * ((t.entries.size() + kTableSlots - 1) / kTableSlots);
       const F end = snark::plonk::get_lut_poly(fixture.common, &t - tables.data(), deltas, degree).eval(deltas[3]);
@@ -244,15 +248,19 @@ TEST(ComputeLookupPolys, TheArgumentClosesAndEveryLookupConstraintVanishesOnTheR
     for (const auto& p : polys) {
       for (size_t row = 9; row < n; ++row) {
         const bool random = zk && row < 9 + 16;
-        if (!random) EXPECT_EQ(p.values[row], F::ZERO) << row;
+        if (!random) {
+          EXPECT_EQ(p.values[row], F::ZERO) << row;
+        }
       }
-      if (zk) EXPECT_NE(std::vector<F>(p.values.begin() + 9, p.values.begin() + 25), std::vector<F>(16, F::ZERO));
+      if (zk) {
+        EXPECT_NE(std::vector<F>(p.values.begin() + 9, p.values.begin() + 25), std::vector<F>(16, F::ZERO));
+      }
     }
   }
 }
 
 TEST(ComputeLookupPolys, AWrongMultiplicityLeavesTheSumOpenAndTheRandomRegionMustFit) {
-  const std::vector<TableSpec> tables = two_tables();
+  const std::vector<TableLayout> tables = two_tables();
   const LookupFixture fixture(4, false, tables);
   PartitionWitness w = fixture.witness();
   (void)w.set_target_returning_rep(Target::wire(4, 2), F{1234});  // entry 0's multiplicity

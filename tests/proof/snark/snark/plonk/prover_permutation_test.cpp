@@ -62,9 +62,12 @@ struct PermutationFixture {
     return CommonCircuitData{
         .config = {.num_wires = kRouted, .num_routed_wires = kRouted, .num_challenges = 1, .fri_config = fri_config},
         .fri_params = fri_config.fri_params(kDegreeBits, false),
+        .gates = {},
+        .selectors_info = {},
         .quotient_degree_factor = kDegreeFactor,
         .k_is = snark_field::cosets::get_unique_coset_shifts(kRows, kRouted),
         .num_partial_products = snark::util::partial_products::num_partial_products(kRouted, kDegreeFactor),
+        .luts = {},
     };
   }
 

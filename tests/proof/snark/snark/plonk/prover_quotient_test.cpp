@@ -102,7 +102,11 @@ snark::plonk::CommonCircuitData split_shape(bool zero_knowledge) {
   return snark::plonk::CommonCircuitData{
       .config = {.num_challenges = 2, .zero_knowledge = zero_knowledge, .fri_config = fri_config},
       .fri_params = fri_config.fri_params(12, zero_knowledge),
+      .gates = {},
+      .selectors_info = {},
       .quotient_degree_factor = 8,
+      .k_is = {},
+      .luts = {},
   };
 }
 

@@ -54,7 +54,9 @@ CommonCircuitData vanishing_common(bool lookups, uint64_t degree_factor, lx_test
       .selectors_info = {.selector_indices = {0, 0}, .groups = {{0, 2}}},
       .quotient_degree_factor = degree_factor,
       .num_gate_constraints = 2,
+      .k_is = {},
       .num_partial_products = snark::util::partial_products::num_partial_products(kRouted, degree_factor),
+      .luts = {},
   };
   for (size_t j = 0; j < kRouted; ++j) common.k_is.push_back(rng.element());
   if (lookups) {
