@@ -96,7 +96,8 @@ Status check_gate_parameters(const gates::Gate& gate, const plonk::CircuitConfig
 
 Status check_config(const plonk::CommonCircuitData& common) {
   const plonk::CircuitConfig& config = common.config;
-  if (config.num_wires > kMaxReadWires) return refuse("has more than 2^32 wires");
+  if (config.num_wires > kMaxReadWires) return refuse("has more than 2^16 wires");
+  if (config.num_constants > kMaxReadConstants) return refuse("has more than 2^16 constant columns");
   if (config.num_routed_wires > config.num_wires) return refuse("routes more wires than it has");
   if (config.max_quotient_degree_factor == 0) return refuse("has a quotient degree factor of 0");
   if (common.quotient_degree_factor != config.max_quotient_degree_factor) {
