@@ -182,6 +182,9 @@ class Buffer {
   // `n` elements, a count the caller knows; the first failing element ends the read.
   IoResult<std::vector<F>> read_field_vec(size_t n);
   IoResult<std::vector<FE>> read_field_ext_vec(size_t n);
+  // The same two reads under the names the pearl prover's readers use.
+  IoResult<std::vector<F>> read_field_elements(size_t n) { return read_field_vec(n); }
+  IoResult<std::vector<FE>> read_extension_elements(size_t n) { return read_field_ext_vec(n); }
   IoResult<std::vector<uint64_t>> read_usize_vec();
 
   IoResult<Target> read_target();
