@@ -3,6 +3,7 @@
 // Values are plain data: safe to move between threads, not shared.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,7 +60,13 @@ std::string show(const T& value) {
 // Bytes as a bracketed list of decimal values, "[1, 2, 3]": how check messages show digests.
 inline std::string byte_list_text(const uint8_t* data, size_t len) {
   std::string text = "[";
-  for (size_t i = 0; i < len; ++i) text += (i ? ", " : "") + std::to_string(data[i]);
+  text.reserve(2 + 5 * len);
+  for (size_t i = 0; i < len; ++i) {
+    if (i) text += ", ";
+    char digits[3];
+    const auto end = std::to_chars(digits, digits + sizeof digits, data[i]).ptr;
+    text.append(digits, end);
+  }
   return text + "]";
 }
 template <class Bytes>

@@ -1,5 +1,7 @@
 #include "proof/snark/snark/gates/gate.h"
 
+#include <charconv>
+
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/batch_util.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
@@ -104,7 +106,12 @@ std::string phantom_marker_text() {
 
 std::string field_list_text(std::span<const F> values) {
   std::string text = "[";
-  for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + std::to_string(values[i].to_canonical_u64());
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) text += ", ";
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, values[i].to_canonical_u64()).ptr;
+    text.append(digits, end);
+  }
   return text + "]";
 }
 

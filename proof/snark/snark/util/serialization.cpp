@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/fri/proof.h"
@@ -66,16 +67,32 @@ void Write::write_hash(const typename H::Hash& digest) {
   write_bytes(bytes);
 }
 
+namespace {
+
+// The digests' bytes one after another at `out`.
+template <class Hash>
+void store_digests(uint8_t* out, std::span<const Hash> digests) {
+  for (size_t i = 0; i < digests.size(); ++i) {
+    const auto bytes = digests[i].to_bytes();
+    std::memcpy(out + Hash::kBytes * i, bytes.data(), Hash::kBytes);
+  }
+}
+
+}  // namespace
+
 template <class H>
 void Write::write_merkle_cap(const hash::MerkleCap<H>& cap) {
-  for (const auto& digest : cap.digests) write_hash<H>(digest);
+  using Hash = typename H::Hash;
+  store_digests<Hash>(out_.extend(Hash::kBytes * cap.digests.size()), cap.digests);
 }
 
 template <class H>
 void Write::write_merkle_proof(const hash::MerkleProof<H>& proof) {
+  using Hash = typename H::Hash;
   if (proof.siblings.size() > kMaxMerkleProofLength) platform::fatal("Merkle proof length must fit in u8.");
-  write_u8(static_cast<uint8_t>(proof.siblings.size()));
-  for (const auto& digest : proof.siblings) write_hash<H>(digest);
+  uint8_t* out = out_.extend(1 + Hash::kBytes * proof.siblings.size());
+  out[0] = static_cast<uint8_t>(proof.siblings.size());
+  store_digests<Hash>(out + 1, proof.siblings);
 }
 
 void Write::write_lut(const std::vector<gates::LookupEntry>& table) {
