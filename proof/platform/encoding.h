@@ -3,6 +3,7 @@
 // proof library. Not thread-safe per object; objects are cheap and local.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,9 @@ inline T load_le(const uint8_t* in) {
   return static_cast<T>(u);
 }
 
+// The bytes live in a list grown ahead of the writes (by doubling, or by reserve_more) and
+// trimmed to what was written when it is handed out, so that an append of a few bytes is
+// a bounds test and a store.
 class Writer {
  public:
   template <class T>
@@ -52,22 +56,41 @@ class Writer {
     if (len != 0) std::memcpy(extend(len), data, len);
   }
   // Room for `len` more bytes without regrowing.
-  void reserve_more(size_t len) { bytes_.reserve(bytes_.size() + len); }
+  void reserve_more(size_t len) {
+    if (bytes_.size() - used_ < len) bytes_.resize(used_ + len);
+  }
   // Appends `len` bytes for the caller to fill at once and returns where they start; the
   // pointer is valid until the next append.
   uint8_t* extend(size_t len) {
-    const size_t old = bytes_.size();
-    bytes_.resize(old + len);
-    return bytes_.data() + old;
+    if (bytes_.size() - used_ < len) grow(len);
+    uint8_t* out = bytes_.data() + used_;
+    used_ += len;
+    return out;
   }
   // A u64 element count, then the elements.
   void put_len(size_t len) { put<uint64_t>(len); }
 
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-  std::vector<uint8_t> take() { return std::move(bytes_); }
+  // The written bytes; the reference shows them until the next append.
+  const std::vector<uint8_t>& bytes() const {
+    bytes_.resize(used_);
+    return bytes_;
+  }
+  std::vector<uint8_t> take() {
+    bytes_.resize(used_);
+    used_ = 0;
+    std::vector<uint8_t> out = std::move(bytes_);
+    bytes_.clear();
+    return out;
+  }
 
  private:
-  std::vector<uint8_t> bytes_;
+  static constexpr size_t kFirstRoom = 256;
+
+  void grow(size_t len) { bytes_.resize(std::max({used_ + len, 2 * used_, kFirstRoom})); }
+
+  // The first used_ bytes are written; the rest is room.
+  mutable std::vector<uint8_t> bytes_;
+  size_t used_ = 0;
 };
 
 class Reader {
@@ -90,6 +113,13 @@ class Reader {
   Status get_bytes(void* out, size_t len) {
     if (remaining() < len) return Error("unexpected end of input");
     std::memcpy(out, p_, len);
+    p_ += len;
+    return ok_status();
+  }
+
+  // Passes over `len` bytes; fails like get_bytes when fewer remain.
+  Status skip(size_t len) {
+    if (remaining() < len) return Error("unexpected end of input");
     p_ += len;
     return ok_status();
   }
