@@ -35,9 +35,8 @@ serialization::IoResult<LookupGate> LookupGate::deserialize(serialization::Buffe
                                                             const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t num_slots, src.read_usize());
   LX_TRY_ASSIGN(LookupTable lut, read_lut_reference(src, common));
-  LX_TRY_ASSIGN(const std::vector<uint8_t> hash_bytes, src.read_bytes(kLutHashBytes));
   LutHash hash;
-  std::copy(hash_bytes.begin(), hash_bytes.end(), hash.begin());
+  LX_TRY_STATUS(src.read_bytes_into(hash));
   return LookupGate(std::move(lut), num_slots, hash);
 }
 

@@ -38,9 +38,8 @@ serialization::IoResult<LookupTableGate> LookupTableGate::deserialize(serializat
   LX_TRY_ASSIGN(const uint64_t num_slots, src.read_usize());
   LX_TRY_ASSIGN(const uint64_t last_lut_row, src.read_usize());
   LX_TRY_ASSIGN(LookupTable lut, read_lut_reference(src, common));
-  LX_TRY_ASSIGN(const std::vector<uint8_t> hash_bytes, src.read_bytes(kLutHashBytes));
   LutHash hash;
-  std::copy(hash_bytes.begin(), hash_bytes.end(), hash.begin());
+  LX_TRY_STATUS(src.read_bytes_into(hash));
   return LookupTableGate(std::move(lut), num_slots, hash, last_lut_row);
 }
 

@@ -175,6 +175,8 @@ class Buffer {
   IoResult<bool> read_bool();
   // Exactly `n` raw bytes.
   IoResult<std::vector<uint8_t>> read_bytes(size_t n);
+  // Exactly out.size() raw bytes into `out`; a short read consumes nothing.
+  platform::Status read_bytes_into(std::span<uint8_t> out);
 
   // Only canonical words are accepted.
   IoResult<F> read_field();
