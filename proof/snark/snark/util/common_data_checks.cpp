@@ -1,6 +1,7 @@
 #include "proof/snark/snark/util/common_data_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,38 +29,41 @@ using platform::Status;
 
 Status refuse(const std::string& what) { return Error("common circuit data " + what); }
 
+// A gate's size parameters, padded with zeros (which fit any configuration).
+using SizeParameters = std::array<uint64_t, 2>;
+
 // The parameters of a gate of type G, or none when it is another type.
 template <class G, class Get>
-std::vector<uint64_t> parameters_of(const gates::Gate& gate, Get get) {
+SizeParameters parameters_of(const gates::Gate& gate, Get get) {
   const auto* g = dynamic_cast<const G*>(&gate);
-  return g ? get(*g) : std::vector<uint64_t>{};
+  return g ? get(*g) : SizeParameters{};
 }
 
 // The counts a gate's wire, constant and constraint counts grow with. Gates not listed
 // have none, or (the interpolation gate) have theirs bounded by their reader. The kind a
 // gate reports picks the one type to try.
-std::vector<uint64_t> size_parameters(const gates::Gate& gate) {
+SizeParameters size_parameters(const gates::Gate& gate) {
   using gates::GateKind;
   switch (gate.as_any()) {
-    case GateKind::kArithmetic: return parameters_of<gates::ArithmeticGate>(gate, [](auto& g) { return std::vector{g.num_ops()}; });
+    case GateKind::kArithmetic: return parameters_of<gates::ArithmeticGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
     case GateKind::kArithmeticExtension:
-      return parameters_of<gates::ArithmeticExtensionGate>(gate, [](auto& g) { return std::vector{g.num_ops()}; });
+      return parameters_of<gates::ArithmeticExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
     case GateKind::kMulExtension:
-      return parameters_of<gates::MulExtensionGate>(gate, [](auto& g) { return std::vector{g.num_ops()}; });
-    case GateKind::kBaseSum: return parameters_of<gates::BaseSumGate>(gate, [](auto& g) { return std::vector{g.num_limbs()}; });
-    case GateKind::kConstant: return parameters_of<gates::ConstantGate>(gate, [](auto& g) { return std::vector{g.num_consts()}; });
+      return parameters_of<gates::MulExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
+    case GateKind::kBaseSum: return parameters_of<gates::BaseSumGate>(gate, [](auto& g) { return SizeParameters{g.num_limbs(), 0}; });
+    case GateKind::kConstant: return parameters_of<gates::ConstantGate>(gate, [](auto& g) { return SizeParameters{g.num_consts(), 0}; });
     case GateKind::kExponentiation:
-      return parameters_of<gates::ExponentiationGate>(gate, [](auto& g) { return std::vector{g.num_power_bits()}; });
-    case GateKind::kReducing: return parameters_of<gates::ReducingGate>(gate, [](auto& g) { return std::vector{g.num_coeffs()}; });
+      return parameters_of<gates::ExponentiationGate>(gate, [](auto& g) { return SizeParameters{g.num_power_bits(), 0}; });
+    case GateKind::kReducing: return parameters_of<gates::ReducingGate>(gate, [](auto& g) { return SizeParameters{g.num_coeffs(), 0}; });
     case GateKind::kReducingExtension:
-      return parameters_of<gates::ReducingExtensionGate>(gate, [](auto& g) { return std::vector{g.num_coeffs()}; });
-    case GateKind::kLookup: return parameters_of<gates::LookupGate>(gate, [](auto& g) { return std::vector{g.num_slots()}; });
+      return parameters_of<gates::ReducingExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_coeffs(), 0}; });
+    case GateKind::kLookup: return parameters_of<gates::LookupGate>(gate, [](auto& g) { return SizeParameters{g.num_slots(), 0}; });
     case GateKind::kLookupTable:
-      return parameters_of<gates::LookupTableGate>(gate, [](auto& g) { return std::vector{g.num_slots()}; });
+      return parameters_of<gates::LookupTableGate>(gate, [](auto& g) { return SizeParameters{g.num_slots(), 0}; });
     case GateKind::kRandomAccess:
       return parameters_of<gates::RandomAccessGate>(
-          gate, [](auto& g) { return std::vector{g.num_copies(), g.num_extra_constants()}; });
-    default: return {};
+          gate, [](auto& g) { return SizeParameters{g.num_copies(), g.num_extra_constants()}; });
+    default: return SizeParameters{};
   }
 }
 
