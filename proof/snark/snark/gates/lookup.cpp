@@ -11,7 +11,7 @@ namespace {
 namespace serialization = ::snark::util::serialization;
 
 std::string lookup_gate_id(uint64_t num_slots, const LutHash& hash) {
-  return "LookupGate {num_slots: " + std::to_string(num_slots) + ", lut_hash: " + platform::byte_list_text(hash) + "}";
+  return lookup_gate_id_head("LookupGate", num_slots, hash) + "}";
 }
 
 }  // namespace

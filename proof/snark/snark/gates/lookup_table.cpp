@@ -14,8 +14,11 @@ namespace {
 namespace serialization = ::snark::util::serialization;
 
 std::string lookup_table_gate_id(uint64_t num_slots, const LutHash& hash, uint64_t last_lut_row) {
-  return "LookupTableGate {num_slots: " + std::to_string(num_slots) + ", lut_hash: " + platform::byte_list_text(hash) +
-         ", last_lut_row: " + std::to_string(last_lut_row) + "}";
+  std::string id = lookup_gate_id_head("LookupTableGate", num_slots, hash);
+  id += ", last_lut_row: ";
+  id += std::to_string(last_lut_row);
+  id += '}';
+  return id;
 }
 
 }  // namespace
