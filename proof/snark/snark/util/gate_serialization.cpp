@@ -118,8 +118,9 @@ platform::Status DefaultGateSerializer::write_gate(Write& dst, const gates::Gate
                                                    const plonk::CommonCircuitData& common) const {
   // The kind a gate reports names the one candidate tag; its concrete type must be that
   // tag's (a gate of another type may report any kind).
-  const std::optional<uint32_t> tag = tag_of_kind(gate->as_any());
-  if (!tag.has_value() || tag_table()[*tag].type != std::type_index(typeid(*gate))) {
+  const gates::Gate& concrete = *gate;
+  const std::optional<uint32_t> tag = tag_of_kind(concrete.as_any());
+  if (!tag.has_value() || tag_table()[*tag].type != std::type_index(typeid(concrete))) {
     log_unsupported(*gate);
     return IoError();
   }
