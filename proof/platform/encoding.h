@@ -3,6 +3,8 @@
 // proof library. Not thread-safe per object; objects are cheap and local.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,27 +16,81 @@
 
 namespace platform::encoding {
 
+// `value` as sizeof(T) little-endian bytes at `out` (one store on little-endian hosts).
+template <class T>
+inline void store_le(uint8_t* out, T value) {
+  static_assert(std::is_integral_v<T>);
+  using U = std::make_unsigned_t<T>;
+  const U u = static_cast<U>(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &u, sizeof(U));
+  } else {
+    for (size_t i = 0; i < sizeof(U); ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
+  }
+}
+
+// The integer of sizeof(T) little-endian bytes at `in`.
+template <class T>
+inline T load_le(const uint8_t* in) {
+  static_assert(std::is_integral_v<T>);
+  using U = std::make_unsigned_t<T>;
+  U u = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&u, in, sizeof(U));
+  } else {
+    for (size_t i = 0; i < sizeof(U); ++i) u |= static_cast<U>(static_cast<U>(in[i]) << (8 * i));
+  }
+  return static_cast<T>(u);
+}
+
+// The bytes live in a list grown ahead of the writes (by doubling, or by reserve_more) and
+// trimmed to what was written when it is handed out, so that an append of a few bytes is
+// a bounds test and a store.
 class Writer {
  public:
   template <class T>
   void put(T value) {
-    static_assert(std::is_integral_v<T>);
-    using U = std::make_unsigned_t<T>;
-    U u = static_cast<U>(value);
-    for (size_t i = 0; i < sizeof(T); ++i) bytes_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    store_le(extend(sizeof(T)), value);
   }
   void put_bytes(const void* data, size_t len) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + len);
+    if (len != 0) std::memcpy(extend(len), data, len);
+  }
+  // Room for `len` more bytes without regrowing.
+  void reserve_more(size_t len) {
+    if (bytes_.size() - used_ < len) bytes_.resize(used_ + len);
+  }
+  // Appends `len` bytes for the caller to fill at once and returns where they start; the
+  // pointer is valid until the next append.
+  uint8_t* extend(size_t len) {
+    if (bytes_.size() - used_ < len) grow(len);
+    uint8_t* out = bytes_.data() + used_;
+    used_ += len;
+    return out;
   }
   // A u64 element count, then the elements.
   void put_len(size_t len) { put<uint64_t>(len); }
 
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-  std::vector<uint8_t> take() { return std::move(bytes_); }
+  // The written bytes; the reference shows them until the next append.
+  const std::vector<uint8_t>& bytes() const {
+    bytes_.resize(used_);
+    return bytes_;
+  }
+  std::vector<uint8_t> take() {
+    bytes_.resize(used_);
+    used_ = 0;
+    std::vector<uint8_t> out = std::move(bytes_);
+    bytes_.clear();
+    return out;
+  }
 
  private:
-  std::vector<uint8_t> bytes_;
+  static constexpr size_t kFirstRoom = 256;
+
+  void grow(size_t len) { bytes_.resize(std::max({used_ + len, 2 * used_, kFirstRoom})); }
+
+  // The first used_ bytes are written; the rest is room.
+  mutable std::vector<uint8_t> bytes_;
+  size_t used_ = 0;
 };
 
 class Reader {
@@ -49,16 +105,21 @@ class Reader {
   Result<T> get() {
     static_assert(std::is_integral_v<T>);
     if (remaining() < sizeof(T)) return Error("unexpected end of input");
-    using U = std::make_unsigned_t<T>;
-    U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(static_cast<U>(p_[i]) << (8 * i));
+    const T value = load_le<T>(p_);
     p_ += sizeof(T);
-    return static_cast<T>(u);
+    return value;
   }
 
   Status get_bytes(void* out, size_t len) {
     if (remaining() < len) return Error("unexpected end of input");
     std::memcpy(out, p_, len);
+    p_ += len;
+    return ok_status();
+  }
+
+  // Passes over `len` bytes; fails like get_bytes when fewer remain.
+  Status skip(size_t len) {
+    if (remaining() < len) return Error("unexpected end of input");
     p_ += len;
     return ok_status();
   }

@@ -3,6 +3,7 @@
 // Values are plain data: safe to move between threads, not shared.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,10 +58,21 @@ std::string show(const T& value) {
 }  // namespace detail
 
 // Bytes as a bracketed list of decimal values, "[1, 2, 3]": how check messages show digests.
+inline void append_byte_list(std::string& text, const uint8_t* data, size_t len) {
+  text.reserve(text.size() + 2 + 5 * len);
+  text += '[';
+  for (size_t i = 0; i < len; ++i) {
+    if (i) text += ", ";
+    char digits[3];
+    const auto end = std::to_chars(digits, digits + sizeof digits, data[i]).ptr;
+    text.append(digits, end);
+  }
+  text += ']';
+}
 inline std::string byte_list_text(const uint8_t* data, size_t len) {
-  std::string text = "[";
-  for (size_t i = 0; i < len; ++i) text += (i ? ", " : "") + std::to_string(data[i]);
-  return text + "]";
+  std::string text;
+  append_byte_list(text, data, len);
+  return text;
 }
 template <class Bytes>
 std::string byte_list_text(const Bytes& bytes) {

@@ -1,5 +1,7 @@
 #include "proof/snark/snark/gates/gate.h"
 
+#include <charconv>
+
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/batch_util.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
@@ -102,10 +104,34 @@ std::string phantom_marker_text() {
   return std::string("PhantomData<") + snark_field::goldilocks_field::kGoldilocksTypeName + ">";
 }
 
+namespace {
+
+void append_decimal(std::string& text, uint64_t value) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.append(digits, end);
+}
+
+void append_field_list(std::string& text, std::span<const F> values) {
+  text += '[';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) text += ", ";
+    append_decimal(text, values[i].to_canonical_u64());
+  }
+  text += ']';
+}
+
+}  // namespace
+
 std::string field_list_text(std::span<const F> values) {
-  std::string text = "[";
-  for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + std::to_string(values[i].to_canonical_u64());
-  return text + "]";
+  std::string text;
+  append_field_list(text, values);
+  return text;
+}
+
+GateDebugForm::GateDebugForm(std::string_view type_name) {
+  text_.reserve(kReservedIdLength);
+  text_ += type_name;
 }
 
 void GateDebugForm::open_field(std::string_view name) {
@@ -117,13 +143,13 @@ void GateDebugForm::open_field(std::string_view name) {
 
 GateDebugForm& GateDebugForm::field(std::string_view name, uint64_t value) {
   open_field(name);
-  text_ += std::to_string(value);
+  append_decimal(text_, value);
   return *this;
 }
 
 GateDebugForm& GateDebugForm::field(std::string_view name, std::span<const F> values) {
   open_field(name);
-  text_ += field_list_text(values);
+  append_field_list(text_, values);
   return *this;
 }
 
@@ -135,7 +161,9 @@ GateDebugForm& GateDebugForm::bytes_field(std::string_view name, std::span<const
 
 GateDebugForm& GateDebugForm::phantom() {
   open_field("_phantom");
-  text_ += phantom_marker_text();
+  text_ += "PhantomData<";
+  text_ += snark_field::goldilocks_field::kGoldilocksTypeName;
+  text_ += '>';
   return *this;
 }
 

@@ -203,7 +203,7 @@ std::string phantom_marker_text();
 // Renders a gate's debug form: "Type" alone, or "Type { name: value, ... }".
 class GateDebugForm {
  public:
-  explicit GateDebugForm(std::string_view type_name) : text_(type_name) {}
+  explicit GateDebugForm(std::string_view type_name);
 
   GateDebugForm& field(std::string_view name, uint64_t value);
   // "[v0, v1, ...]" in canonical decimal.
@@ -217,6 +217,9 @@ class GateDebugForm {
 
  private:
   void open_field(std::string_view name);
+
+  // Room for the ids of most gates, so that the text grows at most once or twice.
+  static constexpr size_t kReservedIdLength = 128;
 
   std::string text_;
   bool has_fields_ = false;

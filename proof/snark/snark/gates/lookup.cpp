@@ -11,7 +11,7 @@ namespace {
 namespace serialization = ::snark::util::serialization;
 
 std::string lookup_gate_id(uint64_t num_slots, const LutHash& hash) {
-  return "LookupGate {num_slots: " + std::to_string(num_slots) + ", lut_hash: " + platform::byte_list_text(hash) + "}";
+  return lookup_gate_id_head("LookupGate", num_slots, hash) + "}";
 }
 
 }  // namespace
@@ -35,9 +35,8 @@ serialization::IoResult<LookupGate> LookupGate::deserialize(serialization::Buffe
                                                             const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t num_slots, src.read_usize());
   LX_TRY_ASSIGN(LookupTable lut, read_lut_reference(src, common));
-  LX_TRY_ASSIGN(const std::vector<uint8_t> hash_bytes, src.read_bytes(kLutHashBytes));
   LutHash hash;
-  std::copy(hash_bytes.begin(), hash_bytes.end(), hash.begin());
+  LX_TRY_STATUS(src.read_bytes_into(hash));
   return LookupGate(std::move(lut), num_slots, hash);
 }
 

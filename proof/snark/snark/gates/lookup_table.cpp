@@ -14,8 +14,11 @@ namespace {
 namespace serialization = ::snark::util::serialization;
 
 std::string lookup_table_gate_id(uint64_t num_slots, const LutHash& hash, uint64_t last_lut_row) {
-  return "LookupTableGate {num_slots: " + std::to_string(num_slots) + ", lut_hash: " + platform::byte_list_text(hash) +
-         ", last_lut_row: " + std::to_string(last_lut_row) + "}";
+  std::string id = lookup_gate_id_head("LookupTableGate", num_slots, hash);
+  id += ", last_lut_row: ";
+  id += std::to_string(last_lut_row);
+  id += '}';
+  return id;
 }
 
 }  // namespace
@@ -38,9 +41,8 @@ serialization::IoResult<LookupTableGate> LookupTableGate::deserialize(serializat
   LX_TRY_ASSIGN(const uint64_t num_slots, src.read_usize());
   LX_TRY_ASSIGN(const uint64_t last_lut_row, src.read_usize());
   LX_TRY_ASSIGN(LookupTable lut, read_lut_reference(src, common));
-  LX_TRY_ASSIGN(const std::vector<uint8_t> hash_bytes, src.read_bytes(kLutHashBytes));
   LutHash hash;
-  std::copy(hash_bytes.begin(), hash_bytes.end(), hash.begin());
+  LX_TRY_STATUS(src.read_bytes_into(hash));
   return LookupTableGate(std::move(lut), num_slots, hash, last_lut_row);
 }
 

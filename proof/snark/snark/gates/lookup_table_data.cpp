@@ -1,5 +1,8 @@
 #include "proof/snark/snark/gates/lookup_table_data.h"
 
+#include <charconv>
+
+#include "proof/platform/error.h"
 #include "proof/platform/fatal.h"
 #include "proof/platform/keccak256.h"
 
@@ -17,6 +20,19 @@ LutHash lut_hash(std::span<const LookupEntry> table) {
     }
   }
   return platform::keccak256(bytes);
+}
+
+std::string lookup_gate_id_head(std::string_view type_name, uint64_t num_slots, const LutHash& hash) {
+  constexpr size_t kRoom = 256;
+  std::string text;
+  text.reserve(kRoom);
+  text += type_name;
+  text += " {num_slots: ";
+  char digits[20];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, num_slots).ptr);
+  text += ", lut_hash: ";
+  platform::append_byte_list(text, hash.data(), hash.size());
+  return text;
 }
 
 std::string lut_text(const LookupTable& table) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ inline constexpr const char* kLutNotFoundMessage = "The associated lookup table 
 
 // Keccak-256 of the entries, each as its input then its output, 2 bytes little-endian each.
 LutHash lut_hash(std::span<const LookupEntry> table);
+
+// "<type_name> {num_slots: <n>, lut_hash: [b0, ..., b31]": how both lookup gates' ids start.
+std::string lookup_gate_id_head(std::string_view type_name, uint64_t num_slots, const LutHash& hash);
 
 // The debug form of a table's entries: "[(0, 0), (1, 1)]"; a null handle is "[]".
 std::string lut_text(const LookupTable& table);

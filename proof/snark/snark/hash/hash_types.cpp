@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "proof/platform/encoding.h"
 #include "proof/platform/fatal.h"
 
 namespace snark::hash {
@@ -30,10 +31,7 @@ void fail_digest_length(const char* what, size_t expected, size_t got) {
 
 std::array<uint8_t, HashOut::kBytes> HashOut::to_bytes() const {
   std::array<uint8_t, kBytes> out{};
-  for (size_t k = 0; k < NUM_HASH_OUT_ELTS; ++k) {
-    const uint64_t w = elements[k].to_canonical_u64();
-    for (size_t b = 0; b < 8; ++b) out[8 * k + b] = static_cast<uint8_t>(w >> (8 * b));
-  }
+  for (size_t k = 0; k < NUM_HASH_OUT_ELTS; ++k) platform::encoding::store_le(out.data() + 8 * k, elements[k].to_canonical_u64());
   return out;
 }
 

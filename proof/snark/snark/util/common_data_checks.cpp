@@ -1,6 +1,7 @@
 #include "proof/snark/snark/util/common_data_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,23 +29,42 @@ using platform::Status;
 
 Status refuse(const std::string& what) { return Error("common circuit data " + what); }
 
+// A gate's size parameters, padded with zeros (which fit any configuration).
+using SizeParameters = std::array<uint64_t, 2>;
+
+// The parameters of a gate of type G, or none when it is another type.
+template <class G, class Get>
+SizeParameters parameters_of(const gates::Gate& gate, Get get) {
+  const auto* g = dynamic_cast<const G*>(&gate);
+  return g ? get(*g) : SizeParameters{};
+}
+
 // The counts a gate's wire, constant and constraint counts grow with. Gates not listed
-// have none, or (the interpolation gate) have theirs bounded by their reader.
-std::vector<uint64_t> size_parameters(const gates::Gate& gate) {
-  if (const auto* g = dynamic_cast<const gates::ArithmeticGate*>(&gate)) return {g->num_ops()};
-  if (const auto* g = dynamic_cast<const gates::ArithmeticExtensionGate*>(&gate)) return {g->num_ops()};
-  if (const auto* g = dynamic_cast<const gates::MulExtensionGate*>(&gate)) return {g->num_ops()};
-  if (const auto* g = dynamic_cast<const gates::BaseSumGate*>(&gate)) return {g->num_limbs()};
-  if (const auto* g = dynamic_cast<const gates::ConstantGate*>(&gate)) return {g->num_consts()};
-  if (const auto* g = dynamic_cast<const gates::ExponentiationGate*>(&gate)) return {g->num_power_bits()};
-  if (const auto* g = dynamic_cast<const gates::ReducingGate*>(&gate)) return {g->num_coeffs()};
-  if (const auto* g = dynamic_cast<const gates::ReducingExtensionGate*>(&gate)) return {g->num_coeffs()};
-  if (const auto* g = dynamic_cast<const gates::LookupGate*>(&gate)) return {g->num_slots()};
-  if (const auto* g = dynamic_cast<const gates::LookupTableGate*>(&gate)) return {g->num_slots()};
-  if (const auto* g = dynamic_cast<const gates::RandomAccessGate*>(&gate)) {
-    return {g->num_copies(), g->num_extra_constants()};
+// have none, or (the interpolation gate) have theirs bounded by their reader. The kind a
+// gate reports picks the one type to try.
+SizeParameters size_parameters(const gates::Gate& gate) {
+  using gates::GateKind;
+  switch (gate.as_any()) {
+    case GateKind::kArithmetic: return parameters_of<gates::ArithmeticGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
+    case GateKind::kArithmeticExtension:
+      return parameters_of<gates::ArithmeticExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
+    case GateKind::kMulExtension:
+      return parameters_of<gates::MulExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
+    case GateKind::kBaseSum: return parameters_of<gates::BaseSumGate>(gate, [](auto& g) { return SizeParameters{g.num_limbs(), 0}; });
+    case GateKind::kConstant: return parameters_of<gates::ConstantGate>(gate, [](auto& g) { return SizeParameters{g.num_consts(), 0}; });
+    case GateKind::kExponentiation:
+      return parameters_of<gates::ExponentiationGate>(gate, [](auto& g) { return SizeParameters{g.num_power_bits(), 0}; });
+    case GateKind::kReducing: return parameters_of<gates::ReducingGate>(gate, [](auto& g) { return SizeParameters{g.num_coeffs(), 0}; });
+    case GateKind::kReducingExtension:
+      return parameters_of<gates::ReducingExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_coeffs(), 0}; });
+    case GateKind::kLookup: return parameters_of<gates::LookupGate>(gate, [](auto& g) { return SizeParameters{g.num_slots(), 0}; });
+    case GateKind::kLookupTable:
+      return parameters_of<gates::LookupTableGate>(gate, [](auto& g) { return SizeParameters{g.num_slots(), 0}; });
+    case GateKind::kRandomAccess:
+      return parameters_of<gates::RandomAccessGate>(
+          gate, [](auto& g) { return SizeParameters{g.num_copies(), g.num_extra_constants()}; });
+    default: return SizeParameters{};
   }
-  return {};
 }
 
 // The type-specific guarantees, checked before any count of the gate is computed.
@@ -52,25 +72,36 @@ Status check_gate_parameters(const gates::Gate& gate, const plonk::CircuitConfig
   for (const uint64_t p : size_parameters(gate)) {
     if (p > config.num_wires) return refuse("has a gate sized beyond num_wires: " + gate.id());
   }
-  if (const auto* g = dynamic_cast<const gates::ExponentiationGate*>(&gate); g && g->num_power_bits() == 0) {
-    return refuse("has an exponentiation gate without bits");
-  }
-  if (const auto* g = dynamic_cast<const gates::RandomAccessGate*>(&gate)) {
-    if (g->bits() > kMaxReadRandomAccessBits) return refuse("has a random-access gate of more than 32 bits");
-    // One copy alone must fit, so that the copies' product cannot wrap.
-    if (g->num_copies() > 0 && g->wires_per_copy() + g->bits() > config.num_wires) {
-      return refuse("has a gate sized beyond num_wires: " + gate.id());
-    }
-  }
-  if (const auto* g = dynamic_cast<const gates::LookupTableGate*>(&gate); g && g->last_lut_row() >> degree_bits != 0) {
-    return refuse("has a lookup table gate whose rows start past the circuit's rows");
+  switch (gate.as_any()) {
+    case gates::GateKind::kExponentiation:
+      if (const auto* g = dynamic_cast<const gates::ExponentiationGate*>(&gate); g && g->num_power_bits() == 0) {
+        return refuse("has an exponentiation gate without bits");
+      }
+      break;
+    case gates::GateKind::kRandomAccess:
+      if (const auto* g = dynamic_cast<const gates::RandomAccessGate*>(&gate)) {
+        if (g->bits() > kMaxReadRandomAccessBits) return refuse("has a random-access gate of more than 32 bits");
+        // One copy alone must fit, so that the copies' product cannot wrap.
+        if (g->num_copies() > 0 && g->wires_per_copy() + g->bits() > config.num_wires) {
+          return refuse("has a gate sized beyond num_wires: " + gate.id());
+        }
+      }
+      break;
+    case gates::GateKind::kLookupTable:
+      if (const auto* g = dynamic_cast<const gates::LookupTableGate*>(&gate); g && g->last_lut_row() >> degree_bits != 0) {
+        return refuse("has a lookup table gate whose rows start past the circuit's rows");
+      }
+      break;
+    default:
+      break;
   }
   return platform::ok_status();
 }
 
 Status check_config(const plonk::CommonCircuitData& common) {
   const plonk::CircuitConfig& config = common.config;
-  if (config.num_wires > kMaxReadWires) return refuse("has more than 2^32 wires");
+  if (config.num_wires > kMaxReadWires) return refuse("has more than 2^16 wires");
+  if (config.num_constants > kMaxReadConstants) return refuse("has more than 2^16 constant columns");
   if (config.num_routed_wires > config.num_wires) return refuse("routes more wires than it has");
   if (config.max_quotient_degree_factor == 0) return refuse("has a quotient degree factor of 0");
   if (common.quotient_degree_factor != config.max_quotient_degree_factor) {

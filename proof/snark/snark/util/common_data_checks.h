@@ -16,17 +16,20 @@ struct CommonCircuitData;
 
 namespace snark::util::serialization {
 
-// The widest configuration the reader accepts. With every gate parameter at most the
-// configuration's wire count, no gate's wire, constant or constraint count wraps.
-inline constexpr uint64_t kMaxReadWires = uint64_t{1} << 32;
+// The widest configuration the reader accepts, in wire and in constant columns (the
+// system's circuits have 135 and 2). With every gate parameter at most the wire count, no
+// gate's wire, constant or constraint count wraps, and nothing sized by these counts (the
+// openings a verifier lays out, the constraints it evaluates) reaches a large allocation.
+inline constexpr uint64_t kMaxReadWires = uint64_t{1} << 16;
+inline constexpr uint64_t kMaxReadConstants = uint64_t{1} << 16;
 // The largest degree_bits, and degree_bits + rate_bits: the field's two-adicity.
 inline constexpr uint64_t kMaxReadDegreeBits = 32;
 // The most index bits a random-access row may have (its list holds 2^bits wires).
 inline constexpr uint64_t kMaxReadRandomAccessBits = 32;
 
 // Success, or an error naming the first broken guarantee, in this order: the
-// configuration (num_wires at most kMaxReadWires, num_routed_wires at most num_wires, a
-// positive quotient degree factor); the FRI parameters (fri_params.config equal to
+// configuration (num_wires at most kMaxReadWires, num_constants at most kMaxReadConstants,
+// num_routed_wires at most num_wires, a positive quotient degree factor); the FRI parameters (fri_params.config equal to
 // config.fri_config, hiding equal to zero_knowledge, degree_bits + rate_bits and
 // degree_bits + log2 of the quotient degree factor within kMaxReadDegreeBits, the arity
 // bits folding at most degree_bits and fitting with the cap height into degree_bits +

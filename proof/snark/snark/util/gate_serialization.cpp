@@ -1,6 +1,7 @@
 #include "proof/snark/snark/util/gate_serialization.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -74,6 +75,30 @@ const std::array<TagEntry, kNumGateTags>& tag_table() {
   return table;
 }
 
+// The tag of the gate type that reports `kind`.
+std::optional<uint32_t> tag_of_kind(gates::GateKind kind) {
+  using gates::GateKind;
+  switch (kind) {
+    case GateKind::kArithmetic: return 0;
+    case GateKind::kArithmeticExtension: return 1;
+    case GateKind::kBaseSum: return 2;
+    case GateKind::kConstant: return 3;
+    case GateKind::kCosetInterpolation: return 4;
+    case GateKind::kExponentiation: return 5;
+    case GateKind::kLookup: return 6;
+    case GateKind::kLookupTable: return 7;
+    case GateKind::kMulExtension: return 8;
+    case GateKind::kNoop: return 9;
+    case GateKind::kPoseidonMds: return 10;
+    case GateKind::kPoseidon: return 11;
+    case GateKind::kPublicInput: return 12;
+    case GateKind::kRandomAccess: return 13;
+    case GateKind::kReducingExtension: return 14;
+    case GateKind::kReducing: return 15;
+  }
+  return std::nullopt;
+}
+
 void log_unsupported(const gates::Gate& gate) {
   if (!platform::log_enabled(platform::LogLevel::kError)) return;
   platform::log_message(platform::LogLevel::kError, kDefaultGateSerializerLogTarget,
@@ -91,15 +116,16 @@ IoResult<gates::GateRef> DefaultGateSerializer::read_gate(Buffer& src, const plo
 
 platform::Status DefaultGateSerializer::write_gate(Write& dst, const gates::GateRef& gate,
                                                    const plonk::CommonCircuitData& common) const {
-  const std::type_index type(typeid(*gate));
-  const auto& table = tag_table();
-  for (uint32_t tag = 0; tag < kNumGateTags; ++tag) {
-    if (table[tag].type != type) continue;
-    dst.write_u32(tag);
-    return gate->serialize(dst, common);
+  // The kind a gate reports names the one candidate tag; its concrete type must be that
+  // tag's (a gate of another type may report any kind).
+  const gates::Gate& concrete = *gate;
+  const std::optional<uint32_t> tag = tag_of_kind(concrete.as_any());
+  if (!tag.has_value() || tag_table()[*tag].type != std::type_index(typeid(concrete))) {
+    log_unsupported(*gate);
+    return IoError();
   }
-  log_unsupported(*gate);
-  return IoError();
+  dst.write_u32(*tag);
+  return gate->serialize(dst, common);
 }
 
 }  // namespace snark::util::serialization::gate_serialization

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
+#include <cstring>
+#include <type_traits>
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/fri/proof.h"
@@ -14,17 +17,31 @@ void Write::write_field_ext(FE x) {
   write_field(x.coeffs[1]);
 }
 
+namespace {
+
+// The canonical word of x as 8 little-endian bytes at `out`.
+inline void store_field(uint8_t* out, F x) { platform::encoding::store_le(out, x.to_canonical_u64()); }
+
+}  // namespace
+
+// Lists are the bulk of a proof: the space is appended once and the words stored into it.
 void Write::write_field_vec(std::span<const F> xs) {
-  for (F x : xs) write_field(x);
+  uint8_t* out = out_.extend(kFieldBytes * xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) store_field(out + kFieldBytes * i, xs[i]);
 }
 
 void Write::write_field_ext_vec(std::span<const FE> xs) {
-  for (FE x : xs) write_field_ext(x);
+  uint8_t* out = out_.extend(kFieldExtBytes * xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    store_field(out + kFieldExtBytes * i, xs[i].coeffs[0]);
+    store_field(out + kFieldExtBytes * i + kFieldBytes, xs[i].coeffs[1]);
+  }
 }
 
 void Write::write_usize_vec(std::span<const uint64_t> xs) {
-  write_usize(xs.size());
-  for (uint64_t x : xs) write_usize(x);
+  uint8_t* out = out_.extend(sizeof(uint64_t) * (1 + xs.size()));
+  platform::encoding::store_le<uint64_t>(out, xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) platform::encoding::store_le(out + sizeof(uint64_t) * (i + 1), xs[i]);
 }
 
 void Write::write_target(Target t) {
@@ -53,23 +70,52 @@ void Write::write_hash(const typename H::Hash& digest) {
   write_bytes(bytes);
 }
 
+namespace {
+
+// A digest type held as exactly its bytes, so that a list of them is its encoding.
+template <class Hash>
+constexpr bool kHeldAsBytes = requires(const Hash& h) {
+  { h.bytes } -> std::same_as<const std::array<uint8_t, Hash::kBytes>&>;
+} && sizeof(Hash) == Hash::kBytes && std::is_trivially_copyable_v<Hash>;
+
+// The digests' bytes one after another at `out`.
+template <class Hash>
+void store_digests(uint8_t* out, std::span<const Hash> digests) {
+  if constexpr (kHeldAsBytes<Hash>) {
+    if (!digests.empty()) std::memcpy(out, digests.data(), Hash::kBytes * digests.size());
+  } else {
+    for (size_t i = 0; i < digests.size(); ++i) {
+      const auto bytes = digests[i].to_bytes();
+      std::memcpy(out + Hash::kBytes * i, bytes.data(), Hash::kBytes);
+    }
+  }
+}
+
+}  // namespace
+
 template <class H>
 void Write::write_merkle_cap(const hash::MerkleCap<H>& cap) {
-  for (const auto& digest : cap.digests) write_hash<H>(digest);
+  using Hash = typename H::Hash;
+  store_digests<Hash>(out_.extend(Hash::kBytes * cap.digests.size()), cap.digests);
 }
 
 template <class H>
 void Write::write_merkle_proof(const hash::MerkleProof<H>& proof) {
+  using Hash = typename H::Hash;
   if (proof.siblings.size() > kMaxMerkleProofLength) platform::fatal("Merkle proof length must fit in u8.");
-  write_u8(static_cast<uint8_t>(proof.siblings.size()));
-  for (const auto& digest : proof.siblings) write_hash<H>(digest);
+  uint8_t* out = out_.extend(1 + Hash::kBytes * proof.siblings.size());
+  out[0] = static_cast<uint8_t>(proof.siblings.size());
+  store_digests<Hash>(out + 1, proof.siblings);
 }
 
 void Write::write_lut(const std::vector<gates::LookupEntry>& table) {
-  write_usize(table.size());
+  uint8_t* out = out_.extend(sizeof(uint64_t) + kLookupEntryBytes * table.size());
+  platform::encoding::store_le<uint64_t>(out, table.size());
+  out += sizeof(uint64_t);
   for (const gates::LookupEntry& entry : table) {
-    write_u16(entry.first);
-    write_u16(entry.second);
+    platform::encoding::store_le<uint16_t>(out, entry.first);
+    platform::encoding::store_le<uint16_t>(out + sizeof(uint16_t), entry.second);
+    out += kLookupEntryBytes;
   }
 }
 
@@ -113,9 +159,37 @@ void Write::write_fri_proof(const fri::FriProof<C>& proof, std::span<const size_
   write_field(proof.pow_witness);
 }
 
+namespace {
+
+// The bytes write_proof appends, so that the list grows once: a proof is written in many
+// small pieces, and regrowing would copy it several times over.
+template <plonk::GenericConfig C>
+size_t proof_size(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles) {
+  constexpr size_t kDigest = C::Hasher::Hash::kBytes;
+  const auto path = [](const auto& merkle_proof) { return 1 + kDigest * merkle_proof.siblings.size(); };
+  const plonk::OpeningSet& o = proof.openings;
+  size_t size = kDigest * (proof.wires_cap.len() + proof.zs_partial_products_cap.len() + proof.quotient_polys_cap.len());
+  size_t ext = o.wires.size() + o.zs.size() + o.zs_next.size() + o.lookup_zs.size() + o.lookup_zs_next.size() +
+               o.partial_products.size() + o.quotient_polys.size() + o.random_polys.size();
+  if (!is_skipped(skip_oracles, plonk::kConstantsSigmasOracle)) ext += o.constants.size() + o.sigmas.size();
+  for (const auto& cap : proof.opening_proof.commit_phase_merkle_caps) size += kDigest * cap.len();
+  for (const auto& round : proof.opening_proof.query_round_proofs) {
+    const auto& evals_proofs = round.initial_trees_proof.evals_proofs;
+    for (size_t oracle = 0; oracle < evals_proofs.size(); ++oracle) {
+      if (!is_skipped(skip_oracles, oracle)) size += kFieldBytes * evals_proofs[oracle].first.size() + path(evals_proofs[oracle].second);
+    }
+    for (const auto& step : round.steps) size += kFieldExtBytes * step.evals.size() + path(step.merkle_proof);
+  }
+  ext += proof.opening_proof.final_poly.coeffs.size();
+  return size + kFieldExtBytes * ext + kFieldBytes;
+}
+
+}  // namespace
+
 template <plonk::GenericConfig C>
 platform::Status Write::write_proof(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles) {
   using H = typename C::Hasher;
+  out_.reserve_more(proof_size(proof, skip_oracles));
   write_merkle_cap<H>(proof.wires_cap);
   write_merkle_cap<H>(proof.zs_partial_products_cap);
   write_merkle_cap<H>(proof.quotient_polys_cap);
@@ -137,6 +211,11 @@ IoResult<std::vector<uint8_t>> Buffer::read_bytes(size_t n) {
   return out;
 }
 
+platform::Status Buffer::read_bytes_into(std::span<uint8_t> out) {
+  if (!reader_.get_bytes(out.data(), out.size()).ok()) return IoError();
+  return platform::ok_status();
+}
+
 IoResult<F> Buffer::read_field() {
   LX_TRY_ASSIGN(const uint64_t word, read_usize());
   if (word >= F::ORDER) return IoError();
@@ -150,12 +229,28 @@ IoResult<FE> Buffer::read_field_ext() {
 }
 
 IoResult<std::vector<F>> Buffer::read_field_vec(size_t n) {
-  std::vector<F> out;
-  out.reserve(std::min(n, remaining() / kFieldBytes));
-  for (size_t i = 0; i < n; ++i) {
-    LX_TRY_ASSIGN(const F x, read_field());
-    out.push_back(x);
+  if (n > remaining() / kFieldBytes) {
+    // Short: the whole elements there are are still consumed and checked one by one.
+    std::vector<F> out;
+    for (size_t i = 0; i < n; ++i) {
+      LX_TRY_ASSIGN(const F x, read_field());
+      out.push_back(x);
+    }
+    return out;
   }
+  // One bounds test for the list; each word is still checked to be canonical, and a bad
+  // one leaves the position right after it.
+  const uint8_t* in = unread_bytes().data();
+  std::vector<F> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t word = platform::encoding::load_le<uint64_t>(in + kFieldBytes * i);
+    if (word >= F::ORDER) {
+      (void)reader_.skip(kFieldBytes * (i + 1));
+      return IoError();
+    }
+    out[i] = F::from_canonical_u64(word);
+  }
+  (void)reader_.skip(kFieldBytes * n);
   return out;
 }
 
@@ -177,12 +272,11 @@ IoResult<size_t> Buffer::read_count(size_t min_element_bytes) {
 
 IoResult<std::vector<uint64_t>> Buffer::read_usize_vec() {
   LX_TRY_ASSIGN(const size_t count, read_count(sizeof(uint64_t)));
-  std::vector<uint64_t> out;
-  out.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    LX_TRY_ASSIGN(const uint64_t x, read_usize());
-    out.push_back(x);
-  }
+  // The count is within the remaining bytes: the words are read without further tests.
+  const uint8_t* in = unread_bytes().data();
+  std::vector<uint64_t> out(count);
+  for (size_t i = 0; i < count; ++i) out[i] = platform::encoding::load_le<uint64_t>(in + sizeof(uint64_t) * i);
+  (void)reader_.skip(sizeof(uint64_t) * count);
   return out;
 }
 
@@ -222,6 +316,18 @@ IoResult<typename H::Hash> Buffer::read_hash() {
 
 template <class H>
 IoResult<std::vector<typename H::Hash>> Buffer::read_cap_digests(size_t n) {
+  using Hash = typename H::Hash;
+  if constexpr (kHeldAsBytes<Hash>) {
+    // The list's bytes are its digests: one bounds test and one copy. A short list still
+    // consumes the whole digests there are, as reading them one by one would.
+    if (n > remaining() / Hash::kBytes) {
+      (void)reader_.skip(Hash::kBytes * (remaining() / Hash::kBytes));
+      return IoError();
+    }
+    std::vector<Hash> digests(n);
+    if (n != 0 && !reader_.get_bytes(digests.data(), Hash::kBytes * n).ok()) return IoError();
+    return digests;
+  }
   std::vector<typename H::Hash> digests;
   digests.reserve(std::min(n, remaining() / H::Hash::kBytes));
   for (size_t i = 0; i < n; ++i) {
@@ -251,13 +357,14 @@ IoResult<hash::MerkleProof<H>> Buffer::read_merkle_proof() {
 
 IoResult<std::vector<gates::LookupEntry>> Buffer::read_lut() {
   LX_TRY_ASSIGN(const size_t count, read_count(kLookupEntryBytes));
-  std::vector<gates::LookupEntry> table;
-  table.reserve(count);
+  // The count is within the remaining bytes: the pairs are read without further tests.
+  const uint8_t* in = unread_bytes().data();
+  std::vector<gates::LookupEntry> table(count);
   for (size_t i = 0; i < count; ++i) {
-    LX_TRY_ASSIGN(const uint16_t input, read_u16());
-    LX_TRY_ASSIGN(const uint16_t output, read_u16());
-    table.emplace_back(input, output);
+    table[i].first = platform::encoding::load_le<uint16_t>(in + kLookupEntryBytes * i);
+    table[i].second = platform::encoding::load_le<uint16_t>(in + kLookupEntryBytes * i + sizeof(uint16_t));
   }
+  (void)reader_.skip(kLookupEntryBytes * count);
   return table;
 }
 

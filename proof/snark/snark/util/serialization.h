@@ -175,6 +175,8 @@ class Buffer {
   IoResult<bool> read_bool();
   // Exactly `n` raw bytes.
   IoResult<std::vector<uint8_t>> read_bytes(size_t n);
+  // Exactly out.size() raw bytes into `out`; a short read consumes nothing.
+  platform::Status read_bytes_into(std::span<uint8_t> out);
 
   // Only canonical words are accepted.
   IoResult<F> read_field();
@@ -182,6 +184,9 @@ class Buffer {
   // `n` elements, a count the caller knows; the first failing element ends the read.
   IoResult<std::vector<F>> read_field_vec(size_t n);
   IoResult<std::vector<FE>> read_field_ext_vec(size_t n);
+  // The same two reads under the names the pearl prover's readers use.
+  IoResult<std::vector<F>> read_field_elements(size_t n) { return read_field_vec(n); }
+  IoResult<std::vector<FE>> read_extension_elements(size_t n) { return read_field_ext_vec(n); }
   IoResult<std::vector<uint64_t>> read_usize_vec();
 
   IoResult<Target> read_target();

@@ -145,6 +145,20 @@ IoResult<std::vector<gates::LookupTable>> read_luts(Buffer& in) {
   return luts;
 }
 
+// About the bytes of the common data, so that its many small writes append into room
+// taken once: the lists exactly, the fixed fields and each gate's parameters generously
+// (a gate that writes more only makes the list grow once more).
+constexpr size_t kFixedCommonBytes = 256;
+constexpr size_t kGateBytesHint = 64;
+
+size_t common_size_hint(const plonk::CommonCircuitData& common) {
+  size_t size = kFixedCommonBytes + sizeof(uint64_t) * (common.fri_params.reduction_arity_bits.size() +
+                                                        common.selectors_info.selector_indices.size() +
+                                                        2 * common.selectors_info.groups.size() + common.k_is.size());
+  for (const gates::LookupTable& table : common.luts) size += sizeof(uint64_t) + kLookupEntryBytes * table->size();
+  return size + kGateBytesHint * common.gates.size();
+}
+
 }  // namespace
 
 void Write::write_fri_config(const fri::FriConfig& config) {
@@ -166,6 +180,7 @@ IoResult<fri::FriConfig> Buffer::read_fri_config() {
 
 platform::Status Write::write_common_circuit_data(const plonk::CommonCircuitData& common,
                                                   const gate_serialization::GateSerializer& gates) {
+  out_.reserve_more(common_size_hint(common));
   write_config(*this, common.config);
   write_fri_config(common.fri_params.config);
   write_usize_vec(common.fri_params.reduction_arity_bits);
@@ -222,6 +237,8 @@ template <plonk::GenericConfig C>
 platform::Status Write::write_verifier_circuit_data(const plonk::VerifierCircuitData<C>& data,
                                                     const gate_serialization::GateSerializer& gates) {
   using H = typename C::Hasher;
+  const size_t cap_bytes = H::Hash::kBytes * (data.verifier_part.fixed_columns_cap.len() + 1);
+  out_.reserve_more(sizeof(uint64_t) + cap_bytes + common_size_hint(data.common));
   write_usize(snark_util::log2_strict(data.verifier_part.fixed_columns_cap.len()));
   write_merkle_cap<H>(data.verifier_part.fixed_columns_cap);
   write_hash<H>(data.verifier_part.circuit_digest);

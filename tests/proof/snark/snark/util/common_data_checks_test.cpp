@@ -70,8 +70,10 @@ TEST(CommonDataChecks, DataNoBuildProducesIsRefused) {
   };
   const std::string base = "common circuit data ";
   const Case cases[] = {
-      {"too many wires", [](CommonCircuitData& c) { c.config.num_wires = (uint64_t{1} << 32) + 1; },
-       "has more than 2^32 wires"},
+      {"too many wires", [](CommonCircuitData& c) { c.config.num_wires = (uint64_t{1} << 16) + 1; },
+       "has more than 2^16 wires"},
+      {"too many constant columns", [](CommonCircuitData& c) { c.config.num_constants = uint64_t{1} << 40; },
+       "has more than 2^16 constant columns"},
       {"more routed wires than wires", [](CommonCircuitData& c) { c.config.num_routed_wires = c.config.num_wires + 1; },
        "routes more wires than it has"},
       {"a quotient degree factor of 0",

@@ -61,7 +61,9 @@ TEST(FriConfigBytes, TheFixedExamplesAndTheirReadBack) {
       Buffer in(std::span<const uint8_t>(out.bytes().data(), len));
       const auto read = in.read_fri_config();
       EXPECT_EQ(read.ok(), len == out.bytes().size()) << snark::fri::to_string(config) << " cut at " << len;
-      if (read.ok()) EXPECT_EQ(*read, config);
+      if (read.ok()) {
+        EXPECT_EQ(*read, config);
+      }
     }
   }
   Write example;
