@@ -170,8 +170,13 @@ platform::Status verify_fri_proof(const FriInstanceInfo& instance, const FriOpen
   }
   if (proof.query_round_proofs.size() != params.config.num_query_rounds) return platform::Error(kQueryRoundCountMismatch);
   const std::vector<FE> ro = reduced_openings(openings, challenges.fri_alpha, params.hiding);
-  const size_t rounds = std::min(proof.query_round_proofs.size(), challenges.fri_query_indices.size());
-  for (size_t r = 0; r < rounds; ++r) {
+  // Every round the proof carries is checked: challenges with fewer indices than rounds would
+  // otherwise leave rounds unchecked and lower the soundness without a word.
+  if (challenges.fri_query_indices.size() != proof.query_round_proofs.size()) {
+    return platform::condition_failed("challenges.fri_query_indices.len() == proof.query_round_proofs.len()",
+                                      challenges.fri_query_indices.size(), proof.query_round_proofs.size());
+  }
+  for (size_t r = 0; r < proof.query_round_proofs.size(); ++r) {
     LX_TRY_STATUS(verify_query_round<C>(instance, challenges, ro, initial_merkle_caps, proof,
                                         proof.query_round_proofs[r], challenges.fri_query_indices[r], params,
                                         skip_oracles));

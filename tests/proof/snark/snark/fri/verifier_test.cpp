@@ -115,6 +115,8 @@ TEST(FriVerifier, EachTamperedPartGivesItsMessage) {
        "Invalid proof of work witness."},
       {"one query round fewer", [](P& p, FriChallenges&, FriOpenings&) { p.query_round_proofs.pop_back(); },
        "Number of query rounds does not match config."},
+      {"one query index fewer", [](P&, FriChallenges& c, FriOpenings&) { c.fri_query_indices.pop_back(); },
+       "Condition failed: `challenges.fri_query_indices.len() == proof.query_round_proofs.len()` (", true},
       {"initial sibling byte",
        [](P& p, FriChallenges&, FriOpenings&) {
          flip_first_byte(p.query_round_proofs[2].initial_trees_proof.evals_proofs[1].second.siblings[3]);
