@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "proof/platform/fatal.h"
 #include "proof/snark/field/goldilocks_word.h"
 
 namespace snark_field::goldilocks_field {
@@ -151,6 +152,8 @@ GoldilocksField GoldilocksField::uniform_from_words(NextWord&& next_word) {
 template <class NextWord>
 void GoldilocksField::elements_from_bytes(std::span<const uint8_t> bytes, std::span<GoldilocksField> out,
                                           NextWord&& next_word) {
+  // A short byte span would otherwise be read past its end.
+  platform::assert_equal(bytes.size(), 8 * out.size(), "eight bytes per element");
   for (size_t i = 0; i < out.size(); ++i) {
     uint64_t w = 0;
     for (size_t b = 8; b-- > 0;) w = w << 8 | bytes[8 * i + b];

@@ -2,6 +2,7 @@
 // Random field elements: the rejection draw on a crafted block, canonical results, and
 // the per-thread cache that refills once every 64 draws.
 #include "proof/snark/field/random_cache.h"
+#include "tests/support/fatal.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ TEST(RandomElements, RejectionDrawOnACraftedBlock) {
     EXPECT_EQ(out[i].value, want) << i;
   }
   EXPECT_EQ(F::uniform_from_words([] { return uint64_t{0}; }).value, 0u);
+  std::array<F, 2> two;
+  EXPECT_FATAL(F::elements_from_bytes(std::span<const uint8_t>(block).first(15), two, next_word),
+               "assertion `left == right` failed: eight bytes per element\n  left: 15\n right: 16");
 }
 
 // A byte source that counts the 512-byte blocks asked of it and serves a fixed pattern.
