@@ -40,23 +40,12 @@ Gate::Gate(const Gate& other) {
 
 std::string Gate::debug_form() const { platform::fatal("a gate without an id"); }
 
-void Gate::render_id() const {
-  if (id_ready_.load(std::memory_order_acquire)) return;
+void Gate::render_id_once() const {
   std::call_once(id_once_, [this] {
     id_ = debug_form();
     id_hash_ = std::hash<std::string>{}(id_);
     id_ready_.store(true, std::memory_order_release);
   });
-}
-
-const std::string& Gate::id() const {
-  render_id();
-  return id_;
-}
-
-size_t Gate::id_hash() const {
-  render_id();
-  return id_hash_;
 }
 
 uint64_t Gate::num_ops() const {

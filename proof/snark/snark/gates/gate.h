@@ -88,8 +88,14 @@ class Gate {
   Gate& operator=(const Gate&) = delete;
 
   // 1. The gate identifier, rendered once on first use; equality and hashing rest on it.
-  const std::string& id() const;
-  size_t id_hash() const;
+  const std::string& id() const {
+    render_id();
+    return id_;
+  }
+  size_t id_hash() const {
+    render_id();
+    return id_hash_;
+  }
 
   // 2. Appends the gate's parameters (not its tag); IoError on failure.
   virtual platform::Status serialize(::snark::util::serialization::Write& dst,
@@ -154,7 +160,12 @@ class Gate {
   virtual std::string debug_form() const;
 
  private:
-  void render_id() const;
+  // Renders the id unless it is ready; the test of a ready id is inline, since gates are
+  // compared and hashed by id while circuits are built.
+  void render_id() const {
+    if (!id_ready_.load(std::memory_order_acquire)) render_id_once();
+  }
+  void render_id_once() const;
 
   mutable std::once_flag id_once_;
   mutable std::atomic<bool> id_ready_{false};
