@@ -2,7 +2,8 @@
 // routed, zero knowledge, cap height 5, ConstantArityBits(3, 7), every gate type and a
 // lookup table; Blake3GoldilocksConfig) written and read back, and an inner-proof-sized
 // proof (PoseidonGoldilocksConfig, 28 query rounds) written with write_proof, each beside
-// a memcpy of the same bytes in the same run. The goal is at least 0.1 of memcpy's rate.
+// a memcpy of the same bytes in the same run, their timed rounds alternating (the fastest
+// round of each side counts). The goal is at least 0.1 of memcpy's rate.
 // When the circuit-data fuzzer is built (build-fuzz/, scripts/checks.d/fuzz.sh), it also
 // runs it for a few seconds on its seeds and prints its executions per second.
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,34 +32,47 @@ using snark::util::serialization::Buffer;
 using snark::util::serialization::Write;
 using snark::util::serialization::gate_serialization::DefaultGateSerializer;
 
-constexpr int kRepetitions = 7;
+constexpr int kRounds = 15;
 constexpr double kGoalRatio = 0.1;
-// Each timed body repeats its operation until about this many bytes went through.
-constexpr size_t kBytesPerTiming = size_t{64} << 20;
+// Each timed round repeats its operation until about this many bytes went through.
+constexpr size_t kBytesPerRound = size_t{32} << 20;
 constexpr int kFuzzSeconds = 5;
 volatile uint64_t g_sink = 0;
 
 const DefaultGateSerializer kGates;
 
-// The fastest of kRepetitions runs of `body` (which handles `bytes` bytes per call, called
-// enough times to cover kBytesPerTiming), in bytes per second.
-double best_rate(size_t bytes, const std::function<void()>& body) {
-  const size_t calls = std::max<size_t>(1, kBytesPerTiming / std::max<size_t>(bytes, 1));
-  double best = 1e300;
-  for (int r = 0; r < kRepetitions; ++r) {
-    const auto start = Clock::now();
-    for (size_t i = 0; i < calls; ++i) body();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return static_cast<double>(bytes) * static_cast<double>(calls) / best;
+// Seconds for `calls` calls of `body`.
+template <class Body>
+double time_calls(size_t calls, const Body& body) {
+  const auto start = Clock::now();
+  for (size_t i = 0; i < calls; ++i) body();
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double memcpy_rate(const std::vector<uint8_t>& bytes) {
+struct Rates {
+  double measured = 0;  // bytes per second of the operation
+  double memcpy = 0;    // bytes per second of a memcpy of the same bytes
+};
+
+// The operation `body` (which handles bytes.size() bytes per call) and a memcpy of `bytes`
+// into a buffer of their own, in alternating rounds so that both see the same state of a
+// shared machine; each side keeps its fastest round. Both are called directly, the same
+// number of times per round.
+template <class Body>
+Rates rates_beside_memcpy(const std::vector<uint8_t>& bytes, const Body& body) {
+  const size_t calls = std::max<size_t>(1, kBytesPerRound / std::max<size_t>(bytes.size(), 1));
   std::vector<uint8_t> target(bytes.size());
-  return best_rate(bytes.size(), [&] {
+  const auto copy = [&] {
     std::memcpy(target.data(), bytes.data(), bytes.size());
     g_sink = g_sink + target[bytes.size() / 2];
-  });
+  };
+  double best_body = 1e300, best_copy = 1e300;
+  for (int r = 0; r < kRounds; ++r) {
+    best_body = std::min(best_body, time_calls(calls, body));
+    best_copy = std::min(best_copy, time_calls(calls, copy));
+  }
+  const double total = static_cast<double>(bytes.size()) * static_cast<double>(calls);
+  return Rates{total / best_body, total / best_copy};
 }
 
 snark::plonk::CircuitConfig recursion_shaped_config() {
@@ -71,9 +84,10 @@ snark::plonk::CircuitConfig recursion_shaped_config() {
   return config;
 }
 
-void report(const char* what, size_t bytes, double rate, double reference) {
-  std::printf("[bench] %s: %zu bytes in %.2f us, %.0f MB/s (memcpy of the same bytes %.0f MB/s)\n", what, bytes,
-              1e6 * static_cast<double>(bytes) / rate, rate / 1e6, reference / 1e6);
+void report(const char* what, size_t bytes, const Rates& rates) {
+  std::printf("[bench] %s: %zu bytes in %.3f us, %.0f MB/s (memcpy of the same bytes %.3f us, %.0f MB/s)\n", what,
+              bytes, 1e6 * static_cast<double>(bytes) / rates.measured, rates.measured / 1e6,
+              1e6 * static_cast<double>(bytes) / rates.memcpy, rates.memcpy / 1e6);
 }
 
 // The circuit-data fuzzer's executions per second over a few seconds, when it is built.
@@ -104,16 +118,15 @@ int main() {
   const auto verifier = circuit.verifier_data();
   const std::vector<uint8_t> verifier_bytes = verifier.to_bytes(kGates).value();
 
-  const double write_verifier = best_rate(verifier_bytes.size(), [&] {
+  const Rates write_verifier = rates_beside_memcpy(verifier_bytes, [&] {
     Write out;
     (void)out.write_verifier_circuit_data(verifier, kGates);
     g_sink = g_sink + out.bytes().size();
   });
-  const double read_verifier = best_rate(verifier_bytes.size(), [&] {
+  const Rates read_verifier = rates_beside_memcpy(verifier_bytes, [&] {
     Buffer in(verifier_bytes);
     g_sink = g_sink + in.read_verifier_circuit_data<Blake3GoldilocksConfig>(kGates)->common.num_constants;
   });
-  const double verifier_memcpy = memcpy_rate(verifier_bytes);
 
   auto fixture = lx_test::build_plonk_fixture<PoseidonGoldilocksConfig>(
       {.chain_length = 20000, .num_query_rounds = 28});
@@ -128,28 +141,27 @@ int main() {
   Write proof_out;
   (void)proof_out.write_proof<PoseidonGoldilocksConfig>(proof->proof, no_skips);
   const std::vector<uint8_t> proof_bytes = proof_out.take();
-  const double write_proof = best_rate(proof_bytes.size(), [&] {
+  const Rates write_proof = rates_beside_memcpy(proof_bytes, [&] {
     Write out;
     (void)out.write_proof<PoseidonGoldilocksConfig>(proof->proof, no_skips);
     g_sink = g_sink + out.bytes().size();
   });
-  const double proof_memcpy = memcpy_rate(proof_bytes);
 
   std::printf("[bench] recursion-shaped circuit: 2^%llu rows, %zu gate types, %zu routed wires\n",
               static_cast<unsigned long long>(circuit.common.degree_bits()), circuit.common.gates.size(),
               static_cast<size_t>(circuit.common.config.num_routed_wires));
-  report("write_verifier_circuit_data", verifier_bytes.size(), write_verifier, verifier_memcpy);
-  report("read_verifier_circuit_data", verifier_bytes.size(), read_verifier, verifier_memcpy);
+  report("write_verifier_circuit_data", verifier_bytes.size(), write_verifier);
+  report("read_verifier_circuit_data", verifier_bytes.size(), read_verifier);
   std::printf("[bench] inner proof: 2^%llu rows, %zu query rounds\n",
               static_cast<unsigned long long>(fixture.data.common.degree_bits()),
               proof->proof.opening_proof.query_round_proofs.size());
-  report("write_proof", proof_bytes.size(), write_proof, proof_memcpy);
+  report("write_proof", proof_bytes.size(), write_proof);
   report_fuzzer();
   std::printf("RESULT serialization/write_verifier_circuit_data vs memcpy: %.3f (goal >= %.1f)\n",
-              write_verifier / verifier_memcpy, kGoalRatio);
+              write_verifier.measured / write_verifier.memcpy, kGoalRatio);
   std::printf("RESULT serialization/read_verifier_circuit_data vs memcpy: %.3f (goal >= %.1f)\n",
-              read_verifier / verifier_memcpy, kGoalRatio);
-  std::printf("RESULT serialization/write_proof vs memcpy: %.3f (goal >= %.1f)\n", write_proof / proof_memcpy,
-              kGoalRatio);
+              read_verifier.measured / read_verifier.memcpy, kGoalRatio);
+  std::printf("RESULT serialization/write_proof vs memcpy: %.3f (goal >= %.1f)\n",
+              write_proof.measured / write_proof.memcpy, kGoalRatio);
   return 0;
 }

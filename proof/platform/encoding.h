@@ -117,6 +117,15 @@ class Reader {
     return ok_status();
   }
 
+  // The next `len` bytes, passed over; null (nothing consumed) when fewer remain. For
+  // readers that decode fixed-width values in place without a result per value.
+  const uint8_t* take(size_t len) {
+    if (remaining() < len) return nullptr;
+    const uint8_t* at = p_;
+    p_ += len;
+    return at;
+  }
+
   // Passes over `len` bytes; fails like get_bytes when fewer remain.
   Status skip(size_t len) {
     if (remaining() < len) return Error("unexpected end of input");

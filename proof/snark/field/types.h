@@ -3,6 +3,7 @@
 // inversion, Horner evaluation and sequence sums and products. Pure functions.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -101,11 +102,19 @@ inline void check_two_adicity(size_t n_log, size_t two_adicity) {
   platform::assert_that(n_log <= two_adicity, "n_log <= Self::TWO_ADICITY");
 }
 
-// The element of order 2^n_log: the power-of-two generator squared (TWO_ADICITY - n_log) times.
+// The element of order 2^n_log: the power-of-two generator squared (TWO_ADICITY - n_log)
+// times. The roots of every order are squared out once and looked up: gates and domains ask
+// for them each time they are built.
 template <Field F>
 F primitive_root_of_unity(size_t n_log) {
   check_two_adicity(n_log, F::TWO_ADICITY);
-  return exp_power_of_2(F::POWER_OF_TWO_GENERATOR, F::TWO_ADICITY - n_log);
+  static const std::array<F, F::TWO_ADICITY + 1> roots = [] {
+    std::array<F, F::TWO_ADICITY + 1> r;
+    r[F::TWO_ADICITY] = F::POWER_OF_TWO_GENERATOR;
+    for (size_t i = F::TWO_ADICITY; i > 0; --i) r[i - 1] = exp_power_of_2(r[i], 1);
+    return r;
+  }();
+  return roots[n_log];
 }
 
 // The subgroup of order 2^n_log in generator order: g^0, g^1, ...

@@ -8,8 +8,11 @@
 
 namespace snark::gates {
 
-ArithmeticGate::ArithmeticGate(uint64_t num_ops)
-    : PackedEvaluableBase(GateDebugForm("ArithmeticGate").field("num_ops", num_ops).text()), num_ops_(num_ops) {}
+ArithmeticGate::ArithmeticGate(uint64_t num_ops) : num_ops_(num_ops) {}
+
+std::string ArithmeticGate::debug_form() const {
+  return GateDebugForm("ArithmeticGate").field("num_ops", num_ops_).text();
+}
 
 ArithmeticGate ArithmeticGate::new_from_config(const plonk::CircuitConfig& config) {
   return ArithmeticGate(config.num_routed_wires / kArithmeticBaseWiresPerOp);

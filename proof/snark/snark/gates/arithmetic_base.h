@@ -48,6 +48,7 @@ class ArithmeticGate final : public packed_util::PackedEvaluableBase {
   GateKind as_any() const override { return GateKind::kArithmetic; }
 
  private:
+  std::string debug_form() const override;
   uint64_t num_ops_;
 };
 

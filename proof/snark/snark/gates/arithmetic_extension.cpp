@@ -18,8 +18,11 @@ FE read_ext(const iop::PartitionWitness& witness, uint64_t row, ::snark::util::I
 
 }  // namespace
 
-ArithmeticExtensionGate::ArithmeticExtensionGate(uint64_t num_ops)
-    : Gate(GateDebugForm("ArithmeticExtensionGate").field("num_ops", num_ops).text()), num_ops_(num_ops) {}
+ArithmeticExtensionGate::ArithmeticExtensionGate(uint64_t num_ops) : num_ops_(num_ops) {}
+
+std::string ArithmeticExtensionGate::debug_form() const {
+  return GateDebugForm("ArithmeticExtensionGate").field("num_ops", num_ops_).text();
+}
 
 ArithmeticExtensionGate ArithmeticExtensionGate::new_from_config(const plonk::CircuitConfig& config) {
   return ArithmeticExtensionGate(config.num_routed_wires / kArithmeticExtensionWiresPerOp);

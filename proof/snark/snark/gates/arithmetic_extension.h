@@ -49,6 +49,7 @@ class ArithmeticExtensionGate final : public Gate {
   GateKind as_any() const override { return GateKind::kArithmeticExtension; }
 
  private:
+  std::string debug_form() const override;
   static ::snark::util::IndexRange pair(uint64_t start) { return {start, start + 2}; }
 
   uint64_t num_ops_;

@@ -15,9 +15,11 @@ namespace snark::gates {
 
 std::string base_suffix() { return " + Base: " + std::to_string(kBaseSumBase); }
 
-BaseSumGate::BaseSumGate(uint64_t num_limbs)
-    : PackedEvaluableBase(GateDebugForm("BaseSumGate").field("num_limbs", num_limbs).text() + base_suffix()),
-      num_limbs_(num_limbs) {}
+BaseSumGate::BaseSumGate(uint64_t num_limbs) : num_limbs_(num_limbs) {}
+
+std::string BaseSumGate::debug_form() const {
+  return GateDebugForm("BaseSumGate").field("num_limbs", num_limbs_).text() + base_suffix();
+}
 
 BaseSumGate BaseSumGate::new_from_config(const plonk::CircuitConfig& config) {
   const uint64_t cap = snark_util::log_floor(F::ORDER - 1, kBaseSumBase);

@@ -54,6 +54,7 @@ class BaseSumGate final : public packed_util::PackedEvaluableBase {
   GateKind as_any() const override { return GateKind::kBaseSum; }
 
  private:
+  std::string debug_form() const override;
   uint64_t num_limbs_;
 };
 

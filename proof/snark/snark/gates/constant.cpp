@@ -7,9 +7,11 @@
 
 namespace snark::gates {
 
-ConstantGate::ConstantGate(uint64_t num_consts)
-    : PackedEvaluableBase(GateDebugForm("ConstantGate").field("num_consts", num_consts).text()),
-      num_consts_(num_consts) {}
+ConstantGate::ConstantGate(uint64_t num_consts) : num_consts_(num_consts) {}
+
+std::string ConstantGate::debug_form() const {
+  return GateDebugForm("ConstantGate").field("num_consts", num_consts_).text();
+}
 
 ::snark::util::serialization::IoResult<ConstantGate> ConstantGate::deserialize(
     ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData&) {

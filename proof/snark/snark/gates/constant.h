@@ -38,6 +38,7 @@ class ConstantGate final : public packed_util::PackedEvaluableBase {
   GateKind as_any() const override { return GateKind::kConstant; }
 
  private:
+  std::string debug_form() const override;
   uint64_t num_consts_;
 };
 

@@ -66,11 +66,14 @@ void yield_extension(util::StridedConstraintConsumer& yield, FE value) {
 }  // namespace
 
 CosetInterpolationGate::CosetInterpolationGate(uint64_t subgroup_bits, uint64_t degree, std::vector<F> barycentric_weights)
-    : Gate(coset_interpolation_id(subgroup_bits, degree, barycentric_weights)),
-      subgroup_bits_(subgroup_bits),
+    : subgroup_bits_(subgroup_bits),
       degree_(degree),
       barycentric_weights_(std::move(barycentric_weights)),
       domain_(snark_field::types::two_adic_subgroup<F>(subgroup_bits)) {}
+
+std::string CosetInterpolationGate::debug_form() const {
+  return coset_interpolation_id(subgroup_bits_, degree_, barycentric_weights_);
+}
 
 CosetInterpolationGate CosetInterpolationGate::with_max_degree(uint64_t subgroup_bits, uint64_t max_degree) {
   if (max_degree < 2) platform::fatal(kNeedQuadratic);

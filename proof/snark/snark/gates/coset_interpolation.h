@@ -82,6 +82,7 @@ class CosetInterpolationGate final : public Gate {
   GateKind as_any() const override { return GateKind::kCosetInterpolation; }
 
  private:
+  std::string debug_form() const override;
   CosetInterpolationGate(uint64_t subgroup_bits, uint64_t degree, std::vector<F> barycentric_weights);
 
   uint64_t subgroup_bits_;

@@ -29,10 +29,12 @@ void exponentiation_constraints(const ExponentiationGate& gate, Wire&& wire, Emi
 
 }  // namespace
 
-ExponentiationGate::ExponentiationGate(uint64_t num_power_bits)
-    : PackedEvaluableBase(with_degree_suffix(
-          GateDebugForm("ExponentiationGate").field("num_power_bits", num_power_bits).phantom().text())),
-      num_power_bits_(num_power_bits) {}
+ExponentiationGate::ExponentiationGate(uint64_t num_power_bits) : num_power_bits_(num_power_bits) {}
+
+std::string ExponentiationGate::debug_form() const {
+  return with_degree_suffix(
+      GateDebugForm("ExponentiationGate").field("num_power_bits", num_power_bits_).phantom().text());
+}
 
 uint64_t ExponentiationGate::max_power_bits(const plonk::CircuitConfig& config) {
   const uint64_t by_wires = config.num_wires >= 2 ? (config.num_wires - 2) / 2 : 0;

@@ -54,6 +54,7 @@ class ExponentiationGate final : public packed_util::PackedEvaluableBase {
   GateKind as_any() const override { return GateKind::kExponentiation; }
 
  private:
+  std::string debug_form() const override;
   uint64_t num_power_bits_;
 };
 

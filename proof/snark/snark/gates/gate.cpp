@@ -25,7 +25,28 @@ std::vector<FE> lifted(const ::snark::util::PackedStridedView& view) {
 
 }  // namespace
 
-Gate::Gate(std::string id) : id_(std::move(id)), id_hash_(std::hash<std::string>{}(id_)) {}
+// An id known at construction needs no once-flag: the object is not shared yet, and
+// render_id sees it ready.
+Gate::Gate(std::string id) : id_(std::move(id)), id_hash_(std::hash<std::string>{}(id_)) {
+  id_ready_.store(true, std::memory_order_relaxed);
+}
+
+Gate::Gate(const Gate& other) {
+  if (!other.id_ready_.load(std::memory_order_acquire)) return;
+  id_ = other.id_;
+  id_hash_ = other.id_hash_;
+  id_ready_.store(true, std::memory_order_relaxed);
+}
+
+std::string Gate::debug_form() const { platform::fatal("a gate without an id"); }
+
+void Gate::render_id_once() const {
+  std::call_once(id_once_, [this] {
+    id_ = debug_form();
+    id_hash_ = std::hash<std::string>{}(id_);
+    id_ready_.store(true, std::memory_order_release);
+  });
+}
 
 uint64_t Gate::num_ops() const {
   const std::vector<F> zeros(num_constants(), F::ZERO);

@@ -1,14 +1,17 @@
 // The gate interface: the abstract Gate that every gate type implements, the shared
 // handle GateRef, the row record GateInstance, the open-slot table CurrentSlot, and the
 // one renderer of the debug forms from which gate ids are built. Gates are immutable once
-// built (the id is computed at construction), so one gate may be evaluated from many
-// threads at once; GateRef copies may cross threads (the count is atomic).
+// built (the id, a pure function of the parameters, is rendered once on first use under a
+// once-flag), so one gate may be evaluated from many threads at once; GateRef copies may
+// cross threads (the count is atomic).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,12 +83,19 @@ using ConstantWire = std::pair<uint64_t, uint64_t>;
 class Gate {
  public:
   virtual ~Gate() = default;
-  Gate(const Gate&) = default;
+  // Takes the id over when the original has rendered it; otherwise the copy renders its own.
+  Gate(const Gate& other);
   Gate& operator=(const Gate&) = delete;
 
-  // 1. The gate identifier, computed once at construction; equality and hashing rest on it.
-  const std::string& id() const { return id_; }
-  size_t id_hash() const { return id_hash_; }
+  // 1. The gate identifier, rendered once on first use; equality and hashing rest on it.
+  const std::string& id() const {
+    render_id();
+    return id_;
+  }
+  size_t id_hash() const {
+    render_id();
+    return id_hash_;
+  }
 
   // 2. Appends the gate's parameters (not its tag); IoError on failure.
   virtual platform::Status serialize(::snark::util::serialization::Write& dst,
@@ -139,13 +149,28 @@ class Gate {
   virtual GateKind as_any() const = 0;
 
  protected:
-  // `id` is the gate's debug form (see GateDebugForm): the concrete type builds it from its
-  // parameters before the gate exists.
+  // The id is the concrete type's debug_form(), rendered when first asked for: a circuit
+  // read from bytes builds every gate, and most readers never look at the ids.
+  Gate() = default;
+  // A fixed id, known at construction (debug_form is then never called).
   explicit Gate(std::string id);
 
+  // The gate's debug form (see GateDebugForm) from its parameters. The default stops: a
+  // gate either overrides it or passes its id to the constructor.
+  virtual std::string debug_form() const;
+
  private:
-  std::string id_;
-  size_t id_hash_;
+  // Renders the id unless it is ready; the test of a ready id is inline, since gates are
+  // compared and hashed by id while circuits are built.
+  void render_id() const {
+    if (!id_ready_.load(std::memory_order_acquire)) render_id_once();
+  }
+  void render_id_once() const;
+
+  mutable std::once_flag id_once_;
+  mutable std::atomic<bool> id_ready_{false};
+  mutable std::string id_;
+  mutable size_t id_hash_ = 0;
 };
 
 // A shared, reference-counted handle to an immutable gate. Two handles are equal exactly

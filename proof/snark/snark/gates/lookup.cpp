@@ -24,7 +24,9 @@ serialization::IoResult<LookupTable> read_lut_reference(serialization::Buffer& s
 }
 
 LookupGate::LookupGate(LookupTable lut, uint64_t num_slots, const LutHash& hash)
-    : PackedEvaluableBase(lookup_gate_id(num_slots, hash)), lut_(std::move(lut)), num_slots_(num_slots), hash_(hash) {}
+    : lut_(std::move(lut)), num_slots_(num_slots), hash_(hash) {}
+
+std::string LookupGate::debug_form() const { return lookup_gate_id(num_slots_, hash_); }
 
 LookupGate LookupGate::new_from_table(const plonk::CircuitConfig& config, LookupTable table) {
   const LutHash hash = lut_hash(*table);

@@ -64,6 +64,7 @@ class LookupGate final : public packed_util::PackedEvaluableBase {
   GateKind as_any() const override { return GateKind::kLookup; }
 
  private:
+  std::string debug_form() const override;
   LookupTable lut_;
   uint64_t num_slots_;
   LutHash hash_;

@@ -24,11 +24,12 @@ std::string lookup_table_gate_id(uint64_t num_slots, const LutHash& hash, uint64
 }  // namespace
 
 LookupTableGate::LookupTableGate(LookupTable lut, uint64_t num_slots, const LutHash& hash, uint64_t last_lut_row)
-    : PackedEvaluableBase(lookup_table_gate_id(num_slots, hash, last_lut_row)),
-      lut_(std::move(lut)),
+    : lut_(std::move(lut)),
       num_slots_(num_slots),
       hash_(hash),
       last_lut_row_(last_lut_row) {}
+
+std::string LookupTableGate::debug_form() const { return lookup_table_gate_id(num_slots_, hash_, last_lut_row_); }
 
 LookupTableGate LookupTableGate::new_from_table(const plonk::CircuitConfig& config, LookupTable table,
                                                 uint64_t last_lut_row) {

@@ -66,6 +66,7 @@ class LookupTableGate final : public packed_util::PackedEvaluableBase {
   GateKind as_any() const override { return GateKind::kLookupTable; }
 
  private:
+  std::string debug_form() const override;
   LookupTable lut_;
   uint64_t num_slots_;
   LutHash hash_;

@@ -18,8 +18,11 @@ FE read_ext(const iop::PartitionWitness& witness, uint64_t row, ::snark::util::I
 
 }  // namespace
 
-MulExtensionGate::MulExtensionGate(uint64_t num_ops)
-    : Gate(GateDebugForm("MulExtensionGate").field("num_ops", num_ops).text()), num_ops_(num_ops) {}
+MulExtensionGate::MulExtensionGate(uint64_t num_ops) : num_ops_(num_ops) {}
+
+std::string MulExtensionGate::debug_form() const {
+  return GateDebugForm("MulExtensionGate").field("num_ops", num_ops_).text();
+}
 
 MulExtensionGate MulExtensionGate::new_from_config(const plonk::CircuitConfig& config) {
   return MulExtensionGate(config.num_routed_wires / kMulExtensionWiresPerOp);

@@ -47,6 +47,7 @@ class MulExtensionGate final : public Gate {
   GateKind as_any() const override { return GateKind::kMulExtension; }
 
  private:
+  std::string debug_form() const override;
   static ::snark::util::IndexRange pair(uint64_t start) { return {start, start + 2}; }
 
   uint64_t num_ops_;

@@ -2,7 +2,9 @@
 
 namespace snark::gates {
 
-NoopGate::NoopGate() : Gate("NoopGate") {}
+NoopGate::NoopGate() = default;
+
+std::string NoopGate::debug_form() const { return "NoopGate"; }
 
 ::snark::util::serialization::IoResult<NoopGate> NoopGate::deserialize(::snark::util::serialization::Buffer&,
                                                                        const plonk::CommonCircuitData&) {

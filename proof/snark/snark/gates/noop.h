@@ -28,6 +28,9 @@ class NoopGate final : public Gate {
   uint64_t degree() const override { return 0; }
   uint64_t num_constraints() const override { return 0; }
   GateKind as_any() const override { return GateKind::kNoop; }
+
+ private:
+  std::string debug_form() const override;
 };
 
 }  // namespace snark::gates

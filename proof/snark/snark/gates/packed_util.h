@@ -27,6 +27,7 @@ class PackedEvaluableBase : public Gate {
   std::vector<F> eval_unfiltered_base_batch(const plonk::EvaluationVarsBaseBatch& vars) const final;
 
  protected:
+  PackedEvaluableBase() = default;
   explicit PackedEvaluableBase(std::string id) : Gate(std::move(id)) {}
 };
 

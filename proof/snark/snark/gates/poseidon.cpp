@@ -139,7 +139,9 @@ void poseidon_row_constraints(Ops& ops, WireAt&& w, Emit&& emit) {
 
 }  // namespace
 
-PoseidonGate::PoseidonGate() : Gate(with_width_suffix(marker_form("PoseidonGate"))) {}
+PoseidonGate::PoseidonGate() = default;
+
+std::string PoseidonGate::debug_form() const { return with_width_suffix(marker_form("PoseidonGate")); }
 
 PoseidonGate PoseidonGate::deserialize(::snark::util::serialization::Buffer&, const plonk::CommonCircuitData&) {
   return PoseidonGate();

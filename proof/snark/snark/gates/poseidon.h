@@ -68,6 +68,9 @@ class PoseidonGate final : public Gate {
   uint64_t degree() const override { return kDegree; }
   uint64_t num_constraints() const override { return kNumConstraints; }
   GateKind as_any() const override { return GateKind::kPoseidon; }
+
+ private:
+  std::string debug_form() const override;
 };
 
 // Fills the deltas, every S-box wire and the outputs of row `row` from its inputs and

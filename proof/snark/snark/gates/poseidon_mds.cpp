@@ -26,7 +26,9 @@ poseidon::State<FE> mds_of(poseidon::State<FE> inputs) {
 
 }  // namespace
 
-PoseidonMdsGate::PoseidonMdsGate() : Gate(with_width_suffix(marker_form("PoseidonMdsGate"))) {}
+PoseidonMdsGate::PoseidonMdsGate() = default;
+
+std::string PoseidonMdsGate::debug_form() const { return with_width_suffix(marker_form("PoseidonMdsGate")); }
 
 PoseidonMdsGate PoseidonMdsGate::deserialize(::snark::util::serialization::Buffer&, const plonk::CommonCircuitData&) {
   return PoseidonMdsGate();

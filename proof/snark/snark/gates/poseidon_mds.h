@@ -45,6 +45,9 @@ class PoseidonMdsGate final : public Gate {
   uint64_t degree() const override { return 1; }
   uint64_t num_constraints() const override { return kNumConstraints; }
   GateKind as_any() const override { return GateKind::kPoseidonMds; }
+
+ private:
+  std::string debug_form() const override;
 };
 
 // Sets the 24 output wires of row `row` to the MDS layer of its 24 input wires.

@@ -16,7 +16,9 @@ const hash::HashOut& hash_of(const hash::HashOut* h) {
 
 }  // namespace
 
-PublicInputGate::PublicInputGate() : PackedEvaluableBase("PublicInputGate") {}
+PublicInputGate::PublicInputGate() = default;
+
+std::string PublicInputGate::debug_form() const { return "PublicInputGate"; }
 
 ::snark::util::serialization::IoResult<PublicInputGate> PublicInputGate::deserialize(
     ::snark::util::serialization::Buffer&, const plonk::CommonCircuitData&) {

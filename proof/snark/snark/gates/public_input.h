@@ -33,6 +33,9 @@ class PublicInputGate final : public packed_util::PackedEvaluableBase {
 
   // The wires that hold the four hash elements.
   static constexpr uint64_t kHashWires = 4;
+
+ private:
+  std::string debug_form() const override;
 };
 
 }  // namespace snark::gates

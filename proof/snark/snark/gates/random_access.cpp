@@ -62,16 +62,19 @@ void random_access_constraints(const RandomAccessGate& gate, Wire&& wire, Consta
 }  // namespace
 
 RandomAccessGate::RandomAccessGate(uint64_t bits, uint64_t num_copies, uint64_t num_extra_constants)
-    : PackedEvaluableBase(with_degree_suffix(GateDebugForm("RandomAccessGate")
-                                                 .field("bits", bits)
-                                                 .field("num_copies", num_copies)
-                                                 .field("num_extra_constants", num_extra_constants)
-                                                 .phantom()
-                                                 .text())),
-      bits_(bits),
+    : bits_(bits),
       num_copies_(num_copies),
       num_extra_constants_(num_extra_constants) {
   platform::assert_that(bits < kRandomAccessBitsLimit, "bits < 64");
+}
+
+std::string RandomAccessGate::debug_form() const {
+  return with_degree_suffix(GateDebugForm("RandomAccessGate")
+                                .field("bits", bits_)
+                                .field("num_copies", num_copies_)
+                                .field("num_extra_constants", num_extra_constants_)
+                                .phantom()
+                                .text());
 }
 
 RandomAccessGate RandomAccessGate::new_from_config(const plonk::CircuitConfig& config, uint64_t bits) {

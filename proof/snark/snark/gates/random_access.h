@@ -68,6 +68,7 @@ class RandomAccessGate final : public packed_util::PackedEvaluableBase {
   GateKind as_any() const override { return GateKind::kRandomAccess; }
 
  private:
+  std::string debug_form() const override;
   uint64_t bits_;
   uint64_t num_copies_;
   uint64_t num_extra_constants_;

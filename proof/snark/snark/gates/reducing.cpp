@@ -4,8 +4,11 @@
 
 namespace snark::gates {
 
-ReducingGate::ReducingGate(uint64_t num_coeffs)
-    : Gate(GateDebugForm("ReducingGate").field("num_coeffs", num_coeffs).text()), num_coeffs_(num_coeffs) {}
+ReducingGate::ReducingGate(uint64_t num_coeffs) : num_coeffs_(num_coeffs) {}
+
+std::string ReducingGate::debug_form() const {
+  return GateDebugForm("ReducingGate").field("num_coeffs", num_coeffs_).text();
+}
 
 ::snark::util::serialization::IoResult<ReducingGate> ReducingGate::deserialize(
     ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common) {

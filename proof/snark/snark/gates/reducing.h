@@ -60,6 +60,7 @@ class ReducingGate final : public Gate {
   GateKind as_any() const override { return GateKind::kReducing; }
 
  private:
+  std::string debug_form() const override;
   using Row = ReducingRow<1>;
 
   uint64_t num_coeffs_;

@@ -4,8 +4,11 @@
 
 namespace snark::gates {
 
-ReducingExtensionGate::ReducingExtensionGate(uint64_t num_coeffs)
-    : Gate(GateDebugForm("ReducingExtensionGate").field("num_coeffs", num_coeffs).text()), num_coeffs_(num_coeffs) {}
+ReducingExtensionGate::ReducingExtensionGate(uint64_t num_coeffs) : num_coeffs_(num_coeffs) {}
+
+std::string ReducingExtensionGate::debug_form() const {
+  return GateDebugForm("ReducingExtensionGate").field("num_coeffs", num_coeffs_).text();
+}
 
 ::snark::util::serialization::IoResult<ReducingExtensionGate> ReducingExtensionGate::deserialize(
     ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common) {

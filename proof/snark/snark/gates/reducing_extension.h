@@ -60,6 +60,7 @@ class ReducingExtensionGate final : public Gate {
   GateKind as_any() const override { return GateKind::kReducingExtension; }
 
  private:
+  std::string debug_form() const override;
   using Row = ReducingRow<2>;
 
   uint64_t num_coeffs_;

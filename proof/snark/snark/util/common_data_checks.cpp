@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "proof/snark/snark/gates/arithmetic_base.h"
@@ -32,19 +34,27 @@ Status refuse(const std::string& what) { return Error("common circuit data " + w
 // A gate's size parameters, padded with zeros (which fit any configuration).
 using SizeParameters = std::array<uint64_t, 2>;
 
+// The gate as type G, or null when it is another type. Every gate type is final, so the
+// exact type test is the cast test, without the cost of a cast through the hierarchy.
+template <class G>
+const G* exactly(const gates::Gate& gate) {
+  static_assert(std::is_final_v<G>);
+  return typeid(gate) == typeid(G) ? static_cast<const G*>(&gate) : nullptr;
+}
+
 // The parameters of a gate of type G, or none when it is another type.
 template <class G, class Get>
 SizeParameters parameters_of(const gates::Gate& gate, Get get) {
-  const auto* g = dynamic_cast<const G*>(&gate);
+  const G* g = exactly<G>(gate);
   return g ? get(*g) : SizeParameters{};
 }
 
 // The counts a gate's wire, constant and constraint counts grow with. Gates not listed
 // have none, or (the interpolation gate) have theirs bounded by their reader. The kind a
 // gate reports picks the one type to try.
-SizeParameters size_parameters(const gates::Gate& gate) {
+SizeParameters size_parameters(const gates::Gate& gate, gates::GateKind kind) {
   using gates::GateKind;
-  switch (gate.as_any()) {
+  switch (kind) {
     case GateKind::kArithmetic: return parameters_of<gates::ArithmeticGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
     case GateKind::kArithmeticExtension:
       return parameters_of<gates::ArithmeticExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
@@ -69,17 +79,18 @@ SizeParameters size_parameters(const gates::Gate& gate) {
 
 // The type-specific guarantees, checked before any count of the gate is computed.
 Status check_gate_parameters(const gates::Gate& gate, const plonk::CircuitConfig& config, uint64_t degree_bits) {
-  for (const uint64_t p : size_parameters(gate)) {
+  const gates::GateKind kind = gate.as_any();
+  for (const uint64_t p : size_parameters(gate, kind)) {
     if (p > config.num_wires) return refuse("has a gate sized beyond num_wires: " + gate.id());
   }
-  switch (gate.as_any()) {
+  switch (kind) {
     case gates::GateKind::kExponentiation:
-      if (const auto* g = dynamic_cast<const gates::ExponentiationGate*>(&gate); g && g->num_power_bits() == 0) {
+      if (const auto* g = exactly<gates::ExponentiationGate>(gate); g && g->num_power_bits() == 0) {
         return refuse("has an exponentiation gate without bits");
       }
       break;
     case gates::GateKind::kRandomAccess:
-      if (const auto* g = dynamic_cast<const gates::RandomAccessGate*>(&gate)) {
+      if (const auto* g = exactly<gates::RandomAccessGate>(gate)) {
         if (g->bits() > kMaxReadRandomAccessBits) return refuse("has a random-access gate of more than 32 bits");
         // One copy alone must fit, so that the copies' product cannot wrap.
         if (g->num_copies() > 0 && g->wires_per_copy() + g->bits() > config.num_wires) {
@@ -88,7 +99,7 @@ Status check_gate_parameters(const gates::Gate& gate, const plonk::CircuitConfig
       }
       break;
     case gates::GateKind::kLookupTable:
-      if (const auto* g = dynamic_cast<const gates::LookupTableGate*>(&gate); g && g->last_lut_row() >> degree_bits != 0) {
+      if (const auto* g = exactly<gates::LookupTableGate>(gate); g && g->last_lut_row() >> degree_bits != 0) {
         return refuse("has a lookup table gate whose rows start past the circuit's rows");
       }
       break;

@@ -37,8 +37,9 @@ IoResult<gates::GateRef> read_as(Buffer& src, const plonk::CommonCircuitData& co
   if constexpr (std::is_same_v<decltype(G::deserialize(src, common)), G>) {
     return gates::make_gate<G>(G::deserialize(src, common));
   } else {
-    LX_TRY_ASSIGN(G gate, G::deserialize(src, common));
-    return gates::make_gate<G>(std::move(gate));
+    IoResult<G> gate = G::deserialize(src, common);
+    if (!gate.ok()) return std::move(gate).error();
+    return gates::make_gate<G>(std::move(gate).value());
   }
 }
 

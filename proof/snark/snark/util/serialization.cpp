@@ -78,11 +78,23 @@ constexpr bool kHeldAsBytes = requires(const Hash& h) {
   { h.bytes } -> std::same_as<const std::array<uint8_t, Hash::kBytes>&>;
 } && sizeof(Hash) == Hash::kBytes && std::is_trivially_copyable_v<Hash>;
 
-// The digests' bytes one after another at `out`.
+// A digest type held as field words, whose bytes are those words made canonical.
+template <class Hash>
+constexpr bool kHeldAsFieldWords = requires(const Hash& h) {
+  { h.elements } -> std::same_as<const std::array<F, Hash::kBytes / kFieldBytes>&>;
+} && sizeof(Hash) == Hash::kBytes;
+
+// The digests' bytes one after another at `out`. Merkle paths are most of a proof's bytes:
+// the words are stored in one loop rather than through a byte array per digest.
 template <class Hash>
 void store_digests(uint8_t* out, std::span<const Hash> digests) {
   if constexpr (kHeldAsBytes<Hash>) {
     if (!digests.empty()) std::memcpy(out, digests.data(), Hash::kBytes * digests.size());
+  } else if constexpr (kHeldAsFieldWords<Hash>) {
+    constexpr size_t kWords = Hash::kBytes / kFieldBytes;
+    for (size_t i = 0; i < digests.size(); ++i) {
+      for (size_t k = 0; k < kWords; ++k) store_field(out + Hash::kBytes * i + kFieldBytes * k, digests[i].elements[k]);
+    }
   } else {
     for (size_t i = 0; i < digests.size(); ++i) {
       const auto bytes = digests[i].to_bytes();

@@ -228,9 +228,9 @@ class Buffer {
  private:
   template <class T>
   IoResult<T> read_int() {
-    auto value = reader_.get<T>();
-    if (!value.ok()) return IoError();
-    return value.value();
+    const uint8_t* at = reader_.take(sizeof(T));
+    if (at == nullptr) return IoError();
+    return platform::encoding::load_le<T>(at);
   }
 
   std::span<const uint8_t> bytes_;
