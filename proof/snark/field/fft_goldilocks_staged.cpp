@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "proof/snark/field/fft_goldilocks_avx2.h"
+#include "proof/snark/field/fft_goldilocks_avx512.h"
 #include "proof/snark/field/simd_support.h"
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/util/reverse_bits.h"
@@ -91,7 +92,23 @@ uint64_t* scratch_words(size_t n) {
   return scratch.data();
 }
 
-void run_first_pass(uint64_t* values, uint32_t k, uint32_t bits, uint32_t zero_factor, uint64_t* scratch) {
+// The three passes of one vector width.
+struct Passes {
+  void (*first_pass_pair)(uint64_t*, const avx2::FirstPassShape&, size_t, size_t, uint64_t*);
+  void (*twisted_column_pass)(uint64_t*, uint32_t, uint32_t, uint32_t, const uint64_t*);
+  void (*strip_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t* const*, uint64_t*);
+};
+
+constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pass, avx2::strip_pass};
+constexpr Passes kEightLanePasses{avx512::first_pass_pair, avx512::twisted_column_pass, avx512::strip_pass};
+
+const Passes& passes_for(uint32_t first_bits, StagedLanes lanes) {
+  const bool wide = lanes == StagedLanes::kWidest && first_bits >= avx512::kMinFirstPassBits && simd::has_avx512f();
+  return wide ? kEightLanePasses : kFourLanePasses;
+}
+
+void run_first_pass(const Passes& passes, uint64_t* values, uint32_t k, uint32_t bits, uint32_t zero_factor,
+                    uint64_t* scratch) {
   std::array<uint8_t, size_t{1} << kRadixBits> reverse{};
   for (size_t x = 0; x < (size_t{1} << bits); ++x) reverse[x] = static_cast<uint8_t>(snark::util::reverse_bits(x, bits));
   const uint32_t middle = k - 2 * bits;
@@ -99,13 +116,14 @@ void run_first_pass(uint64_t* values, uint32_t k, uint32_t bits, uint32_t zero_f
   for (size_t m = 0; m < (size_t{1} << middle); ++m) {
     // reverse_bits(m, 0) is the full reversal; with no middle bits m is 0.
     const size_t m_rev = middle == 0 ? 0 : snark::util::reverse_bits(m, middle);
-    if (m <= m_rev) avx2::first_pass_pair(values, shape, m, m_rev, scratch);
+    if (m <= m_rev) passes.first_pass_pair(values, shape, m, m_rev, scratch);
   }
 }
 
 }  // namespace
 
-bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table) {
+bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table,
+                           StagedLanes lanes) {
   if (!simd::has_avx2() || k < kMinBits) return false;
   const PassBits bits = pass_bits(k);
   if (zero_factor > bits.first) return false;
@@ -113,13 +131,14 @@ bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, con
 
   const size_t strip_words = k > kPowerOfTwoLayers ? avx2::strip_scratch_words(k, kPowerOfTwoLayers) : 0;
   uint64_t* scratch = scratch_words(std::max(size_t{1} << (2 * bits.first), strip_words));
-  run_first_pass(values, k, bits.first, static_cast<uint32_t>(zero_factor), scratch);
-  avx2::twisted_column_pass(values, k, bits.first, bits.columns, twist_for(k).data());
+  const Passes& passes = passes_for(bits.first, lanes);
+  run_first_pass(passes, values, k, bits.first, static_cast<uint32_t>(zero_factor), scratch);
+  passes.twisted_column_pass(values, k, bits.first, bits.columns, twist_for(k).data());
   if (k > kPowerOfTwoLayers) {
     static_assert(sizeof(F) == sizeof(uint64_t));
     std::array<const uint64_t*, F::TWO_ADICITY> rows{};
     for (uint32_t t = kPowerOfTwoLayers; t < k; ++t) rows[t] = reinterpret_cast<const uint64_t*>(table[t].data());
-    avx2::strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch);
+    passes.strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch);
   }
   return true;
 }

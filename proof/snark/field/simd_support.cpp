@@ -8,4 +8,9 @@ bool has_avx2() {
   return avx2;
 }
 
+bool has_avx512f() {
+  static const bool avx512f = __builtin_cpu_supports("avx512f");
+  return avx512f;
+}
+
 }  // namespace snark_field::simd

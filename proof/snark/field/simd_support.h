@@ -6,4 +6,7 @@ namespace snark_field::simd {
 // True when the processor and the operating system offer AVX2.
 bool has_avx2();
 
+// True when the processor and the operating system offer AVX-512F.
+bool has_avx512f();
+
 }  // namespace snark_field::simd
