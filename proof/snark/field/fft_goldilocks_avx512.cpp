@@ -37,10 +37,10 @@ void first_pass_group(const uint64_t* src, size_t src_stride, uint64_t* dst, siz
     pow2_transform<L>(r, static_cast<int>(shape.zero_factor));
     size_t offset[kLanes];
     for (size_t l = 0; l < kLanes; ++l) offset[l] = shape.reverse[y + static_cast<int>(l)] * dst_stride;
-    // r is spent: each block of eight vectors is transposed in place and stored.
     for (int c = 0; c < n; c += static_cast<int>(kLanes)) {
-      transpose8(r + c);
-      for (size_t l = 0; l < kLanes; ++l) store(dst + offset[l] + c, r[c + static_cast<int>(l)]);
+      uint64_t* chunk[kLanes];
+      for (size_t l = 0; l < kLanes; ++l) chunk[l] = dst + offset[l] + c;
+      store_columns(r + c, chunk);
     }
   }
 }

@@ -126,25 +126,32 @@ inline void pow2_butterfly(v8& u, v8& b) {
   }
 }
 
-// Rows r[0..7] become columns: afterwards r[l] holds lane l of the old r[0], .., r[7].
-inline void transpose8(v8* r) {
+// Rows r[0..7] are stored as columns: word i of column l goes to chunk[l][i]. Pairs of
+// rows interleave within 128-bit lanes, then one two-source permute per vector gathers
+// four rows of two columns, one column per 256-bit half; each half is stored by itself.
+// A full transpose would take two cross-lane shuffles per vector; this takes one, and
+// an extraction of the upper half that the store absorbs.
+inline void store_columns(v8* r, uint64_t* const* chunk) {
   v8 t[8];
   for (int i = 0; i < 8; i += 2) {
     t[i] = _mm512_unpacklo_epi64(r[i], r[i + 1]);
     t[i + 1] = _mm512_unpackhi_epi64(r[i], r[i + 1]);
   }
-  // u[4g + j]: 128-bit lanes of row pair group g (rows 4g .. 4g + 3) for columns {j, j +
-  // 4} (j even from t[4g], odd from t[4g + 1]).
-  v8 u[8];
-  for (int g = 0; g < 2; ++g) {
-    u[4 * g + 0] = _mm512_shuffle_i64x2(t[4 * g], t[4 * g + 2], 0x88);
-    u[4 * g + 1] = _mm512_shuffle_i64x2(t[4 * g + 1], t[4 * g + 3], 0x88);
-    u[4 * g + 2] = _mm512_shuffle_i64x2(t[4 * g], t[4 * g + 2], 0xDD);
-    u[4 * g + 3] = _mm512_shuffle_i64x2(t[4 * g + 1], t[4 * g + 3], 0xDD);
-  }
-  for (int j = 0; j < 4; ++j) {
-    r[j] = _mm512_shuffle_i64x2(u[j], u[4 + j], 0x88);
-    r[j + 4] = _mm512_shuffle_i64x2(u[j], u[4 + j], 0xDD);
+  // t[2g + o] holds, for rows 2g and 2g + 1, columns o, o + 2, o + 4, o + 6 in its four
+  // 128-bit lanes. The permute takes lanes q and q + 2 of rows 4h .. 4h + 3.
+  const v8 low_lanes = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+  const v8 high_lanes = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+  for (int h = 0; h < 2; ++h) {
+    for (int o = 0; o < 2; ++o) {
+      const v8 a = t[4 * h + o], b = t[4 * h + 2 + o];
+      // Columns o and o + 4, then o + 2 and o + 6; rows 4h .. 4h + 3.
+      const v8 first = _mm512_permutex2var_epi64(a, low_lanes, b);
+      const v8 second = _mm512_permutex2var_epi64(a, high_lanes, b);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(chunk[o] + 4 * h), _mm512_castsi512_si256(first));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(chunk[o + 4] + 4 * h), _mm512_extracti64x4_epi64(first, 1));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(chunk[o + 2] + 4 * h), _mm512_castsi512_si256(second));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(chunk[o + 6] + 4 * h), _mm512_extracti64x4_epi64(second, 1));
+    }
   }
 }
 
