@@ -27,14 +27,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/published_headers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/blake3.cmake)
 
 # Files whose name holds "avx2" ("avx512") are the only ones compiled for AVX2
-# (AVX-512F); the rest of the program must run on any x86-64 and chooses those paths
+# (AVX-512F and DQ); the rest of the program must run on any x86-64 and chooses those paths
 # at run time.
 function(lx_mark_simd sources)
   foreach(src IN LISTS ${sources})
     if(src MATCHES "avx2[^/]*\\.cpp$")
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
     elseif(src MATCHES "avx512[^/]*\\.cpp$")
-      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f")
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f;-mavx512dq")
     endif()
   endforeach()
 endfunction()

@@ -3,7 +3,7 @@
 // describe them, for first-pass widths of at least 3 bits (one 512-bit vector is a row of
 // eight words). Plain words and pointers only: the unit behind this header is compiled
 // with AVX-512 and includes no shared inline code. Caller's thread only; the callers
-// check that the processor has AVX-512F.
+// check that the processor has AVX-512F and AVX-512DQ.
 #pragma once
 
 #include <cstddef>

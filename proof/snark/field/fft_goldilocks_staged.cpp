@@ -103,7 +103,7 @@ constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pas
 constexpr Passes kEightLanePasses{avx512::first_pass_pair, avx512::twisted_column_pass, avx512::strip_pass};
 
 const Passes& passes_for(uint32_t first_bits, StagedLanes lanes) {
-  const bool wide = lanes == StagedLanes::kWidest && first_bits >= avx512::kMinFirstPassBits && simd::has_avx512f();
+  const bool wide = lanes == StagedLanes::kWidest && first_bits >= avx512::kMinFirstPassBits && simd::has_avx512();
   return wide ? kEightLanePasses : kFourLanePasses;
 }
 

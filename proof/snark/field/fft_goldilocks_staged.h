@@ -13,7 +13,7 @@
 
 namespace snark_field::fft::detail {
 
-// kWidest takes eight-lane AVX-512 passes when the processor has AVX-512F and the
+// kWidest takes eight-lane AVX-512 passes when the processor has AVX-512 (F, DQ) and the
 // first pass is at least 8 words wide; kFourLanes keeps the AVX2 passes (tests compare
 // the two).
 enum class StagedLanes { kWidest, kFourLanes };

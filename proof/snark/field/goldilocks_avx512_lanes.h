@@ -35,7 +35,8 @@ inline v8 epsilon() { return _mm512_set1_epi64(static_cast<long long>(kEpsilon))
 // multiplies; a shuffle, which leaves the shift units to the reductions.
 inline v8 high_halves(v8 x) { return _mm512_shuffle_epi32(x, _MM_PERM_DDBB); }
 
-// The full 128-bit product of a and w as (hi, lo); w_hi holds w's high halves low.
+// The full 128-bit product of a and w as (hi, lo); w_hi holds w's high halves low. The
+// low word comes from the 64-bit multiply, which saves assembling it from the partials.
 inline void mul_wide(v8 a, v8 w, v8 w_hi, v8& hi, v8& lo) {
   const v8 a_hi = high_halves(a);
   const v8 p00 = _mm512_mul_epu32(a, w);
@@ -46,7 +47,7 @@ inline void mul_wide(v8 a, v8 w, v8 w_hi, v8& hi, v8& lo) {
   const v8 mid = _mm512_add_epi64(p01, _mm512_srli_epi64(p00, 32));
   const v8 mid2 = _mm512_add_epi64(p10, _mm512_and_si512(mid, epsilon()));
   hi = _mm512_add_epi64(_mm512_add_epi64(p11, _mm512_srli_epi64(mid, 32)), _mm512_srli_epi64(mid2, 32));
-  lo = _mm512_mask_blend_epi32(0xAAAA, p00, _mm512_slli_epi64(mid2, 32));
+  lo = _mm512_mullo_epi64(a, w);
 }
 
 // t - c modulo p for any word t and c in [2^32, p]: a borrow adds p back, which leaves t
