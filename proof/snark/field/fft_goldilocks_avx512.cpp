@@ -58,15 +58,15 @@ void first_pass_pair_bits(uint64_t* v, const FirstPassShape& shape, size_t m, si
 }
 
 // The twisted transform of 8 adjacent columns of a block whose rows are row_len words
-// apart.
+// apart; the twist factors of row d are the eight words at twist + d·twist_stride.
 template <int L2>
-void twisted_columns(uint64_t* base, size_t row_len, const uint64_t* twist) {
+void twisted_columns(uint64_t* base, size_t row_len, const uint64_t* twist, size_t twist_stride) {
   constexpr int n = 1 << L2;
   v8 r[n];
   // Row 0 of the twist is 1.
   r[0] = load(base);
   for (int d = 1; d < n; ++d) {
-    const v8 w = load(twist + d * row_len);
+    const v8 w = load(twist + d * twist_stride);
     r[d] = mul_canonical(load(base + d * row_len), w, high_halves(w));
   }
   pow2_transform<L2>(r, 0);
@@ -78,7 +78,33 @@ void twisted_column_pass_bits(uint64_t* v, uint32_t k, uint32_t bits, const uint
   const size_t row_len = size_t{1} << bits;
   const size_t block = row_len << L2;
   for (size_t b = 0; b < (size_t{1} << k); b += block) {
-    for (size_t c = 0; c < row_len; c += kLanes) twisted_columns<L2>(v + b + c, row_len, twist + c);
+    for (size_t c = 0; c < row_len; c += kLanes) twisted_columns<L2>(v + b + c, row_len, twist + c, row_len);
+  }
+}
+
+// Strips of kLastStripWidth columns: the rows are 2^from words apart, a power-of-two
+// stride that maps them all to a few cache sets, so each strip works on a contiguous copy.
+constexpr size_t kLastStripWidth = 64;
+static_assert(last_pass_scratch_words(0, 0) == kLastStripWidth);
+
+template <int L2>
+void twisted_last_pass_bits(uint64_t* v, uint32_t from, const uint64_t* twist, uint64_t* scratch) {
+  constexpr size_t rows = size_t{1} << L2;
+  const size_t stride = size_t{1} << from;
+  for (size_t j0 = 0; j0 < stride; j0 += kLastStripWidth) {
+    for (size_t q = 0; q < rows; ++q) {
+      for (size_t c = 0; c < kLastStripWidth; c += kLanes) {
+        store(scratch + q * kLastStripWidth + c, load(v + q * stride + j0 + c));
+      }
+    }
+    for (size_t c = 0; c < kLastStripWidth; c += kLanes) {
+      twisted_columns<L2>(scratch + c, kLastStripWidth, twist + ((j0 + c) << L2), kLanes);
+    }
+    for (size_t q = 0; q < rows; ++q) {
+      for (size_t c = 0; c < kLastStripWidth; c += kLanes) {
+        store(v + q * stride + j0 + c, load(scratch + q * kLastStripWidth + c));
+      }
+    }
   }
 }
 
@@ -134,6 +160,17 @@ void twisted_column_pass(uint64_t* v, uint32_t k, uint32_t bits, uint32_t column
       return twisted_column_pass_bits<6>(v, k, bits, twist);
     default:
       __builtin_trap();
+  }
+}
+
+void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* twist, uint64_t* scratch) {
+  switch (k - from) {
+    case 2: return twisted_last_pass_bits<2>(v, from, twist, scratch);
+    case 3: return twisted_last_pass_bits<3>(v, from, twist, scratch);
+    case 4: return twisted_last_pass_bits<4>(v, from, twist, scratch);
+    case 5: return twisted_last_pass_bits<5>(v, from, twist, scratch);
+    case 6: return twisted_last_pass_bits<6>(v, from, twist, scratch);
+    default: __builtin_trap();
   }
 }
 

@@ -1,8 +1,10 @@
-// The base-field FFT on four-lane AVX2 vectors (eight-lane AVX-512 ones where offered), in three passes over the words: the
-// bit-reversal permutation fused with the first layers (up to six), up to six more as
-// twisted column transforms, and the remaining layers on column strips. The first twelve
-// layers multiply only by powers of two. Same values as the layer-by-layer loop. Runs on
-// the caller's thread; its shared constants are built once, thread-safely.
+// The base-field FFT on four-lane AVX2 vectors (eight-lane AVX-512 ones where offered),
+// in three passes over the words: the bit-reversal permutation fused with the first
+// layers (up to six), up to six more as twisted column transforms, and the remaining
+// layers on column strips (on eight lanes, up to 2^18 points, as one more twisted column
+// pass). The first twelve layers multiply only by powers of two. Same values as the
+// layer-by-layer loop. Runs on the caller's thread; its shared constants are built once,
+// thread-safely.
 #pragma once
 
 #include <cstddef>
