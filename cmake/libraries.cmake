@@ -26,12 +26,15 @@ get_filename_component(LX_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 include(${CMAKE_CURRENT_LIST_DIR}/published_headers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/blake3.cmake)
 
-# Files whose name holds "avx2" are the only ones compiled for AVX2; the rest of
-# the program must run on any x86-64 and chooses those paths at run time.
-function(lx_mark_avx2 sources)
+# Files whose name holds "avx2" ("avx512") are the only ones compiled for AVX2
+# (AVX-512F and DQ); the rest of the program must run on any x86-64 and chooses those paths
+# at run time.
+function(lx_mark_simd sources)
   foreach(src IN LISTS ${sources})
     if(src MATCHES "avx2[^/]*\\.cpp$")
       set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+    elseif(src MATCHES "avx512[^/]*\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f;-mavx512dq")
     endif()
   endforeach()
 endfunction()
@@ -47,7 +50,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 # Its own sources see the whole tree; its users see only what it publishes.
 file(GLOB_RECURSE LX_PROOF_SOURCES CONFIGURE_DEPENDS ${LX_ROOT}/proof/*.cpp)
-lx_mark_avx2(LX_PROOF_SOURCES)
+lx_mark_simd(LX_PROOF_SOURCES)
 add_library(lumivex_proof STATIC ${LX_PROOF_SOURCES})
 target_include_directories(lumivex_proof PRIVATE ${LX_ROOT})
 target_link_libraries(lumivex_proof PUBLIC blake3_raw TBB::tbb Boost::headers Threads::Threads PkgConfig::NETTLE)
@@ -68,7 +71,7 @@ target_link_libraries(snark_field INTERFACE lumivex_proof)
 # A layer's sources: host/<dir>/*.cpp, or for the top directory the named files.
 function(lx_host_layer name)
   cmake_parse_arguments(L "" "" "SOURCES;LINK" ${ARGN})
-  lx_mark_avx2(L_SOURCES)
+  lx_mark_simd(L_SOURCES)
   add_library(${name} STATIC ${L_SOURCES})
   lx_publish(${name} PUBLIC host host)
   target_compile_definitions(${name} PUBLIC ${LX_SETTINGS_DEFINITIONS})

@@ -4,7 +4,7 @@
 // a pass's loads and stores; memory holds plain words.
 #include "proof/snark/field/fft_goldilocks_avx2.h"
 
-#include "proof/snark/field/fft_goldilocks_avx2_radix64.h"
+#include "proof/snark/field/fft_pow2_radix.h"
 #include "proof/snark/field/goldilocks_avx2_lanes.h"
 
 namespace snark_field::fft::detail::avx2 {
@@ -32,6 +32,11 @@ struct LinePair {
   v4 lo[1 << L];
   v4 hi[1 << L];
 };
+
+template <int L>
+void pow2_transform(v4* r, int first) {
+  fft_pow2::pow2_transform<L>(r, first, [](auto e, v4& a, v4& b) { pow2_butterfly_biased<decltype(e)::value>(a, b); });
+}
 
 template <int L>
 void pow2_transform_pair(LinePair<L>& r, int first) {

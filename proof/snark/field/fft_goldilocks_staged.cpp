@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <vector>
 
 #include "proof/snark/field/fft_goldilocks_avx2.h"
+#include "proof/snark/field/fft_goldilocks_avx512.h"
 #include "proof/snark/field/simd_support.h"
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/util/reverse_bits.h"
@@ -22,6 +24,14 @@ constexpr uint32_t kPowerOfTwoLayers = 2 * kRadixBits;
 // Four lanes per vector: each pass needs rows of at least four words.
 constexpr uint32_t kMinPassBits = 2;
 constexpr uint32_t kMinBits = 2 * kMinPassBits;
+// On eight lanes, from 2^14 to 2^18 points the layers past the first twelve run as one
+// more twisted column pass with a twist word per point, read as one stream: a general
+// multiply per point and power-of-two butterflies cost less than general butterflies in
+// every layer. The pass needs at least two layers; beyond 2^18 the strips win. The
+// tables, one per size in use, take at most 4 MiB together.
+constexpr uint32_t kMinTwistedLastBits = kPowerOfTwoLayers + kMinPassBits;
+constexpr uint32_t kMaxTwistedLastBits = 18;
+constexpr size_t kEightLanes = 8;
 
 // Widths of the first two passes for a transform of 2^k points.
 struct PassBits {
@@ -44,12 +54,14 @@ const std::array<F, kPowerOfTwoLayers>& standard_roots() {
   return roots;
 }
 
-// The first two passes replace rows first .. upto - 1 by constants: they must hold the
+// The twisted passes replace rows first .. upto - 1 by constants: they must hold the
 // roots fft_root_table puts there. A table built from other roots takes the plain loop.
 bool rows_are_standard(const FftRootTable<F>& table, size_t first, uint32_t upto) {
   for (size_t t = first; t < upto; ++t) {
     const std::vector<F>& row = table[t];
-    if (row.size() < 2 || !row[0].is_one() || row[1] != standard_roots()[t]) return false;
+    const F root = t < kPowerOfTwoLayers ? standard_roots()[t]
+                                         : types::primitive_root_of_unity<F>(static_cast<uint32_t>(t) + 1);
+    if (row.size() < 2 || !row[0].is_one() || row[1] != root) return false;
   }
   return true;
 }
@@ -84,6 +96,30 @@ const std::vector<uint64_t>& twist_for(uint32_t k) {
   return tables[std::min(k, kPowerOfTwoLayers)];
 }
 
+// The twist of the eight-lane last pass of a 2^k-point transform (avx512::twisted_last_pass
+// gives its layout), built on first use.
+std::vector<uint64_t> last_twist_table(uint32_t k) {
+  const uint32_t rows_bits = k - kPowerOfTwoLayers;
+  const size_t rows = size_t{1} << rows_bits;
+  const size_t columns = size_t{1} << kPowerOfTwoLayers;
+  const std::vector<F> powers = types::powers(types::primitive_root_of_unity<F>(k), size_t{1} << k);
+  std::vector<uint64_t> out(size_t{1} << k);
+  for (size_t q = 0; q < rows; ++q) {
+    const size_t rev_q = snark::util::reverse_bits(q, rows_bits);
+    for (size_t c = 0; c < columns; ++c) {
+      out[((c / kEightLanes) * rows + q) * kEightLanes + c % kEightLanes] = powers[c * rev_q].to_canonical_u64();
+    }
+  }
+  return out;
+}
+
+const std::vector<uint64_t>& last_twist_for(uint32_t k) {
+  static std::array<std::vector<uint64_t>, kMaxTwistedLastBits + 1> tables;
+  static std::array<std::once_flag, kMaxTwistedLastBits + 1> built;
+  std::call_once(built[k], [k] { tables[k] = last_twist_table(k); });
+  return tables[k];
+}
+
 // Scratch per thread, kept between calls: a steady stream of transforms allocates nothing.
 uint64_t* scratch_words(size_t n) {
   thread_local std::vector<uint64_t> scratch;
@@ -91,7 +127,23 @@ uint64_t* scratch_words(size_t n) {
   return scratch.data();
 }
 
-void run_first_pass(uint64_t* values, uint32_t k, uint32_t bits, uint32_t zero_factor, uint64_t* scratch) {
+// The three passes of one vector width.
+struct Passes {
+  void (*first_pass_pair)(uint64_t*, const avx2::FirstPassShape&, size_t, size_t, uint64_t*);
+  void (*twisted_column_pass)(uint64_t*, uint32_t, uint32_t, uint32_t, const uint64_t*);
+  void (*strip_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t* const*, uint64_t*);
+};
+
+constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pass, avx2::strip_pass};
+constexpr Passes kEightLanePasses{avx512::first_pass_pair, avx512::twisted_column_pass, avx512::strip_pass};
+
+const Passes& passes_for(uint32_t first_bits, StagedLanes lanes) {
+  const bool wide = lanes == StagedLanes::kWidest && first_bits >= avx512::kMinFirstPassBits && simd::has_avx512();
+  return wide ? kEightLanePasses : kFourLanePasses;
+}
+
+void run_first_pass(const Passes& passes, uint64_t* values, uint32_t k, uint32_t bits, uint32_t zero_factor,
+                    uint64_t* scratch) {
   std::array<uint8_t, size_t{1} << kRadixBits> reverse{};
   for (size_t x = 0; x < (size_t{1} << bits); ++x) reverse[x] = static_cast<uint8_t>(snark::util::reverse_bits(x, bits));
   const uint32_t middle = k - 2 * bits;
@@ -99,27 +151,35 @@ void run_first_pass(uint64_t* values, uint32_t k, uint32_t bits, uint32_t zero_f
   for (size_t m = 0; m < (size_t{1} << middle); ++m) {
     // reverse_bits(m, 0) is the full reversal; with no middle bits m is 0.
     const size_t m_rev = middle == 0 ? 0 : snark::util::reverse_bits(m, middle);
-    if (m <= m_rev) avx2::first_pass_pair(values, shape, m, m_rev, scratch);
+    if (m <= m_rev) passes.first_pass_pair(values, shape, m, m_rev, scratch);
   }
 }
 
 }  // namespace
 
-bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table) {
+bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table,
+                           StagedLanes lanes) {
   if (!simd::has_avx2() || k < kMinBits) return false;
   const PassBits bits = pass_bits(k);
   if (zero_factor > bits.first) return false;
-  if (!rows_are_standard(table, zero_factor, std::min(k, kPowerOfTwoLayers))) return false;
+  const Passes& passes = passes_for(bits.first, lanes);
+  const bool twisted_last = &passes == &kEightLanePasses && k >= kMinTwistedLastBits && k <= kMaxTwistedLastBits;
+  if (!rows_are_standard(table, zero_factor, twisted_last ? k : std::min(k, kPowerOfTwoLayers))) return false;
 
-  const size_t strip_words = k > kPowerOfTwoLayers ? avx2::strip_scratch_words(k, kPowerOfTwoLayers) : 0;
-  uint64_t* scratch = scratch_words(std::max(size_t{1} << (2 * bits.first), strip_words));
-  run_first_pass(values, k, bits.first, static_cast<uint32_t>(zero_factor), scratch);
-  avx2::twisted_column_pass(values, k, bits.first, bits.columns, twist_for(k).data());
-  if (k > kPowerOfTwoLayers) {
+  const bool strips = k > kPowerOfTwoLayers && !twisted_last;
+  const size_t last_words = strips         ? avx2::strip_scratch_words(k, kPowerOfTwoLayers)
+                            : twisted_last ? avx512::last_pass_scratch_words(k, kPowerOfTwoLayers)
+                                           : 0;
+  uint64_t* scratch = scratch_words(std::max(size_t{1} << (2 * bits.first), last_words));
+  run_first_pass(passes, values, k, bits.first, static_cast<uint32_t>(zero_factor), scratch);
+  passes.twisted_column_pass(values, k, bits.first, bits.columns, twist_for(k).data());
+  if (twisted_last) {
+    avx512::twisted_last_pass(values, k, kPowerOfTwoLayers, last_twist_for(k).data(), scratch);
+  } else if (strips) {
     static_assert(sizeof(F) == sizeof(uint64_t));
     std::array<const uint64_t*, F::TWO_ADICITY> rows{};
     for (uint32_t t = kPowerOfTwoLayers; t < k; ++t) rows[t] = reinterpret_cast<const uint64_t*>(table[t].data());
-    avx2::strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch);
+    passes.strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch);
   }
   return true;
 }

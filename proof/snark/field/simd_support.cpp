@@ -8,4 +8,9 @@ bool has_avx2() {
   return avx2;
 }
 
+bool has_avx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return avx512;
+}
+
 }  // namespace snark_field::simd
