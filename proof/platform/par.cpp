@@ -1,6 +1,8 @@
 // Lazily started thread pool of the proof library.
 #include "proof/platform/par.h"
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -14,6 +16,20 @@ namespace {
 // The largest count the override accepts; beyond it a typo is more likely than intent.
 constexpr long kMaxThreads = 1024;
 
+// The CPUs this process may run on: under taskset or a cpuset that is fewer than the
+// machine has, and a thread per machine CPU would then share cores and halve the rate
+// of each thread.
+size_t usable_cpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return static_cast<size_t>(count);
+  }
+  const unsigned cpus = std::thread::hardware_concurrency();
+  return cpus == 0 ? 1 : cpus;
+}
+
 }  // namespace
 
 size_t configured_threads() {
@@ -22,8 +38,7 @@ size_t configured_threads() {
     const long n = std::strtol(text, &end, 10);
     if (end != text && *end == '\0' && n >= 1 && n <= kMaxThreads) return static_cast<size_t>(n);
   }
-  const unsigned cpus = std::thread::hardware_concurrency();
-  return cpus == 0 ? 1 : cpus;
+  return usable_cpus();
 }
 
 namespace {

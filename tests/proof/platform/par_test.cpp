@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +20,30 @@ namespace {
 TEST(Par, EnvironmentOverridesTheThreadCount) {
   ASSERT_EQ(setenv(platform::par::kThreadsEnv, "3", 1), 0);
   EXPECT_EQ(platform::par::thread_count(), 3u);
+}
+
+// Without the override the count is the CPUs the process may use, not the machine's: a
+// thread limited to one CPU (as under `taskset -c 0`) is told one.
+TEST(Par, WithoutTheOverrideTheCountIsTheUsableCpus) {
+  const char* saved = std::getenv(platform::par::kThreadsEnv);
+  const std::string restore = saved == nullptr ? "" : saved;
+  ASSERT_EQ(unsetenv(platform::par::kThreadsEnv), 0);
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  EXPECT_EQ(platform::par::configured_threads(), static_cast<size_t>(CPU_COUNT(&allowed)));
+  size_t on_one_cpu = 0;
+  std::thread([&] {
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) == 0) on_one_cpu = platform::par::configured_threads();
+  }).join();
+  EXPECT_EQ(on_one_cpu, 1u);
+  if (saved != nullptr) {
+    ASSERT_EQ(setenv(platform::par::kThreadsEnv, restore.c_str(), 1), 0);
+  }
 }
 
 TEST(Par, RangesCoverEveryIndexOnceAndNestingIsSafe) {
