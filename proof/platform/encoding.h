@@ -43,6 +43,47 @@ inline T load_le(const uint8_t* in) {
   return static_cast<T>(u);
 }
 
+// Two sinks for records whose size is worked out before they are written: the same field
+// code runs over a ByteCount (which only adds up the bytes) and then over a ByteFill at
+// room of exactly that size, which stores with no bounds test. Both are one word, meant to
+// be passed by value and handed back (`out = put_x(out, ...)`): a position in a local the
+// compiler keeps in a register, where one reached through a reference would have to be
+// reloaded after every byte store, since such a store may alias anything.
+class ByteCount {
+ public:
+  template <class T>
+  void put(T) {
+    static_assert(std::is_integral_v<T>);
+    bytes_ += sizeof(T);
+  }
+  void put_bytes(const void*, size_t len) { bytes_ += len; }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  size_t bytes_ = 0;
+};
+
+class ByteFill {
+ public:
+  // `at` has room for every byte the record puts.
+  explicit ByteFill(uint8_t* at) : at_(at) {}
+
+  template <class T>
+  void put(T value) {
+    store_le(at_, value);
+    at_ += sizeof(T);
+  }
+  void put_bytes(const void* data, size_t len) {
+    if (len != 0) std::memcpy(at_, data, len);
+    at_ += len;
+  }
+  // Just past the last byte put.
+  uint8_t* end() const { return at_; }
+
+ private:
+  uint8_t* at_;
+};
+
 // The bytes live in a list grown ahead of the writes (by doubling, or by reserve_more) and
 // trimmed to what was written when it is handed out, so that an append of a few bytes is
 // a bounds test and a store.
@@ -60,9 +101,10 @@ class Writer {
     if (bytes_.size() - used_ < len) bytes_.resize(used_ + len);
   }
   // Appends `len` bytes for the caller to fill at once and returns where they start; the
-  // pointer is valid until the next append.
-  uint8_t* extend(size_t len) {
-    if (bytes_.size() - used_ < len) grow(len);
+  // pointer is valid until the next append. When the list has to grow, it takes room for
+  // `room_after` more bytes too (what the caller expects to append next).
+  uint8_t* extend(size_t len, size_t room_after = 0) {
+    if (bytes_.size() - used_ < len) grow(len + room_after);
     uint8_t* out = bytes_.data() + used_;
     used_ += len;
     return out;

@@ -24,12 +24,6 @@ ArithmeticGate ArithmeticGate::new_from_config(const plonk::CircuitConfig& confi
   return ArithmeticGate(num_ops);
 }
 
-platform::Status ArithmeticGate::serialize(::snark::util::serialization::Write& dst,
-                                           const plonk::CommonCircuitData&) const {
-  dst.write_usize(num_ops_);
-  return platform::ok_status();
-}
-
 std::vector<FE> ArithmeticGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   const FE k0 = vars.local_constant(0), k1 = vars.local_constant(1);
   std::vector<FE> constraints;

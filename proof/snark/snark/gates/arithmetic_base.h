@@ -32,8 +32,10 @@ class ArithmeticGate final : public packed_util::PackedEvaluableBase {
   static uint64_t wire_ith_addend(uint64_t i) { return kArithmeticBaseWiresPerOp * i + 2; }
   static uint64_t wire_ith_output(uint64_t i) { return kArithmeticBaseWiresPerOp * i + 3; }
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write& dst, const plonk::CommonCircuitData&) const override {
+    dst.write_usize(num_ops_);
+    return platform::ok_status();
+  }
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   void eval_unfiltered_base_packed(const plonk::EvaluationVarsBase& vars,
                                    util::StridedConstraintConsumer& yield) const override;

@@ -34,12 +34,6 @@ ArithmeticExtensionGate ArithmeticExtensionGate::new_from_config(const plonk::Ci
   return ArithmeticExtensionGate(num_ops);
 }
 
-platform::Status ArithmeticExtensionGate::serialize(::snark::util::serialization::Write& dst,
-                                                    const plonk::CommonCircuitData&) const {
-  dst.write_usize(num_ops_);
-  return platform::ok_status();
-}
-
 std::vector<FE> ArithmeticExtensionGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   const FE k0 = vars.local_constant(0), k1 = vars.local_constant(1);
   std::vector<FE> constraints;

@@ -33,8 +33,10 @@ class ArithmeticExtensionGate final : public Gate {
   static ::snark::util::IndexRange wires_ith_addend(uint64_t i) { return pair(8 * i + 4); }
   static ::snark::util::IndexRange wires_ith_output(uint64_t i) { return pair(8 * i + 6); }
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write& dst, const plonk::CommonCircuitData&) const override {
+    dst.write_usize(num_ops_);
+    return platform::ok_status();
+  }
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   void eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
                                 util::StridedConstraintConsumer& yield) const override;

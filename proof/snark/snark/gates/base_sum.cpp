@@ -34,12 +34,6 @@ BaseSumGate BaseSumGate::new_from_config(const plonk::CircuitConfig& config) {
   return BaseSumGate(num_limbs);
 }
 
-platform::Status BaseSumGate::serialize(::snark::util::serialization::Write& dst,
-                                        const plonk::CommonCircuitData&) const {
-  dst.write_usize(num_limbs_);
-  return platform::ok_status();
-}
-
 std::vector<FE> BaseSumGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   const FE sum = vars.local_wire(WIRE_SUM);
   const ::snark::util::IndexRange range = limbs();

@@ -37,8 +37,10 @@ class BaseSumGate final : public packed_util::PackedEvaluableBase {
   ::snark::util::IndexRange limbs() const { return {START_LIMBS, START_LIMBS + num_limbs_}; }
   uint64_t num_limbs() const { return num_limbs_; }
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write& dst, const plonk::CommonCircuitData&) const override {
+    dst.write_usize(num_limbs_);
+    return platform::ok_status();
+  }
   // Constraint 0: Σ limb_j·2^j − sum; then limb_j·(limb_j − 1) for every limb.
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   void eval_unfiltered_base_packed(const plonk::EvaluationVarsBase& vars,

@@ -19,12 +19,6 @@ std::string ConstantGate::debug_form() const {
   return ConstantGate(num_consts);
 }
 
-platform::Status ConstantGate::serialize(::snark::util::serialization::Write& dst,
-                                         const plonk::CommonCircuitData&) const {
-  dst.write_usize(num_consts_);
-  return platform::ok_status();
-}
-
 std::vector<FE> ConstantGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   std::vector<FE> constraints;
   constraints.reserve(num_consts_);

@@ -20,8 +20,10 @@ class ConstantGate final : public packed_util::PackedEvaluableBase {
 
   uint64_t num_consts() const { return num_consts_; }
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write& dst, const plonk::CommonCircuitData&) const override {
+    dst.write_usize(num_consts_);
+    return platform::ok_status();
+  }
   // Constraint i: constant i - wire i.
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   void eval_unfiltered_base_packed(const plonk::EvaluationVarsBase& vars,

@@ -60,12 +60,6 @@ uint64_t ExponentiationGate::wire_intermediate_value(uint64_t k) const {
   return num_power_bits_ + 2 + platform::checked_index(k, num_power_bits_);
 }
 
-platform::Status ExponentiationGate::serialize(::snark::util::serialization::Write& dst,
-                                               const plonk::CommonCircuitData&) const {
-  dst.write_usize(num_power_bits_);
-  return platform::ok_status();
-}
-
 std::vector<FE> ExponentiationGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   std::vector<FE> constraints;
   constraints.reserve(num_constraints());

@@ -38,8 +38,10 @@ class ExponentiationGate final : public packed_util::PackedEvaluableBase {
   uint64_t wire_intermediate_value(uint64_t k) const;
   uint64_t num_power_bits() const { return num_power_bits_; }
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write& dst, const plonk::CommonCircuitData&) const override {
+    dst.write_usize(num_power_bits_);
+    return platform::ok_status();
+  }
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   void eval_unfiltered_base_packed(const plonk::EvaluationVarsBase& vars,
                                    util::StridedConstraintConsumer& yield) const override;

@@ -46,18 +46,31 @@ std::string lut_text(const LookupTable& table) {
   return text + "]";
 }
 
-std::optional<size_t> find_lut(std::span<const LookupTable> luts, const LookupTable& table) {
+namespace {
+
+// The position, or luts.size() when there is none. A plain integer rather than an optional:
+// the lookup gates' writers call this per gate, and an optional handed back through memory
+// stalls the caller's load of it.
+size_t lut_position(std::span<const LookupTable> luts, const LookupTable& table) {
   for (size_t i = 0; i < luts.size(); ++i) {
     if (luts[i] == table) return i;
     if (luts[i] && table && *luts[i] == *table) return i;
   }
-  return std::nullopt;
+  return luts.size();
+}
+
+}  // namespace
+
+std::optional<size_t> find_lut(std::span<const LookupTable> luts, const LookupTable& table) {
+  const size_t position = lut_position(luts, table);
+  if (position == luts.size()) return std::nullopt;
+  return position;
 }
 
 uint64_t lut_index(std::span<const LookupTable> luts, const LookupTable& table) {
-  const std::optional<size_t> index = find_lut(luts, table);
-  if (!index.has_value()) platform::fatal(kLutNotFoundMessage);
-  return *index;
+  const size_t position = lut_position(luts, table);
+  if (position == luts.size()) platform::fatal(kLutNotFoundMessage);
+  return position;
 }
 
 }  // namespace snark::gates

@@ -34,12 +34,6 @@ MulExtensionGate MulExtensionGate::new_from_config(const plonk::CircuitConfig& c
   return MulExtensionGate(num_ops);
 }
 
-platform::Status MulExtensionGate::serialize(::snark::util::serialization::Write& dst,
-                                             const plonk::CommonCircuitData&) const {
-  dst.write_usize(num_ops_);
-  return platform::ok_status();
-}
-
 std::vector<FE> MulExtensionGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   const FE k0 = vars.local_constant(0);
   std::vector<FE> constraints;

@@ -31,8 +31,10 @@ class MulExtensionGate final : public Gate {
   static ::snark::util::IndexRange wires_ith_multiplicand_1(uint64_t i) { return pair(6 * i + 2); }
   static ::snark::util::IndexRange wires_ith_output(uint64_t i) { return pair(6 * i + 4); }
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write& dst, const plonk::CommonCircuitData&) const override {
+    dst.write_usize(num_ops_);
+    return platform::ok_status();
+  }
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   void eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
                                 util::StridedConstraintConsumer& yield) const override;

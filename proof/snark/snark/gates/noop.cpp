@@ -11,10 +11,6 @@ std::string NoopGate::debug_form() const { return "NoopGate"; }
   return NoopGate();
 }
 
-platform::Status NoopGate::serialize(::snark::util::serialization::Write&, const plonk::CommonCircuitData&) const {
-  return platform::ok_status();
-}
-
 std::vector<FE> NoopGate::eval_unfiltered(const plonk::EvaluationVars&) const { return {}; }
 
 std::vector<F> NoopGate::eval_unfiltered_base_batch(const plonk::EvaluationVarsBaseBatch&) const { return {}; }

@@ -15,8 +15,9 @@ class NoopGate final : public Gate {
   static ::snark::util::serialization::IoResult<NoopGate> deserialize(::snark::util::serialization::Buffer& src,
                                                                       const plonk::CommonCircuitData& common);
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write&, const plonk::CommonCircuitData&) const override {
+    return platform::ok_status();
+  }
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   // No constraints: the empty list, without visiting the rows.
   std::vector<F> eval_unfiltered_base_batch(const plonk::EvaluationVarsBaseBatch& vars) const override;

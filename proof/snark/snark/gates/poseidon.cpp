@@ -147,10 +147,6 @@ PoseidonGate PoseidonGate::deserialize(::snark::util::serialization::Buffer&, co
   return PoseidonGate();
 }
 
-platform::Status PoseidonGate::serialize(::snark::util::serialization::Write&, const plonk::CommonCircuitData&) const {
-  return platform::ok_status();
-}
-
 std::vector<FE> PoseidonGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   std::vector<FE> constraints;
   constraints.reserve(kNumConstraints);

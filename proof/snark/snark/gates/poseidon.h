@@ -54,8 +54,9 @@ class PoseidonGate final : public Gate {
   // The gate has no parameters: nothing to read.
   static PoseidonGate deserialize(::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write&, const plonk::CommonCircuitData&) const override {
+    return platform::ok_status();
+  }
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   // Allocates nothing: each constraint goes to the consumer as it is computed.
   void eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,

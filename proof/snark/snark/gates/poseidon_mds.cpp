@@ -44,11 +44,6 @@ PoseidonMdsGate PoseidonMdsGate::deserialize(::snark::util::serialization::Buffe
   return {2 * kWidth + 2 * i, 2 * kWidth + 2 * i + 2};
 }
 
-platform::Status PoseidonMdsGate::serialize(::snark::util::serialization::Write&,
-                                            const plonk::CommonCircuitData&) const {
-  return platform::ok_status();
-}
-
 // The matrix acts on the two algebra components separately.
 std::vector<FE> PoseidonMdsGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   std::array<ExtensionAlgebra, kWidth> inputs;

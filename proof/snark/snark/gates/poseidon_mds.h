@@ -32,8 +32,9 @@ class PoseidonMdsGate final : public Gate {
   static ::snark::util::IndexRange wires_input(uint64_t i);
   static ::snark::util::IndexRange wires_output(uint64_t i);
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write&, const plonk::CommonCircuitData&) const override {
+    return platform::ok_status();
+  }
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   void eval_unfiltered_base_one(const plonk::EvaluationVarsBase& vars,
                                 util::StridedConstraintConsumer& yield) const override;

@@ -25,11 +25,6 @@ std::string PublicInputGate::debug_form() const { return "PublicInputGate"; }
   return PublicInputGate();
 }
 
-platform::Status PublicInputGate::serialize(::snark::util::serialization::Write&,
-                                            const plonk::CommonCircuitData&) const {
-  return platform::ok_status();
-}
-
 std::vector<FE> PublicInputGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   const hash::HashOut& h = hash_of(vars.public_inputs_hash);
   std::vector<FE> constraints;

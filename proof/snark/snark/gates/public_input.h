@@ -16,8 +16,9 @@ class PublicInputGate final : public packed_util::PackedEvaluableBase {
   static ::snark::util::serialization::IoResult<PublicInputGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write&, const plonk::CommonCircuitData&) const override {
+    return platform::ok_status();
+  }
   // Constraint i: wire i - hash element i.
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;
   void eval_unfiltered_base_packed(const plonk::EvaluationVarsBase& vars,

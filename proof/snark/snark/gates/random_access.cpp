@@ -101,14 +101,6 @@ RandomAccessGate RandomAccessGate::new_from_config(const plonk::CircuitConfig& c
   return RandomAccessGate(bits, num_copies, num_extra_constants);
 }
 
-platform::Status RandomAccessGate::serialize(::snark::util::serialization::Write& dst,
-                                             const plonk::CommonCircuitData&) const {
-  dst.write_usize(bits_);
-  dst.write_usize(num_copies_);
-  dst.write_usize(num_extra_constants_);
-  return platform::ok_status();
-}
-
 std::vector<FE> RandomAccessGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {
   std::vector<FE> constraints;
   constraints.reserve(num_constraints());

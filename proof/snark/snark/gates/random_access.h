@@ -48,8 +48,12 @@ class RandomAccessGate final : public packed_util::PackedEvaluableBase {
     return num_copies_ * wires_per_copy() + num_extra_constants_ + copy * bits_ + i;
   }
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write& dst, const plonk::CommonCircuitData&) const override {
+    dst.write_usize(bits_);
+    dst.write_usize(num_copies_);
+    dst.write_usize(num_extra_constants_);
+    return platform::ok_status();
+  }
   // Per copy: bit·(bit − 1) for every bit, reconstructed index − index, folded list −
   // claimed element; then constant i − extra constant wire i.
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override;

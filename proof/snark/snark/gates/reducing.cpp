@@ -20,12 +20,6 @@ std::string ReducingGate::debug_form() const {
   return {Row::wires_coeff(0).start, Row::wires_coeff(num_coeffs_).start};
 }
 
-platform::Status ReducingGate::serialize(::snark::util::serialization::Write& dst,
-                                         const plonk::CommonCircuitData&) const {
-  dst.write_usize(num_coeffs_);
-  return platform::ok_status();
-}
-
 std::vector<WitnessGeneratorRef> ReducingGate::generators(uint64_t row, std::span<const F>) const {
   std::vector<WitnessGeneratorRef> gens;
   gens.push_back(

@@ -16,12 +16,6 @@ std::string ReducingExtensionGate::debug_form() const {
   return ReducingExtensionGate(num_coeffs);
 }
 
-platform::Status ReducingExtensionGate::serialize(::snark::util::serialization::Write& dst,
-                                                  const plonk::CommonCircuitData&) const {
-  dst.write_usize(num_coeffs_);
-  return platform::ok_status();
-}
-
 std::vector<WitnessGeneratorRef> ReducingExtensionGate::generators(uint64_t row, std::span<const F>) const {
   std::vector<WitnessGeneratorRef> gens;
   gens.push_back(std::make_unique<iop::SimpleGeneratorAdapter<reducing_extension::ReducingGenerator>>(

@@ -39,8 +39,10 @@ class ReducingExtensionGate final : public Gate {
   // last step.
   ::snark::util::IndexRange wires_accs(uint64_t i) const { return Row::wires_accs(num_coeffs_, i); }
 
-  platform::Status serialize(::snark::util::serialization::Write& dst,
-                             const plonk::CommonCircuitData& common) const override;
+  platform::Status serialize(::snark::util::serialization::Write& dst, const plonk::CommonCircuitData&) const override {
+    dst.write_usize(num_coeffs_);
+    return platform::ok_status();
+  }
   std::vector<FE> eval_unfiltered(const plonk::EvaluationVars& vars) const override {
     return Row::eval(vars, num_coeffs_);
   }

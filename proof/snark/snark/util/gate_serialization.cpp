@@ -1,10 +1,8 @@
 #include "proof/snark/snark/util/gate_serialization.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <type_traits>
-#include <typeindex>
 #include <typeinfo>
 
 #include "proof/platform/log.h"
@@ -43,62 +41,43 @@ IoResult<gates::GateRef> read_as(Buffer& src, const plonk::CommonCircuitData& co
   }
 }
 
-struct TagEntry {
-  std::type_index type;
-  ReadFn read;
-};
+// The gate types in tag order: a type's tag is its position.
+template <class... G>
+struct GateTypes {};
+using GatesByTag = GateTypes<gates::ArithmeticGate,           // 0
+                             gates::ArithmeticExtensionGate,  // 1
+                             gates::BaseSumGate,              // 2
+                             gates::ConstantGate,             // 3
+                             gates::CosetInterpolationGate,   // 4
+                             gates::ExponentiationGate,       // 5
+                             gates::LookupGate,               // 6
+                             gates::LookupTableGate,          // 7
+                             gates::MulExtensionGate,         // 8
+                             gates::NoopGate,                 // 9
+                             gates::PoseidonMdsGate,          // 10
+                             gates::PoseidonGate,             // 11
+                             gates::PublicInputGate,          // 12
+                             gates::RandomAccessGate,         // 13
+                             gates::ReducingExtensionGate,    // 14
+                             gates::ReducingGate>;            // 15
+
+template <class G, class... Gs>
+constexpr uint32_t position_in(GateTypes<Gs...>) {
+  uint32_t position = 0;
+  const bool found = ((std::is_same_v<G, Gs> || (++position, false)) || ...);
+  return found ? position : kNumGateTags;
+}
 
 template <class G>
-TagEntry entry() {
-  return TagEntry{std::type_index(typeid(G)), &read_as<G>};
+constexpr uint32_t kTagOf = position_in<G>(GatesByTag{});
+
+template <class... Gs>
+constexpr std::array<ReadFn, sizeof...(Gs)> readers_by_tag(GateTypes<Gs...>) {
+  return {&read_as<Gs>...};
 }
 
 // Indexed by tag.
-const std::array<TagEntry, kNumGateTags>& tag_table() {
-  static const std::array<TagEntry, kNumGateTags> table = {
-      entry<gates::ArithmeticGate>(),         // 0
-      entry<gates::ArithmeticExtensionGate>(),  // 1
-      entry<gates::BaseSumGate>(),            // 2
-      entry<gates::ConstantGate>(),           // 3
-      entry<gates::CosetInterpolationGate>(),   // 4
-      entry<gates::ExponentiationGate>(),     // 5
-      entry<gates::LookupGate>(),             // 6
-      entry<gates::LookupTableGate>(),        // 7
-      entry<gates::MulExtensionGate>(),       // 8
-      entry<gates::NoopGate>(),               // 9
-      entry<gates::PoseidonMdsGate>(),        // 10
-      entry<gates::PoseidonGate>(),           // 11
-      entry<gates::PublicInputGate>(),        // 12
-      entry<gates::RandomAccessGate>(),       // 13
-      entry<gates::ReducingExtensionGate>(),  // 14
-      entry<gates::ReducingGate>(),           // 15
-  };
-  return table;
-}
-
-// The tag of the gate type that reports `kind`.
-std::optional<uint32_t> tag_of_kind(gates::GateKind kind) {
-  using gates::GateKind;
-  switch (kind) {
-    case GateKind::kArithmetic: return 0;
-    case GateKind::kArithmeticExtension: return 1;
-    case GateKind::kBaseSum: return 2;
-    case GateKind::kConstant: return 3;
-    case GateKind::kCosetInterpolation: return 4;
-    case GateKind::kExponentiation: return 5;
-    case GateKind::kLookup: return 6;
-    case GateKind::kLookupTable: return 7;
-    case GateKind::kMulExtension: return 8;
-    case GateKind::kNoop: return 9;
-    case GateKind::kPoseidonMds: return 10;
-    case GateKind::kPoseidon: return 11;
-    case GateKind::kPublicInput: return 12;
-    case GateKind::kRandomAccess: return 13;
-    case GateKind::kReducingExtension: return 14;
-    case GateKind::kReducing: return 15;
-  }
-  return std::nullopt;
-}
+constexpr std::array<ReadFn, kNumGateTags> kReadersByTag = readers_by_tag(GatesByTag{});
 
 void log_unsupported(const gates::Gate& gate) {
   if (!platform::log_enabled(platform::LogLevel::kError)) return;
@@ -107,26 +86,70 @@ void log_unsupported(const gates::Gate& gate) {
                             "` which is unsupported by this gate serializer");
 }
 
+// The tag and fields of `gate`, which reported G's kind; a gate of another type (which may
+// report any kind) is refused. The type is known here, so its serialize is called directly.
+template <class G>
+platform::Status write_as(Write& dst, const gates::Gate& gate, const plonk::CommonCircuitData& common) {
+  static_assert(kTagOf<G> < kNumGateTags);
+  if (typeid(gate) != typeid(G)) {
+    log_unsupported(gate);
+    return IoError();
+  }
+  dst.write_u32(kTagOf<G>);
+  return static_cast<const G&>(gate).G::serialize(dst, common);
+}
+
+// The tag and fields of one gate of the sixteen types. The kind a gate reports names the one
+// candidate type.
+platform::Status write_known_gate(Write& dst, const gates::Gate& concrete, const plonk::CommonCircuitData& common) {
+  using gates::GateKind;
+  switch (concrete.as_any()) {
+    case GateKind::kArithmetic: return write_as<gates::ArithmeticGate>(dst, concrete, common);
+    case GateKind::kArithmeticExtension: return write_as<gates::ArithmeticExtensionGate>(dst, concrete, common);
+    case GateKind::kBaseSum: return write_as<gates::BaseSumGate>(dst, concrete, common);
+    case GateKind::kConstant: return write_as<gates::ConstantGate>(dst, concrete, common);
+    case GateKind::kCosetInterpolation: return write_as<gates::CosetInterpolationGate>(dst, concrete, common);
+    case GateKind::kExponentiation: return write_as<gates::ExponentiationGate>(dst, concrete, common);
+    case GateKind::kLookup: return write_as<gates::LookupGate>(dst, concrete, common);
+    case GateKind::kLookupTable: return write_as<gates::LookupTableGate>(dst, concrete, common);
+    case GateKind::kMulExtension: return write_as<gates::MulExtensionGate>(dst, concrete, common);
+    case GateKind::kNoop: return write_as<gates::NoopGate>(dst, concrete, common);
+    case GateKind::kPoseidonMds: return write_as<gates::PoseidonMdsGate>(dst, concrete, common);
+    case GateKind::kPoseidon: return write_as<gates::PoseidonGate>(dst, concrete, common);
+    case GateKind::kPublicInput: return write_as<gates::PublicInputGate>(dst, concrete, common);
+    case GateKind::kRandomAccess: return write_as<gates::RandomAccessGate>(dst, concrete, common);
+    case GateKind::kReducingExtension: return write_as<gates::ReducingExtensionGate>(dst, concrete, common);
+    case GateKind::kReducing: return write_as<gates::ReducingGate>(dst, concrete, common);
+  }
+  log_unsupported(concrete);
+  return IoError();
+}
+
 }  // namespace
+
+platform::Status GateSerializer::write_gates(Write& dst, std::span<const gates::GateRef> list,
+                                             const plonk::CommonCircuitData& common) const {
+  for (const gates::GateRef& gate : list) LX_TRY_STATUS(write_gate(dst, gate, common));
+  return platform::ok_status();
+}
 
 IoResult<gates::GateRef> DefaultGateSerializer::read_gate(Buffer& src, const plonk::CommonCircuitData& common) const {
   LX_TRY_ASSIGN(const uint32_t tag, src.read_u32());
   if (tag >= kNumGateTags) return IoError();
-  return tag_table()[tag].read(src, common);
+  return kReadersByTag[tag](src, common);
 }
 
 platform::Status DefaultGateSerializer::write_gate(Write& dst, const gates::GateRef& gate,
                                                    const plonk::CommonCircuitData& common) const {
-  // The kind a gate reports names the one candidate tag; its concrete type must be that
-  // tag's (a gate of another type may report any kind).
-  const gates::Gate& concrete = *gate;
-  const std::optional<uint32_t> tag = tag_of_kind(concrete.as_any());
-  if (!tag.has_value() || tag_table()[*tag].type != std::type_index(typeid(concrete))) {
-    log_unsupported(*gate);
-    return IoError();
-  }
-  dst.write_u32(*tag);
-  return gate->serialize(dst, common);
+  return write_known_gate(dst, *gate, common);
+}
+
+// The whole list in one call: a circuit's gates are many small records, and a virtual
+// call per gate would cost about as much as writing it.
+platform::Status DefaultGateSerializer::write_gates(Write& dst, std::span<const gates::GateRef> list,
+                                                    const plonk::CommonCircuitData& common) const {
+  for (const gates::GateRef& gate : list) LX_TRY_STATUS(write_known_gate(dst, *gate, common));
+  return platform::ok_status();
 }
 
 }  // namespace snark::util::serialization::gate_serialization

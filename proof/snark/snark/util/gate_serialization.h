@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "proof/platform/error.h"
 #include "proof/snark/snark/gates/gate.h"
@@ -34,6 +35,11 @@ class GateSerializer {
   // serializer does not know, or the gate's own error.
   virtual platform::Status write_gate(Write& dst, const gates::GateRef& gate,
                                       const plonk::CommonCircuitData& common) const = 0;
+  // Appends each gate of `list` in order as write_gate does; the first refused ends the
+  // write with its error, leaving the gates before it appended. The default calls
+  // write_gate per gate; a serializer may write the whole list in one call.
+  virtual platform::Status write_gates(Write& dst, std::span<const gates::GateRef> list,
+                                       const plonk::CommonCircuitData& common) const;
 };
 
 // The serializer of the circuit layer's sixteen gate types. A gate of any other type is
@@ -46,6 +52,8 @@ class DefaultGateSerializer final : public GateSerializer {
   IoResult<gates::GateRef> read_gate(Buffer& src, const plonk::CommonCircuitData& common) const override;
   platform::Status write_gate(Write& dst, const gates::GateRef& gate,
                               const plonk::CommonCircuitData& common) const override;
+  platform::Status write_gates(Write& dst, std::span<const gates::GateRef> list,
+                               const plonk::CommonCircuitData& common) const override;
 };
 
 }  // namespace snark::util::serialization::gate_serialization

@@ -2,46 +2,33 @@
 
 #include <algorithm>
 #include <array>
-#include <concepts>
 #include <cstring>
 #include <type_traits>
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/fri/proof.h"
 #include "proof/snark/snark/plonk/proof.h"
+#include "proof/snark/snark/util/serialization_fields.h"
 
 namespace snark::util::serialization {
 
+void Write::record_size_changed() { platform::fatal("a record changed while it was written"); }
+
 void Write::write_field_ext(FE x) {
-  write_field(x.coeffs[0]);
-  write_field(x.coeffs[1]);
+  write_record([&](auto out) { return fields::put_field(fields::put_field(out, x.coeffs[0]), x.coeffs[1]); });
 }
-
-namespace {
-
-// The canonical word of x as 8 little-endian bytes at `out`.
-inline void store_field(uint8_t* out, F x) { platform::encoding::store_le(out, x.to_canonical_u64()); }
-
-}  // namespace
 
 // Lists are the bulk of a proof: the space is appended once and the words stored into it.
 void Write::write_field_vec(std::span<const F> xs) {
-  uint8_t* out = out_.extend(kFieldBytes * xs.size());
-  for (size_t i = 0; i < xs.size(); ++i) store_field(out + kFieldBytes * i, xs[i]);
+  write_record([&](auto out) { return fields::put_field_vec(out, xs); });
 }
 
 void Write::write_field_ext_vec(std::span<const FE> xs) {
-  uint8_t* out = out_.extend(kFieldExtBytes * xs.size());
-  for (size_t i = 0; i < xs.size(); ++i) {
-    store_field(out + kFieldExtBytes * i, xs[i].coeffs[0]);
-    store_field(out + kFieldExtBytes * i + kFieldBytes, xs[i].coeffs[1]);
-  }
+  write_record([&](auto out) { return fields::put_field_ext_vec(out, xs); });
 }
 
 void Write::write_usize_vec(std::span<const uint64_t> xs) {
-  uint8_t* out = out_.extend(sizeof(uint64_t) * (1 + xs.size()));
-  platform::encoding::store_le<uint64_t>(out, xs.size());
-  for (size_t i = 0; i < xs.size(); ++i) platform::encoding::store_le(out + sizeof(uint64_t) * (i + 1), xs[i]);
+  write_record([&](auto out) { return fields::put_usize_vec(out, xs); });
 }
 
 void Write::write_target(Target t) {
@@ -66,69 +53,28 @@ void Write::write_target_hash(const hash::HashOutTarget& t) {
 
 template <class H>
 void Write::write_hash(const typename H::Hash& digest) {
-  const auto bytes = digest.to_bytes();
-  write_bytes(bytes);
+  using Hash = typename H::Hash;
+  write_record([&](auto out) { return fields::put_digests<Hash>(out, std::span<const Hash>(&digest, 1)); });
 }
-
-namespace {
-
-// A digest type held as exactly its bytes, so that a list of them is its encoding.
-template <class Hash>
-constexpr bool kHeldAsBytes = requires(const Hash& h) {
-  { h.bytes } -> std::same_as<const std::array<uint8_t, Hash::kBytes>&>;
-} && sizeof(Hash) == Hash::kBytes && std::is_trivially_copyable_v<Hash>;
-
-// A digest type held as field words, whose bytes are those words made canonical.
-template <class Hash>
-constexpr bool kHeldAsFieldWords = requires(const Hash& h) {
-  { h.elements } -> std::same_as<const std::array<F, Hash::kBytes / kFieldBytes>&>;
-} && sizeof(Hash) == Hash::kBytes;
-
-// The digests' bytes one after another at `out`. Merkle paths are most of a proof's bytes:
-// the words are stored in one loop rather than through a byte array per digest.
-template <class Hash>
-void store_digests(uint8_t* out, std::span<const Hash> digests) {
-  if constexpr (kHeldAsBytes<Hash>) {
-    if (!digests.empty()) std::memcpy(out, digests.data(), Hash::kBytes * digests.size());
-  } else if constexpr (kHeldAsFieldWords<Hash>) {
-    constexpr size_t kWords = Hash::kBytes / kFieldBytes;
-    for (size_t i = 0; i < digests.size(); ++i) {
-      for (size_t k = 0; k < kWords; ++k) store_field(out + Hash::kBytes * i + kFieldBytes * k, digests[i].elements[k]);
-    }
-  } else {
-    for (size_t i = 0; i < digests.size(); ++i) {
-      const auto bytes = digests[i].to_bytes();
-      std::memcpy(out + Hash::kBytes * i, bytes.data(), Hash::kBytes);
-    }
-  }
-}
-
-}  // namespace
 
 template <class H>
 void Write::write_merkle_cap(const hash::MerkleCap<H>& cap) {
   using Hash = typename H::Hash;
-  store_digests<Hash>(out_.extend(Hash::kBytes * cap.digests.size()), cap.digests);
+  write_record([&](auto out) { return fields::put_digests<Hash>(out, std::span<const Hash>(cap.digests)); });
 }
 
 template <class H>
 void Write::write_merkle_proof(const hash::MerkleProof<H>& proof) {
   using Hash = typename H::Hash;
   if (proof.siblings.size() > kMaxMerkleProofLength) platform::fatal("Merkle proof length must fit in u8.");
-  uint8_t* out = out_.extend(1 + Hash::kBytes * proof.siblings.size());
-  out[0] = static_cast<uint8_t>(proof.siblings.size());
-  store_digests<Hash>(out + 1, proof.siblings);
+  write_record([&](auto out) {
+    out.template put<uint8_t>(static_cast<uint8_t>(proof.siblings.size()));
+    return fields::put_digests<Hash>(out, std::span<const Hash>(proof.siblings));
+  });
 }
 
 void Write::write_lut(const std::vector<gates::LookupEntry>& table) {
-  uint8_t* out = out_.extend(sizeof(uint64_t) + kLookupEntryBytes * table.size());
-  platform::encoding::store_le<uint64_t>(out, table.size());
-  out += sizeof(uint64_t);
-  for (const gates::LookupEntry& entry : table) {
-    platform::encoding::store_le<uint16_t>(out, entry.first);
-    platform::encoding::store_le<uint16_t>(out + sizeof(uint16_t), entry.second);
-    out += kLookupEntryBytes;
-  }
+  write_record([&](auto out) { return fields::put_lut(out, table); });
 }
 
 namespace {
@@ -329,7 +275,7 @@ IoResult<typename H::Hash> Buffer::read_hash() {
 template <class H>
 IoResult<std::vector<typename H::Hash>> Buffer::read_cap_digests(size_t n) {
   using Hash = typename H::Hash;
-  if constexpr (kHeldAsBytes<Hash>) {
+  if constexpr (fields::kHeldAsBytes<Hash>) {
     // The list's bytes are its digests: one bounds test and one copy. A short list still
     // consumes the whole digests there are, as reading them one by one would.
     if (n > remaining() / Hash::kBytes) {

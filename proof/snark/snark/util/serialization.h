@@ -143,10 +143,24 @@ class Write {
   platform::Status write_verifier_circuit_data(const plonk::VerifierCircuitData<C>& data,
                                                const gate_serialization::GateSerializer& gates);
 
+  // Appends the record that `put_fields(sink)` puts (returning the sink advanced): it runs
+  // once over a platform::encoding::ByteCount and once over a ByteFill at room of exactly
+  // that size, so the whole record costs one bounds test. When the list grows for it, it
+  // takes `room_after` more bytes for what follows.
+  template <class PutFields>
+  void write_record(const PutFields& put_fields, size_t room_after = 0) {
+    const size_t len = put_fields(platform::encoding::ByteCount{}).bytes();
+    uint8_t* at = out_.extend(len, room_after);
+    if (put_fields(platform::encoding::ByteFill(at)).end() != at + len) record_size_changed();
+  }
+
   const std::vector<uint8_t>& bytes() const { return out_.bytes(); }
   std::vector<uint8_t> take() { return out_.take(); }
 
  private:
+  // A record put different bytes the second time: the fields changed under the writer.
+  [[noreturn]] static void record_size_changed();
+
   platform::encoding::Writer out_;
 };
 

@@ -9,6 +9,7 @@
 #include "proof/snark/snark/util/common_data_checks.h"
 #include "proof/snark/snark/util/gate_serialization.h"
 #include "proof/snark/snark/util/serialization.h"
+#include "proof/snark/snark/util/serialization_fields.h"
 #include "proof/snark/util/logarithms.h"
 
 namespace snark::util::serialization {
@@ -23,24 +24,34 @@ constexpr size_t kGroupBytes = 2 * sizeof(uint64_t);
 constexpr size_t kLutMinBytes = sizeof(uint64_t);
 constexpr size_t kGateMinBytes = sizeof(uint32_t);
 
-void write_strategy(Write& out, const Strategy& strategy) {
-  std::visit(
+template <class Sink>
+Sink put_strategy(Sink out, const Strategy& strategy) {
+  return std::visit(
       [&](const auto& s) {
         using S = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<S, Strategy::Fixed>) {
-          out.write_u8(kFixedTag);
-          out.write_usize_vec(s.arity_bits);
+          out.template put<uint8_t>(kFixedTag);
+          return fields::put_usize_vec(out, s.arity_bits);
         } else if constexpr (std::is_same_v<S, Strategy::ConstantArityBits>) {
-          out.write_u8(kConstantArityBitsTag);
-          out.write_usize(s.arity_bits);
-          out.write_usize(s.final_poly_bits);
+          out.template put<uint8_t>(kConstantArityBitsTag);
+          return fields::put_usize(fields::put_usize(out, s.arity_bits), s.final_poly_bits);
         } else {
-          out.write_u8(kMinSizeTag);
-          out.write_bool(s.max_arity_bits.has_value());
-          if (s.max_arity_bits.has_value()) out.write_usize(*s.max_arity_bits);
+          out.template put<uint8_t>(kMinSizeTag);
+          out = fields::put_bool(out, s.max_arity_bits.has_value());
+          if (s.max_arity_bits.has_value()) out = fields::put_usize(out, *s.max_arity_bits);
+          return out;
         }
       },
       strategy.variant());
+}
+
+template <class Sink>
+Sink put_fri_config(Sink out, const fri::FriConfig& config) {
+  out = fields::put_usize(out, config.rate_bits);
+  out = fields::put_usize(out, config.cap_height);
+  out = fields::put_usize(out, config.num_query_rounds);
+  out.template put<uint32_t>(config.proof_of_work_bits);
+  return put_strategy(out, config.reduction_strategy);
 }
 
 IoResult<Strategy> read_strategy(Buffer& in) {
@@ -66,16 +77,17 @@ IoResult<Strategy> read_strategy(Buffer& in) {
   }
 }
 
-void write_config(Write& out, const plonk::CircuitConfig& config) {
-  out.write_usize(config.num_wires);
-  out.write_usize(config.num_routed_wires);
-  out.write_usize(config.num_constants);
-  out.write_usize(config.security_bits);
-  out.write_usize(config.num_challenges);
-  out.write_usize(config.max_quotient_degree_factor);
-  out.write_bool(config.use_base_arithmetic_gate);
-  out.write_bool(config.zero_knowledge);
-  out.write_fri_config(config.fri_config);
+template <class Sink>
+Sink put_config(Sink out, const plonk::CircuitConfig& config) {
+  out = fields::put_usize(out, config.num_wires);
+  out = fields::put_usize(out, config.num_routed_wires);
+  out = fields::put_usize(out, config.num_constants);
+  out = fields::put_usize(out, config.security_bits);
+  out = fields::put_usize(out, config.num_challenges);
+  out = fields::put_usize(out, config.max_quotient_degree_factor);
+  out = fields::put_bool(out, config.use_base_arithmetic_gate);
+  out = fields::put_bool(out, config.zero_knowledge);
+  return put_fri_config(out, config.fri_config);
 }
 
 IoResult<plonk::CircuitConfig> read_config(Buffer& in) {
@@ -110,13 +122,15 @@ IoResult<fri::FriParams> read_fri_params(Buffer& in) {
   return fri::FriParams{std::move(config), hiding, degree_bits, std::move(reduction_arity_bits)};
 }
 
-void write_selectors(Write& out, const gates::SelectorsInfo& info) {
-  out.write_usize_vec(info.selector_indices);
-  out.write_usize(info.groups.size());
+template <class Sink>
+Sink put_selectors(Sink out, const gates::SelectorsInfo& info) {
+  out = fields::put_usize_vec(out, info.selector_indices);
+  out = fields::put_usize(out, info.groups.size());
   for (const IndexRange& group : info.groups) {
-    out.write_usize(group.start);
-    out.write_usize(group.end);
+    out = fields::put_usize(out, group.start);
+    out = fields::put_usize(out, group.end);
   }
+  return out;
 }
 
 IoResult<gates::SelectorsInfo> read_selectors(Buffer& in) {
@@ -145,28 +159,50 @@ IoResult<std::vector<gates::LookupTable>> read_luts(Buffer& in) {
   return luts;
 }
 
-// About the bytes of the common data, so that its many small writes append into room
-// taken once: the lists exactly, the fixed fields and each gate's parameters generously
-// (a gate that writes more only makes the list grow once more).
-constexpr size_t kFixedCommonBytes = 256;
+// The common data's fields before its gates, in declaration order.
+template <class Sink>
+Sink put_common_fields(Sink out, const plonk::CommonCircuitData& common) {
+  out = put_config(out, common.config);
+  out = put_fri_config(out, common.fri_params.config);
+  out = fields::put_usize_vec(out, common.fri_params.reduction_arity_bits);
+  out = fields::put_usize(out, common.fri_params.degree_bits);
+  out = fields::put_bool(out, common.fri_params.hiding);
+  out = put_selectors(out, common.selectors_info);
+  out = fields::put_usize(out, common.quotient_degree_factor);
+  out = fields::put_usize(out, common.num_gate_constraints);
+  out = fields::put_usize(out, common.num_constants);
+  out = fields::put_usize(out, common.num_public_inputs);
+  out = fields::put_usize(out, common.k_is.size());
+  out = fields::put_field_vec(out, std::span<const F>(common.k_is));
+  out = fields::put_usize(out, common.num_partial_products);
+  out = fields::put_usize(out, common.num_lookup_polys);
+  out = fields::put_usize(out, common.num_lookup_selectors);
+  out = fields::put_usize(out, common.luts.size());
+  for (const gates::LookupTable& table : common.luts) out = fields::put_lut(out, *table);
+  return out;
+}
+
+// Room for the gates, taken with the fields before them so that their many small writes
+// append without regrowing: generous per gate (a gate that writes more only makes the list
+// grow once more).
 constexpr size_t kGateBytesHint = 64;
 
-size_t common_size_hint(const plonk::CommonCircuitData& common) {
-  size_t size = kFixedCommonBytes + sizeof(uint64_t) * (common.fri_params.reduction_arity_bits.size() +
-                                                        common.selectors_info.selector_indices.size() +
-                                                        2 * common.selectors_info.groups.size() + common.k_is.size());
-  for (const gates::LookupTable& table : common.luts) size += sizeof(uint64_t) + kLookupEntryBytes * table->size();
-  return size + kGateBytesHint * common.gates.size();
+size_t gate_room(const plonk::CommonCircuitData& common) {
+  return sizeof(uint64_t) + kGateBytesHint * common.gates.size();
+}
+
+// The gate count, then each gate through the serializer; the first it refuses ends the
+// write with its error.
+platform::Status write_gates(Write& out, const plonk::CommonCircuitData& common,
+                             const gate_serialization::GateSerializer& gates) {
+  out.write_usize(common.gates.size());
+  return gates.write_gates(out, common.gates, common);
 }
 
 }  // namespace
 
 void Write::write_fri_config(const fri::FriConfig& config) {
-  write_usize(config.rate_bits);
-  write_usize(config.cap_height);
-  write_usize(config.num_query_rounds);
-  write_u32(config.proof_of_work_bits);
-  write_strategy(*this, config.reduction_strategy);
+  write_record([&](auto out) { return put_fri_config(out, config); });
 }
 
 IoResult<fri::FriConfig> Buffer::read_fri_config() {
@@ -180,27 +216,8 @@ IoResult<fri::FriConfig> Buffer::read_fri_config() {
 
 platform::Status Write::write_common_circuit_data(const plonk::CommonCircuitData& common,
                                                   const gate_serialization::GateSerializer& gates) {
-  out_.reserve_more(common_size_hint(common));
-  write_config(*this, common.config);
-  write_fri_config(common.fri_params.config);
-  write_usize_vec(common.fri_params.reduction_arity_bits);
-  write_usize(common.fri_params.degree_bits);
-  write_bool(common.fri_params.hiding);
-  write_selectors(*this, common.selectors_info);
-  write_usize(common.quotient_degree_factor);
-  write_usize(common.num_gate_constraints);
-  write_usize(common.num_constants);
-  write_usize(common.num_public_inputs);
-  write_usize(common.k_is.size());
-  write_field_vec(common.k_is);
-  write_usize(common.num_partial_products);
-  write_usize(common.num_lookup_polys);
-  write_usize(common.num_lookup_selectors);
-  write_usize(common.luts.size());
-  for (const gates::LookupTable& table : common.luts) write_lut(*table);
-  write_usize(common.gates.size());
-  for (const gates::GateRef& gate : common.gates) LX_TRY_STATUS(gates.write_gate(*this, gate, common));
-  return platform::ok_status();
+  write_record([&](auto out) { return put_common_fields(out, common); }, gate_room(common));
+  return write_gates(*this, common, gates);
 }
 
 IoResult<plonk::CommonCircuitData> Buffer::read_common_circuit_data(const gate_serialization::GateSerializer& gates) {
@@ -236,13 +253,18 @@ IoResult<plonk::CommonCircuitData> Buffer::read_common_circuit_data(const gate_s
 template <plonk::GenericConfig C>
 platform::Status Write::write_verifier_circuit_data(const plonk::VerifierCircuitData<C>& data,
                                                     const gate_serialization::GateSerializer& gates) {
-  using H = typename C::Hasher;
-  const size_t cap_bytes = H::Hash::kBytes * (data.verifier_part.fixed_columns_cap.len() + 1);
-  out_.reserve_more(sizeof(uint64_t) + cap_bytes + common_size_hint(data.common));
-  write_usize(snark_util::log2_strict(data.verifier_part.fixed_columns_cap.len()));
-  write_merkle_cap<H>(data.verifier_part.fixed_columns_cap);
-  write_hash<H>(data.verifier_part.circuit_digest);
-  return write_common_circuit_data(data.common, gates);
+  using Hash = typename C::Hasher::Hash;
+  const auto& cap = data.verifier_part.fixed_columns_cap;
+  const uint64_t cap_height = snark_util::log2_strict(cap.len());
+  write_record(
+      [&](auto out) {
+        out = fields::put_usize(out, cap_height);
+        out = fields::put_digests<Hash>(out, std::span<const Hash>(cap.digests));
+        out = fields::put_digests<Hash>(out, std::span<const Hash>(&data.verifier_part.circuit_digest, 1));
+        return put_common_fields(out, data.common);
+      },
+      gate_room(data.common));
+  return write_gates(*this, data.common, gates);
 }
 
 template <plonk::GenericConfig C>

@@ -1,6 +1,8 @@
 // The gate serializer: the fixed byte vectors, every gate type read back to an equal id
 // from exactly its bytes (and from no shorter prefix), bad tags, and the refusal, with its
-// log line, of a gate type it does not know.
+// log line, of a gate type it does not know; a list written at once (the default
+// serializer's and the one-gate-at-a-time default of the interface) is its gates' bytes
+// one after another, up to the first refused gate.
 #include "proof/snark/snark/util/gate_serialization.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,21 @@ using snark::gates::make_gate;
 using snark::util::serialization::Buffer;
 using snark::util::serialization::Write;
 using snark::util::serialization::gate_serialization::DefaultGateSerializer;
+using snark::util::serialization::gate_serialization::GateSerializer;
+
+// A serializer that writes single gates only, so that its lists go through the interface's
+// own list writer.
+class OneGateAtATime final : public GateSerializer {
+ public:
+  snark::util::serialization::IoResult<GateRef> read_gate(Buffer& src,
+                                                          const snark::plonk::CommonCircuitData& common) const override {
+    return DefaultGateSerializer().read_gate(src, common);
+  }
+  platform::Status write_gate(Write& dst, const GateRef& gate,
+                              const snark::plonk::CommonCircuitData& common) const override {
+    return DefaultGateSerializer().write_gate(dst, gate, common);
+  }
+};
 
 // The common data the gates are written against: 135 wires, one table.
 struct GateContext {
@@ -102,6 +119,34 @@ TEST(GateSerializer, AnUnknownGateTypeIsRefusedAndLogged) {
                 {platform::LogLevel::kError, "snark::util::serialization::gate_serialization::default",
                  "attempted to serialize gate with id `" + gate->id() +
                      "` which is unsupported by this gate serializer"}}));
+}
+
+TEST(GateSerializer, AListIsItsGatesOneAfterAnotherUpToTheFirstRefused) {
+  const GateContext ctx;
+  std::vector<GateRef> gates = lx_test::one_gate_of_each_type(ctx.common.config, ctx.table);
+  std::vector<uint8_t> expected;
+  for (const GateRef& gate : gates) {
+    const std::vector<uint8_t> bytes = written(gate, ctx.common);
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  }
+  const size_t kept = gates.size();
+  gates.push_back(make_gate<lx_test::TestGate>(lx_test::TestGateShape{}));
+  gates.push_back(gates.front());
+  lx_test::LogCapture capture(platform::LogLevelFilter::kError);
+  const DefaultGateSerializer whole_list;
+  const OneGateAtATime one_by_one;
+  for (const GateSerializer* serializer : {static_cast<const GateSerializer*>(&whole_list),
+                                           static_cast<const GateSerializer*>(&one_by_one)}) {
+    Write out;
+    EXPECT_TRUE(serializer->write_gates(out, std::span<const GateRef>(gates.data(), kept), ctx.common).ok());
+    EXPECT_EQ(out.bytes(), expected);
+    Write stopped;
+    const platform::Status status = serializer->write_gates(stopped, gates, ctx.common);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(), "IoError");
+    EXPECT_EQ(stopped.bytes(), expected) << "the gates before the refused one stay, none after it";
+  }
+  EXPECT_EQ(capture.records().size(), 2u);
 }
 
 }  // namespace
