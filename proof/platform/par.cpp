@@ -3,6 +3,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -79,6 +80,11 @@ tbb::task_arena& pool() {
 }
 
 size_t thread_count() { return static_cast<size_t>(pool().max_concurrency()); }
+
+size_t active_threads() {
+  const size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  return std::min(thread_count(), std::max<size_t>(limit, 1));
+}
 
 void detail::run_release(std::function<void()> task) { background_releases().run(std::move(task)); }
 

@@ -34,6 +34,9 @@ tbb::task_arena& pool();
 // The number of threads of the pool.
 size_t thread_count();
 
+// The threads a loop entered now may run on: the pool's, under the innermost ThreadLimit.
+size_t active_threads();
+
 // The count the pool starts with (LX_PROOF_THREADS, else one per CPU), read without
 // starting the pool: for code that runs its own threads where the pool cannot be seen.
 size_t configured_threads();

@@ -22,12 +22,13 @@ namespace {
 constexpr const char* kLogTarget = "snark::iop::generator";
 // Rounds of at most this many chunks run on the calling thread.
 constexpr size_t kInlineChunks = 1;
-// Chunks one pool task takes at a time.
-constexpr size_t kChunksPerTask = 8;
-// A round with fewer outputs is applied on the calling thread ...
-constexpr size_t kParallelApplyEntries = 4096;
-// ... else by 2^kApplyRangeBits tasks, each over one range of representatives.
-constexpr uint32_t kApplyRangeBits = 4;
+// Blocks of chunks per thread in a round: enough that a thread slowed by others on a
+// shared machine leaves its share to the rest, few enough that a task is worth its cost.
+constexpr size_t kBlocksPerThread = 4;
+// A round of fewer generators is applied by one task ...
+constexpr size_t kParallelApplyGenerators = 1024;
+// ... else by this many per thread, each over one bucket of representatives.
+constexpr size_t kBucketsPerThread = 2;
 
 // What generation reads of a circuit's prover data.
 struct Circuit {
@@ -97,37 +98,63 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
   return GeneratedWitness{std::move(witness), std::move(schedule)};
 }
 
-// What the generators of one chunk produced, as (representative, value) in push order.
-struct ChunkOutput {
-  std::vector<std::pair<size_t, F>> values;
-  size_t not_ready = 0;
+// Output buckets of a replayed round: a representative's bucket is a hash of it, so all
+// values of one partition land in one bucket and one apply task.
+class Buckets {
+ public:
+  // 2^bits buckets; bits 0 is one bucket.
+  explicit Buckets(uint32_t bits) : bits_(bits) {}
+  size_t count() const { return size_t{1} << bits_; }
+  // Runs of 2^kRunBits representatives share a bucket, so that one task writes all
+  // entries of a cache line. Fibonacci hashing of the run: rows are stored row-major, so the representatives of one round lie
+  // close together and their low or high bits alone would fill few buckets.
+  size_t of(size_t rep) const {
+    const uint64_t run = uint64_t{rep} >> kRunBits;
+    return bits_ == 0 ? 0 : static_cast<size_t>((run * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+
+ private:
+  static constexpr uint32_t kRunBits = 4;
+  uint32_t bits_;
 };
 
-// Runs one chunk against a witness that nobody writes during the round.
-void run_chunk(const Circuit& circuit, std::span<const uint32_t> indices, const PartitionWitness& witness,
-               GeneratedValues& scratch, ChunkOutput& out) {
-  out.values.clear();
-  out.not_ready = 0;
+// What the generators of one block of consecutive chunks produced, as (representative,
+// value) in push order per bucket. Kept across rounds so that buffers keep their room.
+struct alignas(64) BlockOutput {
+  std::vector<std::vector<std::pair<size_t, F>>> buckets;
+  GeneratedValues scratch = GeneratedValues::empty();
+  size_t not_ready = 0;
+
+  void reset(size_t bucket_count) {
+    buckets.resize(bucket_count);
+    for (auto& bucket : buckets) bucket.clear();
+    not_ready = 0;
+  }
+};
+
+// Runs the generators of one block against a witness that nobody writes during the round.
+void run_block(const Circuit& circuit, std::span<const uint32_t> indices, const PartitionWitness& witness,
+               const Buckets& buckets, BlockOutput& out) {
+  out.reset(buckets.count());
   for (const uint32_t index : indices) {
     const WitnessGeneratorRef& generator = circuit.generators[platform::checked_index(index, circuit.generators.size())];
-    scratch.clear();
-    if (!generator->run(witness, scratch)) ++out.not_ready;
-    for (const auto& [target, value] : scratch.target_values()) {
-      const size_t rep = witness.representative(witness.target_index(target));
-      out.values.emplace_back(platform::checked_index(rep, witness.values().size()), value);
+    out.scratch.clear();
+    if (!generator->run(witness, out.scratch)) ++out.not_ready;
+    for (const auto& [target, value] : out.scratch.target_values()) {
+      const size_t rep = platform::checked_index(witness.representative(witness.target_index(target)),
+                                                 witness.values().size());
+      out.buckets[buckets.of(rep)].emplace_back(rep, value);
     }
   }
 }
 
-// body(i, state) for every i in [0, n), in parallel, each worker with a State of its own.
-// The pool runs them; under ThreadSanitizer, whose build runs pool loops inline, plain
-// threads joined here do, so the sanitizer sees the concurrency. At most `inline_up_to`
-// items run on the calling thread.
-template <class State, class Body>
-void for_each_in_parallel(size_t n, size_t inline_up_to, size_t per_task, const Body& body) {
-  if (n <= inline_up_to) {
-    State state{};
-    for (size_t i = 0; i < n; ++i) body(i, state);
+// body(i) for every i in [0, n), in parallel. The pool runs them; under ThreadSanitizer,
+// whose build runs pool loops inline, plain threads joined here do, so the sanitizer sees
+// the concurrency. n <= 1 runs on the calling thread.
+template <class Body>
+void for_each_in_parallel(size_t n, const Body& body) {
+  if (n <= 1) {
+    for (size_t i = 0; i < n; ++i) body(i);
     return;
   }
   if constexpr (platform::par::kRunInline) {
@@ -138,10 +165,9 @@ void for_each_in_parallel(size_t n, size_t inline_up_to, size_t per_task, const 
     std::latch started(static_cast<std::ptrdiff_t>(workers));  // all workers take items at once
     auto work = [&] {
       started.arrive_and_wait();
-      State state{};
       for (size_t i = next++; i < n; i = next++) {
         try {
-          body(i, state);
+          body(i);
         } catch (...) {
           const std::lock_guard<std::mutex> lock(error_mutex);
           if (!error) error = std::current_exception();
@@ -154,28 +180,46 @@ void for_each_in_parallel(size_t n, size_t inline_up_to, size_t per_task, const 
     for (std::thread& t : threads) t.join();
     if (error) std::rethrow_exception(error);
   } else {
-    platform::par::for_ranges(0, n, per_task, [&](size_t lo, size_t hi) {
-      State state{};
-      for (size_t i = lo; i < hi; ++i) body(i, state);
-    });
+    platform::par::for_each_index(n, body);
   }
 }
 
-struct NoState {};
+// The threads a round may use: the pool's under the caller's limit, or under
+// ThreadSanitizer the count of the plain threads above.
+size_t replay_threads() {
+  return platform::par::kRunInline ? platform::par::configured_threads() : platform::par::active_threads();
+}
+
+// How a round is cut: `blocks` tasks of whole chunks, and 2^bucket_bits buckets.
+struct RoundShape {
+  size_t blocks;
+  uint32_t bucket_bits;
+};
+
+RoundShape round_shape(size_t generators, size_t threads) {
+  const size_t chunks = (generators + kReplayChunkSize - 1) / kReplayChunkSize;
+  if (chunks <= kInlineChunks || threads <= 1) return RoundShape{chunks == 0 ? size_t{0} : size_t{1}, 0};
+  // A few blocks per thread even out generators of unequal cost; each costs one task.
+  const size_t blocks = std::min(chunks, threads * kBlocksPerThread);
+  const size_t wanted_buckets = generators < kParallelApplyGenerators ? 1 : kBucketsPerThread * threads;
+  return RoundShape{blocks, snark_util::log2_ceil(wanted_buckets)};
+}
+
+// The generators of block b of a round cut into `blocks`: whole chunks, consecutive.
+std::span<const uint32_t> block_indices(std::span<const uint32_t> round, size_t b, size_t blocks) {
+  const size_t chunks = (round.size() + kReplayChunkSize - 1) / kReplayChunkSize;
+  const size_t begin = std::min(round.size(), b * chunks / blocks * kReplayChunkSize);
+  const size_t end = std::min(round.size(), (b + 1) * chunks / blocks * kReplayChunkSize);
+  return round.subspan(begin, end - begin);
+}
 
 // The outputs of a round enter the witness in recorded order, a partition keeping its first
-// value. Large rounds are applied in parallel: each task owns one contiguous range of
-// representatives and walks every output in order, taking only its own.
-void apply_round(std::span<const ChunkOutput> outputs, PartitionWitness::Values& values) {
-  size_t entries = 0;
-  for (const ChunkOutput& out : outputs) entries += out.values.size();
-  const uint32_t range_bits = values.size() <= 1 ? 0 : snark_util::log2_ceil(values.size());
-  const uint32_t shift = range_bits > kApplyRangeBits ? range_bits - kApplyRangeBits : 0;
-  const size_t ranges = entries < kParallelApplyEntries ? 1 : size_t{1} << (range_bits - shift);
-  for_each_in_parallel<NoState>(ranges, 1, 1, [&](size_t range, NoState&) {
-    for (const ChunkOutput& out : outputs) {
-      for (const auto& [rep, value] : out.values) {
-        if (ranges > 1 && (rep >> shift) != range) continue;
+// value. A bucket holds every value of its partitions, in recorded order when its blocks are
+// walked in order, so the buckets can be applied at once, each by one task.
+void apply_round(std::span<const BlockOutput> outputs, size_t bucket_count, PartitionWitness::Values& values) {
+  for_each_in_parallel(bucket_count, [&](size_t bucket) {
+    for (const BlockOutput& out : outputs) {
+      for (const auto& [rep, value] : out.buckets[bucket]) {
         if (!values[rep].has_value()) values[rep] = value;
       }
     }
@@ -184,20 +228,21 @@ void apply_round(std::span<const ChunkOutput> outputs, PartitionWitness::Values&
 
 // The replay proper; the number of generators of the schedule that were not ready.
 size_t replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness) {
-  std::vector<ChunkOutput> outputs;
+  std::vector<BlockOutput> outputs;
+  const size_t threads = replay_threads();
   size_t not_ready = 0;
   for (const std::vector<uint32_t>& round : schedule) {
-    const size_t chunks = (round.size() + kReplayChunkSize - 1) / kReplayChunkSize;
-    if (outputs.size() < chunks) outputs.resize(chunks);
+    const RoundShape shape = round_shape(round.size(), threads);
+    const Buckets buckets(shape.bucket_bits);
+    if (outputs.size() < shape.blocks) outputs.resize(shape.blocks);
     const PartitionWitness& reading = witness;
-    for_each_in_parallel<GeneratedValues>(chunks, kInlineChunks, kChunksPerTask, [&](size_t c, GeneratedValues& scratch) {
-      const size_t begin = c * kReplayChunkSize;
-      const size_t len = std::min(kReplayChunkSize, round.size() - begin);
-      run_chunk(circuit, std::span<const uint32_t>(round).subspan(begin, len), reading, scratch, outputs[c]);
+    for_each_in_parallel(shape.blocks, [&](size_t b) {
+      run_block(circuit, block_indices(round, b, shape.blocks), reading, buckets, outputs[b]);
     });
     // Only after the join do the round's values enter the witness.
-    apply_round(std::span<const ChunkOutput>(outputs).first(chunks), witness.values());
-    for (size_t c = 0; c < chunks; ++c) not_ready += outputs[c].not_ready;
+    const std::span<const BlockOutput> produced = std::span<const BlockOutput>(outputs).first(shape.blocks);
+    apply_round(produced, buckets.count(), witness.values());
+    for (const BlockOutput& out : produced) not_ready += out.not_ready;
   }
   return not_ready;
 }
