@@ -106,8 +106,9 @@ class Buckets {
   explicit Buckets(uint32_t bits) : bits_(bits) {}
   size_t count() const { return size_t{1} << bits_; }
   // Runs of 2^kRunBits representatives share a bucket, so that one task writes all
-  // entries of a cache line. Fibonacci hashing of the run: rows are stored row-major, so the representatives of one round lie
-  // close together and their low or high bits alone would fill few buckets.
+  // entries of a cache line. The run is spread by Fibonacci hashing: rows are stored
+  // row-major, so the representatives of one round lie close together and their high
+  // bits alone would put them all in one bucket.
   size_t of(size_t rep) const {
     const uint64_t run = uint64_t{rep} >> kRunBits;
     return bits_ == 0 ? 0 : static_cast<size_t>((run * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
@@ -119,7 +120,8 @@ class Buckets {
 };
 
 // What the generators of one block of consecutive chunks produced, as (representative,
-// value) in push order per bucket. Kept across rounds so that buffers keep their room.
+// value) in push order per bucket. Kept across rounds so that buffers keep their room;
+// a cache line each, as neighbouring blocks run on different threads.
 struct alignas(64) BlockOutput {
   std::vector<std::vector<std::pair<size_t, F>>> buckets;
   GeneratedValues scratch = GeneratedValues::empty();
