@@ -14,11 +14,26 @@ namespace {
 
 using snark_field::GoldilocksField;
 
-// Candidates a worker claims at once (at least one chunk): one-candidate chunks would
-// otherwise cost one shared-counter update per permutation.
-constexpr uint64_t kCandidatesPerClaim = 64;
+// Candidates a worker claims at once (at least one chunk): each claim updates a counter
+// every worker writes, a transfer of its cache line between cores; a thousand
+// permutations a claim make that far below a percent of the search.
+constexpr uint64_t kCandidatesPerClaim = 1024;
 // The slot of the permuted state whose zero bits are counted: the challenge drawn next.
 constexpr size_t kResponseSlot = 7;
+// Apart by this much, two variables share neither a cache line nor the line pair that
+// x86 cores prefetch together.
+constexpr size_t kFalseSharingBytes = 128;
+
+// What the workers of one search share. The claim counter is written on every claim and
+// the found flag read before every chunk: on one cache line, each claim would evict the
+// flag from every other core and cost each of them a miss (a tenth of the BLAKE3 search
+// rate at 64 candidates a claim). The flag's line is written only once a witness turns up.
+struct SharedSearch {
+  alignas(kFalseSharingBytes) std::atomic<uint64_t> next_chunk{0};
+  alignas(kFalseSharingBytes) std::atomic<bool> found{false};
+  std::atomic<uint64_t> witness{0};
+  std::atomic<uint64_t> tested{0};
+};
 
 }  // namespace
 
@@ -36,10 +51,7 @@ PowSearchResult search_pow_witness(const typename C::Permutation& state, size_t 
   const uint64_t chunk_len = uint64_t{1} << chunk_bits;
   const uint64_t chunks_per_claim = std::max<uint64_t>(1, kCandidatesPerClaim >> chunk_bits);
 
-  std::atomic<uint64_t> next_chunk{0};
-  std::atomic<bool> found{false};
-  std::atomic<uint64_t> witness{0};
-  std::atomic<uint64_t> tested{0};
+  SharedSearch shared;
   auto accepts = [&](uint64_t candidate) {
     typename C::Permutation s = state;
     s.set_elt(GoldilocksField::from_canonical_u64(candidate), position);
@@ -52,18 +64,19 @@ PowSearchResult search_pow_witness(const typename C::Permutation& state, size_t 
     for (uint64_t j = 0; j < chunk_len; ++j) {
       ++count;
       if (!accepts(first + j)) continue;
-      if (!found.exchange(true, std::memory_order_relaxed)) witness.store(first + j, std::memory_order_relaxed);
+      if (!shared.found.exchange(true, std::memory_order_relaxed))
+        shared.witness.store(first + j, std::memory_order_relaxed);
       return true;
     }
     return false;
   };
   auto search_claims = [&](uint64_t& count) {
-    while (!found.load(std::memory_order_relaxed)) {
-      const uint64_t first = next_chunk.fetch_add(chunks_per_claim, std::memory_order_relaxed);
+    while (!shared.found.load(std::memory_order_relaxed)) {
+      const uint64_t first = shared.next_chunk.fetch_add(chunks_per_claim, std::memory_order_relaxed);
       if (first >= num_chunks) return;
       const uint64_t last = std::min(num_chunks, first + chunks_per_claim);
       for (uint64_t chunk = first; chunk < last; ++chunk) {
-        if (chunk != first && found.load(std::memory_order_relaxed)) return;
+        if (chunk != first && shared.found.load(std::memory_order_relaxed)) return;
         if (search_chunk(chunk, count)) return;
       }
     }
@@ -71,11 +84,11 @@ PowSearchResult search_pow_witness(const typename C::Permutation& state, size_t 
   auto worker = [&](size_t) {
     uint64_t count = 0;
     search_claims(count);
-    tested.fetch_add(count, std::memory_order_relaxed);
+    shared.tested.fetch_add(count, std::memory_order_relaxed);
   };
   platform::par::for_each_index(platform::par::thread_count(), worker);
-  if (!found.load()) platform::fatal("Proof of work failed. This is highly unlikely!");
-  return {GoldilocksField::from_canonical_u64(witness.load()), tested.load()};
+  if (!shared.found.load()) platform::fatal("Proof of work failed. This is highly unlikely!");
+  return {GoldilocksField::from_canonical_u64(shared.witness.load()), shared.tested.load()};
 }
 
 template PowSearchResult search_pow_witness<plonk::PoseidonGoldilocksConfig>(
