@@ -4,7 +4,6 @@
 // split into sigma columns, selectors, commitment and the rest, beside
 // PolynomialBatch::from_values alone on the same columns in the same run, and the peak
 // memory. Goals: the build at most 1.25x the commitment alone; peak RSS under 2 GiB.
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "proof/platform/log.h"
 #include "proof/snark/snark/gadgets/arithmetic.h"
 #include "proof/snark/snark/gates/selectors.h"
@@ -21,6 +21,9 @@
 #include "proof/snark/snark/util/timing.h"
 
 namespace {
+
+using bench_report::peak_rss_gib;
+using bench_report::seconds_since;
 
 using snark::iop::Target;
 using snark::plonk::CircuitBuilder;
@@ -90,15 +93,6 @@ double scope_seconds(const std::string& name) {
   return 0;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double peak_rss_gib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0);
-}
 
 struct BuildTimes {
   double total = 1e30, sigma = 0, commitment = 0;

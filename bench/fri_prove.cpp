@@ -3,7 +3,6 @@
 // every thread, and the peak memory of committing and opening a batch shaped like the
 // last recursion stage beside its leaf bytes. Figures are ratios to references measured
 // in the same run; each goal ends in a RESULT line.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "proof/platform/par.h"
 #include "proof/snark/field/fft.h"
 #include "proof/snark/field/types.h"
@@ -26,6 +26,10 @@
 #include "proof/snark/snark/util/timing.h"
 
 namespace {
+
+using bench_report::best_seconds;
+using bench_report::peak_rss_kib;
+using bench_report::print_result;
 
 using snark::fri::FriConfig;
 using snark::fri::FriInstanceInfo;
@@ -61,22 +65,6 @@ PolynomialCoeffs<GoldilocksField> random_poly(size_t len) {
 }
 
 QuadraticExtension random_extension() { return {random_element(), random_element()}; }
-
-// The best of `repeats` runs of `body`, in seconds.
-double best_seconds(int repeats, const std::function<void()>& body) {
-  double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
-    const auto start = Clock::now();
-    body();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
-void print_result(const std::string& name, double value, const char* goal) {
-  std::printf("RESULT %s: %.2f (goal %s)\n", name.c_str(), value, goal);
-  std::fflush(stdout);
-}
 
 // Every polynomial of every oracle at zeta, the first 8 of oracle 1 at g·zeta.
 FriInstanceInfo opening_instance(std::span<const size_t> polys_per_oracle, uint64_t degree_bits, bool blinding) {
@@ -208,11 +196,6 @@ void bench_proof_of_work(const char* name, uint32_t bits) {
                rate / reference_rate, ">= 0.85");
 }
 
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 long current_rss_kib() {
   std::ifstream status("/proc/self/status");

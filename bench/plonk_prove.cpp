@@ -5,7 +5,6 @@
 // timed alone (the constants and sigmas at the query points, the Merkle path checks).
 // Figures are ratios to references measured in the same run; each goal ends in a RESULT
 // line.
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "proof/platform/par.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/fri/oracle.h"
@@ -32,6 +32,10 @@
 
 namespace {
 
+using bench_report::best_seconds;
+using bench_report::peak_rss_kib;
+using bench_report::print_result;
+
 using Config = snark::plonk::Blake3GoldilocksConfig;
 using Batch = snark::fri::oracle::PolynomialBatch<Config>;
 using Compact = snark::plonk::CompactProofWithPublicInputs<Config>;
@@ -46,26 +50,6 @@ constexpr size_t kChainLength = 3000;
 constexpr int kProveRepeats = 3;
 constexpr int kVerifyRepeats = 5;
 
-double best_seconds(int repeats, const std::function<void()>& body) {
-  double best = 1e300;
-  for (int i = 0; i < repeats; ++i) {
-    const auto start = Clock::now();
-    body();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
-void print_result(const std::string& name, double value, const char* goal) {
-  std::printf("RESULT %s: %.2f (goal %s)\n", name.c_str(), value, goal);
-  std::fflush(stdout);
-}
-
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // The recursion-shaped configuration: 135 wires (80 routed), 2 challenges, degree factor
 // 8, rate 3, cap height 4, ConstantArityBits(4, 5), 28 rounds, 16 bits of work.

@@ -7,7 +7,6 @@
 // outer witness recorded and replayed on 1 and 8 threads, the outer proof and its native
 // compact verification, and the peak memory. Figures are ratios to references measured in
 // the same run; each goal ends in a RESULT line.
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "proof/platform/log.h"
 #include "proof/platform/par.h"
 #include "proof/snark/snark/gates/selectors.h"
@@ -27,6 +27,9 @@
 #include "tests/support/recursion_example.h"
 
 namespace {
+
+using bench_report::peak_rss_gib;
+using bench_report::seconds_since;
 
 using lx_test::InnerConfig;
 using lx_test::OuterConfig;
@@ -39,13 +42,6 @@ constexpr double kRssGoalGiB = 8.0;
 constexpr size_t kReplayThreads = 8;
 constexpr size_t kPrintDepth = 4;
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double peak_rss_gib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0);
-}
 
 // Rows per context, the children of each node summed by name (the query rounds share one).
 struct ContextRows {
