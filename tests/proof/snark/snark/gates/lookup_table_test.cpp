@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include "tests/support/byte_forms.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
 #include "tests/support/gate_rows.h"
+#include "tests/support/lookup_tables.h"
 
 namespace {
 
@@ -20,11 +21,8 @@ using snark::gates::LookupEntry;
 using snark::gates::LookupTable;
 using snark::gates::LookupTableGate;
 using snark::gates::LookupTableGenerator;
+using lx_test::table_of;
 using snark::iop::Target;
-
-LookupTable table_of(std::vector<LookupEntry> entries) {
-  return std::make_shared<const std::vector<LookupEntry>>(std::move(entries));
-}
 
 // Entry e is (e, 100 + e).
 LookupTable counting(uint16_t n) {

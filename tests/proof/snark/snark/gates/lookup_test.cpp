@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
 #include "tests/support/gate_rows.h"
+#include "tests/support/lookup_tables.h"
 
 namespace {
 
@@ -24,12 +24,9 @@ using snark::gates::LookupGate;
 using snark::gates::LookupGenerator;
 using snark::gates::LookupTable;
 using snark::gates::LookupTableGate;
+using lx_test::table_of;
 using snark::util::serialization::Buffer;
 using snark::util::serialization::Write;
-
-LookupTable table_of(std::vector<LookupEntry> entries) {
-  return std::make_shared<const std::vector<LookupEntry>>(std::move(entries));
-}
 
 LookupTable squares() { return table_of({{0, 0}, {1, 1}, {2, 4}, {3, 9}}); }
 

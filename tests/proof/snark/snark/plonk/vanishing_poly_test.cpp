@@ -12,6 +12,7 @@
 #include "proof/snark/snark/util/partial_products.h"
 #include "tests/support/fatal.h"
 #include "tests/support/fri_opening.h"
+#include "tests/support/lookup_tables.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ constexpr uint64_t kRateBits = 3;
 constexpr size_t kRouted = 8;
 constexpr size_t kWires = 12;
 constexpr size_t kChallenges = 2;
-
-snark::gates::LookupTable table(std::vector<snark::gates::LookupEntry> entries) {
-  return std::make_shared<const std::vector<snark::gates::LookupEntry>>(std::move(entries));
-}
 
 // Two gates under one selector (a no-op and two arithmetic operations), 8 routed wires; with
 // lookups two tables (one of 5 entries, one of 4), 6 lookup selectors and 3 lookup
@@ -62,7 +59,8 @@ CommonCircuitData vanishing_common(bool lookups, uint64_t degree_factor, lx_test
   if (lookups) {
     common.num_lookup_polys = 3;
     common.num_lookup_selectors = 6;
-    common.luts = {table({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}), table({{7, 1}, {8, 2}, {9, 3}, {6, 4}})};
+    common.luts = {lx_test::table_of({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}),
+                   lx_test::table_of({{7, 1}, {8, 2}, {9, 3}, {6, 4}})};
   }
   common.num_constants = 1 + common.num_lookup_selectors + 2;
   return common;
