@@ -44,24 +44,12 @@ PassBits pass_bits(uint32_t k) {
   return {first, std::min(kRadixBits, k - first)};
 }
 
-// ω_(2^(t+1)) for t < 12: the second entry of table row t when the table is standard.
-const std::array<F, kPowerOfTwoLayers>& standard_roots() {
-  static const std::array<F, kPowerOfTwoLayers> roots = [] {
-    std::array<F, kPowerOfTwoLayers> r{};
-    for (uint32_t t = 0; t < kPowerOfTwoLayers; ++t) r[t] = types::primitive_root_of_unity<F>(t + 1);
-    return r;
-  }();
-  return roots;
-}
-
 // The twisted passes replace rows first .. upto - 1 by constants: they must hold the
 // roots fft_root_table puts there. A table built from other roots takes the plain loop.
 bool rows_are_standard(const FftRootTable<F>& table, size_t first, uint32_t upto) {
   for (size_t t = first; t < upto; ++t) {
     const std::vector<F>& row = table[t];
-    const F root = t < kPowerOfTwoLayers ? standard_roots()[t]
-                                         : types::primitive_root_of_unity<F>(static_cast<uint32_t>(t) + 1);
-    if (row.size() < 2 || !row[0].is_one() || row[1] != root) return false;
+    if (row.size() < 2 || !row[0].is_one() || row[1] != types::primitive_root_of_unity<F>(t + 1)) return false;
   }
   return true;
 }
