@@ -55,7 +55,12 @@ void lx_job_mine_begin(const char* key) {
   if (pool_inbox_holds_other_job_locked(key)) g_cancel_epoch.store(epoch);
 }
 
-int lx_job_mine_end() { return g_mining_active.exchange(0); }
+// Under the inbox lock: a notify the reader judged while this job was active is
+// already the pending job when the caller, right after this, looks for one.
+int lx_job_mine_end() {
+  std::lock_guard<std::mutex> inbox(pool_inbox_mutex());
+  return g_mining_active.exchange(0);
+}
 
 int lx_job_should_cancel() {
   if (!g_mining_active.load()) return 0;

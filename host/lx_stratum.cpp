@@ -177,7 +177,8 @@ void handle_notify(const char* msg) {
   }
 
   // Decided under the inbox lock, so that a job begun right now either sees this
-  // notify in the inbox or is seen as active here.
+  // notify in the inbox or is seen as active here, and a job ending right now
+  // (its end takes the same lock) finds this notify pending when it looks.
   std::vector<std::string> dropped;
   bool queued = false;
   {
@@ -186,6 +187,19 @@ void handle_notify(const char* msg) {
       dropped = pool_inbox_take_jobs_locked();
       pool_inbox_push_locked(msg);
       queued = true;
+    } else {
+      if (lx_job_key_matches(key)) return;
+      dropped = pool_inbox_take_jobs_locked();
+      lx_job_request_cancel();
+      std::lock_guard<std::mutex> pending(g_pending_mx);
+      LxPearlJob& job = g_pending_job;
+      std::snprintf(job.job_id, sizeof job.job_id, "%s", job_id);
+      std::snprintf(job.key, sizeof job.key, "%s", key);
+      std::snprintf(job.target_hex, sizeof job.target_hex, "%s", target_hex);
+      std::memcpy(job.header, header, sizeof header);
+      std::memcpy(job.target, target, sizeof target);
+      job.cert_version = lx_resolve_cert_version(announced);
+      g_pending_valid = 1;
     }
   }
   if (queued) {
@@ -193,24 +207,7 @@ void handle_notify(const char* msg) {
     report_superseded(dropped, job_id);
     return;
   }
-  if (lx_job_key_matches(key)) return;
-  {
-    std::lock_guard<std::mutex> lk(pool_inbox_mutex());
-    dropped = pool_inbox_take_jobs_locked();
-  }
   report_superseded(dropped, job_id);
-  lx_job_request_cancel();
-  {
-    std::lock_guard<std::mutex> lk(g_pending_mx);
-    LxPearlJob& job = g_pending_job;
-    std::snprintf(job.job_id, sizeof job.job_id, "%s", job_id);
-    std::snprintf(job.key, sizeof job.key, "%s", key);
-    std::snprintf(job.target_hex, sizeof job.target_hex, "%s", target_hex);
-    std::memcpy(job.header, header, sizeof header);
-    std::memcpy(job.target, target, sizeof target);
-    job.cert_version = lx_resolve_cert_version(announced);
-    g_pending_valid = 1;
-  }
   std::printf("[net] new job %s while mining %s - cancelling stale work\n",
               lx_pool_printable(job_id).c_str(), lx_pool_printable(lx_job_mining_key()).c_str());
   std::fflush(stdout);
