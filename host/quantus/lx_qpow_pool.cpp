@@ -23,10 +23,11 @@ constexpr int kExtranonceTextCap = 68;   // 67 characters read
 constexpr int kExtranonceTextMax = 2 * kQpowExtranonceMax;
 
 std::atomic<int> g_qpow_active{0};
-char g_session_id[kQpowSessionIdCap];
 std::mutex g_pending_mx;
 LxQpowJob g_pending;       // guarded by g_pending_mx
 int g_pending_valid = 0;   // guarded by g_pending_mx
+// Written by the session loop at login, read by the submitting threads.
+char g_session_id[kQpowSessionIdCap];  // guarded by g_pending_mx
 
 void copy_cut(char* dst, std::size_t cap, const char* src) {
   std::snprintf(dst, cap, "%s", src ? src : "");
@@ -121,9 +122,18 @@ void lx_qpow_pool_clear() {
   g_session_id[0] = '\0';
 }
 
-void lx_qpow_pool_set_session_id(const char* id) { copy_cut(g_session_id, sizeof(g_session_id), id); }
+void lx_qpow_pool_set_session_id(const char* id) {
+  std::lock_guard<std::mutex> lock(g_pending_mx);
+  copy_cut(g_session_id, sizeof(g_session_id), id);
+}
 
-const char* lx_qpow_pool_session_id() { return g_session_id; }
+// A copy per calling thread: the loop may clear or replace the id at any time.
+const char* lx_qpow_pool_session_id() {
+  thread_local char copy[kQpowSessionIdCap];
+  std::lock_guard<std::mutex> lock(g_pending_mx);
+  std::memcpy(copy, g_session_id, sizeof(copy));
+  return copy;
+}
 
 const char* lx_qpow_pool_job_refusal(const char* text, LxQpowJob* out) {
   if (!text || !out) return "no job";
@@ -186,7 +196,7 @@ int lx_qpow_pool_send_login(int request_id, const char* wallet, const char* work
 }
 
 int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]) {
-  const std::string text = lx_qpow_pool_submit_text(request_id, g_session_id, job_id, nonce);
+  const std::string text = lx_qpow_pool_submit_text(request_id, lx_qpow_pool_session_id(), job_id, nonce);
   char nonce_hex[2 * kQpowNonceBytes + 1];
   lx_bin_to_hex(nonce, kQpowNonceBytes, nonce_hex);
   std::printf("[net] quantus submit job=%s nonce=%.16s...\n", job_id ? job_id : "", nonce_hex);

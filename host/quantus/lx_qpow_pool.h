@@ -40,6 +40,7 @@ int lx_qpow_pool_set_active(int active);
 // Drops the pending job and empties the session id (before each connection).
 void lx_qpow_pool_clear();
 void lx_qpow_pool_set_session_id(const char* id);
+// The current session id, copied for the calling thread (valid until its next call).
 const char* lx_qpow_pool_session_id();
 
 // 1 sent, 0 not sent (the send error has been printed).
