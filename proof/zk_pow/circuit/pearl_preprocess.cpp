@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
@@ -168,10 +170,10 @@ namespace {
 
 struct ColumnContext {
   const api::proof::CompiledPublicParams& params;
-  const pearl_program::RowProgram& program;
   const pearl_noise::MMSlice& noise;
   const RoutingLookup* routing;  // null without MoE data
   uint64_t input_dwords;
+  uint64_t num_rows;
 };
 
 // Σ b_i·129^i over the row's eight noise bytes, b_0 at the lowest offset.
@@ -199,8 +201,9 @@ int routed_ids(const RoutingLookup* routing, const BlakeRoundLogic& b, uint64_t&
   return kRoutingOk;
 }
 
-int row_values(const ColumnContext& ctx, size_t x, RowValues& out) {
-  const RowLogic& row = ctx.program[x];
+// The five values of row x from its records and the BLAKE3 record of the row before.
+int row_values(const ColumnContext& ctx, uint64_t x, const RowLogic& row, const BlakeRoundLogic& prev,
+               RowValues& out) {
   const BlakeRoundLogic& b = row.blake;
   const uint64_t k = ctx.params.k, h = ctx.params.h;
   out.control = control_bits(row);
@@ -211,7 +214,6 @@ int row_values(const ColumnContext& ctx, size_t x, RowValues& out) {
                                : x + ctx.input_dwords;
   out.control |= address << PearlLayout::kAddressShift;
   if (b.msg_source == pearl_program::kMsgMatrix) out.noise = packed_noise(ctx.noise, b);
-  const BlakeRoundLogic& prev = ctx.program[(x + ctx.program.size() - 1) % ctx.program.size()].blake;
   out.link_or_tweak = b.linked != 0 ? b.linked_row : prev.tweak ? prev.tweak->packed() : kDefaultPackedTweak;
   const auto& t = row.matmul;
   if (t.a.present()) out.matmul = pearl_program::dword_index(k, h, {t.a.row, t.a.depth_offset, 0});
@@ -220,26 +222,57 @@ int row_values(const ColumnContext& ctx, size_t x, RowValues& out) {
   return fault;
 }
 
-platform::Result<PreprocessedColumns> fill_columns(const ColumnContext& ctx) {
-  const size_t n = ctx.program.size();
+// Rows of a held program, as views.
+struct ProgramRows {
+  const pearl_program::RowProgram& program;
+  std::span<const RowLogic> rows(uint64_t lo, uint64_t hi, std::vector<RowLogic>&) const {
+    return std::span(program).subspan(lo, hi - lo);
+  }
+};
+
+// Rows worked out on demand, into the caller's buffer.
+struct SourceRows {
+  const pearl_program::RowSource& source;
+  std::span<const RowLogic> rows(uint64_t lo, uint64_t hi, std::vector<RowLogic>& buffer) const {
+    if (buffer.size() < hi - lo) buffer.resize(hi - lo);
+    const std::span<RowLogic> rows(buffer.data(), hi - lo);
+    source.fill(lo, rows);
+    return rows;
+  }
+};
+
+constexpr size_t kColumnGrain = 2048;
+
+template <class Rows>
+platform::Result<PreprocessedColumns> fill_columns(const ColumnContext& ctx, const Rows& rows) {
+  const uint64_t n = ctx.num_rows;
   PreprocessedColumns out;
   for (size_t column : PearlLayout::kPreprocessed) out.columns.emplace_back(column, std::vector<GoldilocksField>(n));
   std::array<GoldilocksField*, 5> cells{};
   for (size_t c = 0; c < cells.size(); ++c) cells[c] = out.columns[c].second.data();
   std::atomic<int> fault{kRoutingOk};
-  platform::par::for_ranges(0, n, 2048, [&](size_t lo, size_t hi) {
+  platform::par::for_ranges(0, n, kColumnGrain, [&](size_t lo, size_t hi) {
+    // One buffer per thread, reused by its ranges.
+    thread_local std::vector<RowLogic> buffer, before;
+    const uint64_t prev_x = (lo + n - 1) % n;
+    const BlakeRoundLogic first_prev = rows.rows(prev_x, prev_x + 1, before)[0].blake;
+    const auto span = rows.rows(lo, hi, buffer);
+    int range_fault = kRoutingOk;
     for (size_t x = lo; x < hi; ++x) {
+      const BlakeRoundLogic& prev = x == lo ? first_prev : span[x - lo - 1].blake;
       RowValues v;
-      if (const int f = row_values(ctx, x, v); f != kRoutingOk) {
-        int seen = fault.load();
-        while ((seen == kRoutingOk || f < seen) && !fault.compare_exchange_weak(seen, f)) {
-        }
-      }
+      if (const int f = row_values(ctx, x, span[x - lo], prev, v); f != kRoutingOk)
+        range_fault = range_fault == kRoutingOk ? f : std::min(range_fault, f);
       cells[0][x] = GoldilocksField::from_canonical_u64(v.control);
       cells[1][x] = GoldilocksField::from_canonical_u64(v.mat_id);
       cells[2][x] = v.noise;
       cells[3][x] = GoldilocksField::from_canonical_u64(v.link_or_tweak);
       cells[4][x] = GoldilocksField::from_canonical_u64(v.matmul);
+    }
+    if (range_fault != kRoutingOk) {
+      int seen = fault.load();
+      while ((seen == kRoutingOk || range_fault < seen) && !fault.compare_exchange_weak(seen, range_fault)) {
+      }
     }
   });
   if (fault.load() == kNoMoeParams) return Error("RoutingData requires MoE params");
@@ -247,28 +280,33 @@ platform::Result<PreprocessedColumns> fill_columns(const ColumnContext& ctx) {
   return out;
 }
 
+std::optional<RoutingLookup> routing_lookup(const api::proof::CompiledPublicParams& params) {
+  if (!params.a_inner_indices) return std::nullopt;
+  RoutingLookup routing;
+  routing.row_offsets = &*params.a_inner_indices;
+  routing.a_rows = &params.a_rows_indices;
+  routing.expert_start = params.expert_start_offset;
+  routing.hotspots = chip::blake3::routing_blake_hotspot_rows(params.expert_start_offset, *params.a_inner_indices);
+  return routing;
+}
+
 }  // namespace
 
+// Without a row program the rows are worked out as they are read: the structure checks
+// and errors are structure_proof's, but no program of up to 2^19 records is built (and
+// none waits to be freed).
 platform::Result<PreprocessedColumns> generate_preprocessed(const api::proof::CompiledPublicParams& params,
                                                             const pearl_program::RowProgram* program) {
-  std::optional<pearl_program::RowProgram> built;
+  std::optional<pearl_program::RowSource> source;
   if (program == nullptr) {
-    LX_TRY_ASSIGN(built, pearl_program::structure_proof(params));
-    program = &*built;
+    LX_TRY_ASSIGN(source, pearl_program::RowSource::create(params));
   }
   pearl_noise::MMSlice noise = pearl_noise::compute_noise(params);
-  std::optional<RoutingLookup> routing;
-  if (params.a_inner_indices) {
-    routing.emplace();
-    routing->row_offsets = &*params.a_inner_indices;
-    routing->a_rows = &params.a_rows_indices;
-    routing->expert_start = params.expert_start_offset;
-    routing->hotspots = chip::blake3::routing_blake_hotspot_rows(params.expert_start_offset, *params.a_inner_indices);
-  }
-  const ColumnContext ctx{params, *program, noise, routing ? &*routing : nullptr,
-                          pearl_program::input_dword_count(params.k, params.h, params.w)};
-  auto columns = fill_columns(ctx);
-  if (built) platform::par::release_in_background(std::move(*built));
+  const std::optional<RoutingLookup> routing = routing_lookup(params);
+  const ColumnContext ctx{params, noise, routing ? &*routing : nullptr,
+                          pearl_program::input_dword_count(params.k, params.h, params.w),
+                          program ? program->size() : source->num_rows()};
+  auto columns = program ? fill_columns(ctx, ProgramRows{*program}) : fill_columns(ctx, SourceRows{*source});
   if (columns.ok()) columns->noise = std::move(noise);
   return columns;
 }

@@ -42,8 +42,8 @@ struct PreprocessedColumns {
 };
 
 // The control word, matrix-id word, packed noise, link or tweak and matmul addresses of
-// every row. Without a row program (the verifier's road) it builds one with
-// structure_proof, whose error it returns, and frees it in the background.
+// every row. Without a row program (the verifier's road) it runs structure_proof's
+// checks, whose error it returns, and works each row's records out as it reads them.
 platform::Result<PreprocessedColumns> generate_preprocessed(const api::proof::CompiledPublicParams& params,
                                                             const pearl_program::RowProgram* program = nullptr);
 

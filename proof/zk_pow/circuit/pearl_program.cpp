@@ -24,6 +24,8 @@ constexpr uint64_t kDwordBytes = 8;
 // The jackpot hash: one keyed block that is chunk start, chunk end and root.
 constexpr uint32_t kJackpotHashFlags = b3::kChunkStart | b3::kChunkEnd | b3::kRoot | b3::kKeyedHash;
 constexpr uint32_t kFullBlock = 64;
+// Rows filled by one task.
+constexpr size_t kFillGrain = 4096;
 
 // The fold schedule of one tile: e milestones per block, f rows per milestone group,
 // B blocks of 2 x 2 strips; words whose last milestone in a block needs rotations.
@@ -115,29 +117,20 @@ void write_group(const FoldShape& s, uint64_t v, uint64_t c, uint64_t t, const C
   }
 }
 
-struct FoldSegment {
-  std::vector<JackpotStep> jackpot;
-  std::vector<MatmulStep> matmul;
-};
-
-// Blocks in matmul order (A pair outer, B^T pair inner), each milestone a group; the
-// blocks are laid out in parallel at offsets summed from their own group lengths.
-FoldSegment build_fold_segment(const FoldShape& s) {
-  const uint64_t inner = block_length(s, false), last = block_length(s, true);
-  const uint64_t total = s.blocks == 0 ? 0 : inner * (s.blocks - 1) + last;
-  FoldSegment seg{std::vector<JackpotStep>(total), std::vector<MatmulStep>(total)};
-  platform::par::for_each_index(s.blocks, [&](size_t b) {
-    const bool last_block = b + 1 == s.blocks;
-    uint64_t at = inner * b;
-    for (uint64_t t = 1; t <= s.milestones; ++t) {
-      const Correction corr = correction_of(s, t, last_block);
-      const uint64_t rows = group_length(s, corr);
-      write_group(s, b / s.block_cols, b % s.block_cols, t, corr, std::span(seg.jackpot).subspan(at, rows),
-                  std::span(seg.matmul).subspan(at, rows));
-      at += rows;
-    }
-  });
-  return seg;
+// The steps of one block (A pair 0, B^T pair 0), milestone by milestone; other blocks
+// differ only in their strip rows. The last block has no corrections.
+void build_block(const FoldShape& s, bool last_block, std::vector<JackpotStep>& jackpot,
+                 std::vector<MatmulStep>& matmul) {
+  const uint64_t rows = block_length(s, last_block);
+  jackpot.assign(rows, JackpotStep{});
+  matmul.assign(rows, MatmulStep{});
+  uint64_t at = 0;
+  for (uint64_t t = 1; t <= s.milestones; ++t) {
+    const Correction corr = correction_of(s, t, last_block);
+    const uint64_t group = group_length(s, corr);
+    write_group(s, 0, 0, t, corr, std::span(jackpot).subspan(at, group), std::span(matmul).subspan(at, group));
+    at += group;
+  }
 }
 
 uint64_t output_row(uint64_t instruction) { return kRowsPerCompression * instruction + kRowsPerCompression - 1; }
@@ -202,15 +195,6 @@ void write_instruction(const b3::BlakeInstruction& ins, uint64_t i, std::span<Bl
   out.is_hash_a = ins.is_hash_a ? 1 : 0;
   out.is_hash_b = ins.is_hash_b ? 1 : 0;
   out.is_hash_routing = ins.is_hash_routing ? 1 : 0;
-}
-
-std::vector<BlakeRoundLogic> build_blake_segment(const b3::BlakeProgram& program) {
-  const auto& ins = program.instructions;
-  std::vector<BlakeRoundLogic> seg(kRowsPerCompression * ins.size());
-  platform::par::for_each_index(ins.size(), [&](size_t i) {
-    write_instruction(ins[i], i, std::span(seg).subspan(kRowsPerCompression * i, kRowsPerCompression));
-  });
-  return seg;
 }
 
 // The jackpot-hash compression: the sixteen jackpot words keyed by the commitment hash.
@@ -284,12 +268,6 @@ Result<uint64_t> degree_bits(const CompiledPublicParams& params) {
   return degree_bits_of_rows(rows);
 }
 
-uint64_t dword_index(uint64_t k, uint64_t h, const DwordLocation& at) {
-  const uint64_t per_row = k / kDwordBytes;
-  const uint64_t pair = at.row % 2;
-  return pair + 2 * (at.offset / kDwordBytes) + per_row * (at.row - pair) + per_row * h * at.matrix;
-}
-
 DwordLocation index_to_dword(uint64_t k, uint64_t h, uint64_t index) {
   const uint64_t per_row = k / kDwordBytes;
   DwordLocation at;
@@ -310,37 +288,78 @@ DwordLocation index_to_dword(const CompiledPublicParams& params, uint64_t index)
 
 uint64_t input_dword_count(uint64_t k, uint64_t h, uint64_t w) { return k / kDwordBytes * (h + w); }
 
-Result<RowProgram> structure_proof(const CompiledPublicParams& params) {
+Result<RowSource> RowSource::create(const CompiledPublicParams& params) {
   LX_TRY_STATUS(check_program(params));
-  const std::vector<BlakeRoundLogic> blake = build_blake_segment(params.program);
   LX_TRY_STATUS(check_tile_shape(params.k, params.rank, params.h, params.w));
-  const FoldSegment fold = build_fold_segment(FoldShape(params.k, params.rank, params.h, params.w));
+  RowSource src;
+  src.params_ = &params;
+  const FoldShape shape(params.k, params.rank, params.h, params.w);
+  build_block(shape, false, src.inner_.jackpot, src.inner_.matmul);
+  build_block(shape, true, src.last_.jackpot, src.last_.matmul);
+  src.blocks_ = shape.blocks;
+  src.block_cols_ = shape.block_cols;
+  src.fold_rows_ = shape.blocks == 0 ? 0 : src.inner_.jackpot.size() * (shape.blocks - 1) + src.last_.jackpot.size();
+  src.blake_rows_ = kRowsPerCompression * params.program.instructions.size();
   if (platform::log_enabled(platform::LogLevel::kDebug)) {
     platform::log_message(platform::LogLevel::kDebug, kLogTarget,
-                          "blake3 circuit len: " + std::to_string(blake.size()) + " || matmul/jackpot len: " +
-                              std::to_string(fold.jackpot.size()) + " || h: " + std::to_string(params.h) +
+                          "blake3 circuit len: " + std::to_string(src.blake_rows_) + " || matmul/jackpot len: " +
+                              std::to_string(src.fold_rows_) + " || h: " + std::to_string(params.h) +
                               " w: " + std::to_string(params.w));
   }
-  const auto last = final_compression();
-  const uint64_t rows = std::max<uint64_t>(blake.size() + last.size(), fold.jackpot.size());
+  src.final_ = final_compression();
+  src.used_rows_ = std::max<uint64_t>(src.blake_rows_ + kRowsPerCompression, src.fold_rows_);
   LX_TRY_ASSIGN(const uint64_t expected, expected_num_rows(params));
-  if (rows != expected)
-    return Error("structure_proof length " + std::to_string(rows) + " does not match expected num rows " +
+  if (src.used_rows_ != expected)
+    return Error("structure_proof length " + std::to_string(src.used_rows_) + " does not match expected num rows " +
                  std::to_string(expected));
+  src.num_rows_ = uint64_t{1} << degree_bits_of_rows(src.used_rows_);
+  return src;
+}
 
-  RowProgram program(uint64_t{1} << degree_bits_of_rows(rows));
-  const uint64_t last_start = rows - last.size();
-  platform::par::for_ranges(0, program.size(), 4096, [&](size_t lo, size_t hi) {
-    for (size_t x = lo; x < hi; ++x) {
-      RowLogic& row = program[x];
-      if (x < blake.size()) row.blake = blake[x];
-      else if (x >= last_start && x < rows) row.blake = last[x - last_start];
-      if (x < fold.jackpot.size()) {
-        row.jackpot = fold.jackpot[x];
-        row.matmul = fold.matmul[x];
+void RowSource::fill(uint64_t first, std::span<RowLogic> out) const {
+  platform::check_range(first, first + out.size(), num_rows_);
+  const auto& ins = params_->program.instructions;
+  const uint64_t final_start = used_rows_ - kRowsPerCompression;
+  const uint64_t inner_rows = inner_.jackpot.size();
+  std::array<BlakeRoundLogic, kRowsPerCompression> recs{};
+  uint64_t cached = ~uint64_t{0};
+  static const BlakeRoundLogic kPaddingRound{};
+  for (uint64_t k = 0; k < out.size(); ++k) {
+    const uint64_t x = first + k;
+    RowLogic& row = out[k];
+    if (x < blake_rows_) {
+      const uint64_t i = x / kRowsPerCompression;
+      if (i != cached) {
+        recs = {};
+        write_instruction(ins[i], i, recs);
+        cached = i;
       }
+      row.blake = recs[x % kRowsPerCompression];
+    } else if (x >= final_start && x < used_rows_) {
+      row.blake = final_[x - final_start];
+    } else {
+      row.blake = kPaddingRound;
     }
-  });
+    if (x >= fold_rows_) {
+      row.jackpot = JackpotStep{};
+      row.matmul = MatmulStep{};
+    } else {
+      const uint64_t b = inner_rows == 0 ? blocks_ - 1 : std::min(x / inner_rows, blocks_ - 1);
+      const FoldBlock& block = b + 1 == blocks_ ? last_ : inner_;
+      const uint64_t at = x - b * inner_rows;
+      row.jackpot = block.jackpot[at];
+      row.matmul = block.matmul[at];
+      if (row.matmul.a.present()) row.matmul.a.row += kTileH * (b / block_cols_);
+      if (row.matmul.b.present()) row.matmul.b.row += kTileH * (b % block_cols_);
+    }
+  }
+}
+
+Result<RowProgram> structure_proof(const CompiledPublicParams& params) {
+  LX_TRY_ASSIGN(const RowSource source, RowSource::create(params));
+  RowProgram program(source.num_rows());
+  platform::par::for_ranges(0, program.size(), kFillGrain,
+                            [&](size_t lo, size_t hi) { source.fill(lo, std::span(program).subspan(lo, hi - lo)); });
   return program;
 }
 

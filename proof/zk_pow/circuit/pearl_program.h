@@ -5,9 +5,11 @@
 // a built program is read-only and may be shared between threads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "proof/platform/error.h"
@@ -143,12 +145,44 @@ uint64_t degree_bits_of_rows(uint64_t rows);
 // The number of the dword at byte `offset` of opened row `row` of a matrix (0 A, 1 B^T):
 // A strips first, rows in pairs interleaved dword by dword. k is the raw dot-product
 // length.
-uint64_t dword_index(uint64_t k, uint64_t h, const DwordLocation& at);
+constexpr uint64_t dword_index(uint64_t k, uint64_t h, const DwordLocation& at) {
+  const uint64_t per_row = k / 8;
+  const uint64_t pair = at.row % 2;
+  return pair + 2 * (at.offset / 8) + per_row * (at.row - pair) + per_row * h * at.matrix;
+}
 // Its inverse.
 DwordLocation index_to_dword(uint64_t k, uint64_t h, uint64_t index);
 DwordLocation index_to_dword(const CompiledPublicParams& params, uint64_t index);
 // (k/8)·(h + w): the input dwords; addresses of other rows lie above them.
 uint64_t input_dword_count(uint64_t k, uint64_t h, uint64_t w);
+
+// The row program without its records: each row's RowLogic worked out on demand, for a
+// road that reads every row once (the verifier's preprocessing) and need not hold 2^19
+// records. Built by structure_proof's checks, with its errors; refers to the parameters,
+// which must outlive it. Read-only once built.
+class RowSource {
+ public:
+  static platform::Result<RowSource> create(const CompiledPublicParams& params);
+
+  uint64_t num_rows() const { return num_rows_; }    // 2^degree_bits
+  uint64_t used_rows() const { return used_rows_; }  // expected_num_rows
+
+  // The records of rows first .. first + out.size() − 1, all below num_rows().
+  void fill(uint64_t first, std::span<RowLogic> out) const;
+
+ private:
+  // The fold steps of one block; the others differ only in their strip rows.
+  struct FoldBlock {
+    std::vector<JackpotStep> jackpot;
+    std::vector<MatmulStep> matmul;
+  };
+
+  const CompiledPublicParams* params_ = nullptr;
+  FoldBlock inner_, last_;
+  uint64_t blocks_ = 0, block_cols_ = 0, fold_rows_ = 0, blake_rows_ = 0;
+  uint64_t used_rows_ = 0, num_rows_ = 0;
+  std::array<BlakeRoundLogic, kRowsPerCompression> final_{};
+};
 
 // The row program: 2^degree_bits records. Checks the BLAKE3 program and the tile shape
 // first; errors in the order of its steps.

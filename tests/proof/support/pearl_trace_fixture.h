@@ -9,8 +9,7 @@
 #include <span>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/chip/control_and_matid_packed/control_and_matid_packed.h"
@@ -33,14 +32,20 @@ struct PearlShare {
   zk_pow::api::proof::CompiledPublicParams compiled;
 };
 
+// The value of a fixture step; its error stops with the message (shared with the
+// benchmarks, so no test framework here).
+template <class T>
+T fixture_value(platform::Result<T> result) {
+  if (!result.ok()) platform::fatal("fixture: " + result.error().message());
+  return std::move(result).value();
+}
+
 // Parses (legacy seeds, as the prover does) and compiles a plain proof.
 inline PearlShare pearl_share(const zk_pow::ffi::plain_proof::PlainProof& proof, const std::vector<uint8_t>& header) {
-  auto parsed = zk_pow::ffi::plain_proof::parse_proof(
-      proof, zk_pow::api::proof::IncompleteBlockHeader::from_bytes(header).value(), false);
-  EXPECT_TRUE(parsed.ok()) << parsed.error().message();
-  auto compiled = zk_pow::api::proof::compile(parsed->public_params);
-  EXPECT_TRUE(compiled.ok()) << compiled.error().message();
-  return PearlShare{std::move(parsed).value(), std::move(compiled).value()};
+  auto parsed = fixture_value(zk_pow::ffi::plain_proof::parse_proof(
+      proof, zk_pow::api::proof::IncompleteBlockHeader::from_bytes(header).value(), false));
+  auto compiled = fixture_value(zk_pow::api::proof::compile(parsed.public_params));
+  return PearlShare{std::move(parsed), std::move(compiled)};
 }
 
 // The share of the tile of `layout` at the origin of seeded m x k and n x k matrices.
@@ -94,10 +99,10 @@ inline void fill_input_columns(PartialTrace& t, size_t r, const zk_pow::circuit:
 inline PartialTrace make_partial_trace(PearlShare share) {
   namespace pp = zk_pow::circuit::pearl_program;
   PartialTrace t;
-  t.program = pp::structure_proof(share.compiled).value();
+  t.program = fixture_value(pp::structure_proof(share.compiled));
   t.rows = t.program.size();
   for (const pp::RowLogic& row : t.program) t.blake.push_back(row.blake);
-  auto pre = zk_pow::circuit::pearl_preprocess::generate_preprocessed(share.compiled, &t.program).value();
+  auto pre = fixture_value(zk_pow::circuit::pearl_preprocess::generate_preprocessed(share.compiled, &t.program));
   t.cells.assign(t.rows * PearlLayout::kNumColumns, snark_field::GoldilocksField::ZERO);
   for (const auto& [column, values] : pre.columns)
     for (size_t r = 0; r < t.rows; ++r) t.row(r)[column] = values[r];

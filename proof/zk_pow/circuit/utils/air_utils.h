@@ -25,16 +25,18 @@ class RowView {
   // The value at the position; the position moves on by one.
   T consume() {
     const size_t at = position_++;
-    return values_[platform::checked_index(at, values_.size())];
+    if (at >= values_.size()) [[unlikely]]
+      platform::fatal_index(at, values_.size());
+    return values_[at];
   }
 
   // The next n values as a view of the row (no copy); the position moves on by n.
   std::span<const T> consume_slice(size_t n) {
     const size_t at = position_;
     position_ += n;
-    if (position_ < at) platform::fatal("attempt to add with overflow");
-    platform::check_range(at, position_, values_.size());
-    return values_.subspan(at, n);
+    if (position_ < at || position_ > values_.size()) [[unlikely]]
+      fail_slice(at, n);
+    return std::span<const T>(values_.data() + at, n);
   }
 
   // N single values in a row.
@@ -61,6 +63,12 @@ class RowView {
     std::array<std::span<const T>, sizeof...(I)> taken{};
     for (auto& s : taken) s = consume_slice(Len);
     return {std::span<const T, Len>(taken[I].data(), Len)...};
+  }
+
+  [[noreturn, gnu::cold]] void fail_slice(size_t at, size_t n) const {
+    if (at + n < at) platform::fatal("attempt to add with overflow");
+    platform::check_range(at, at + n, values_.size());
+    platform::fatal("unreachable slice failure");
   }
 
   std::span<const T> values_;
