@@ -1,8 +1,8 @@
 // Test helper: real pearl shares as the prover sees them (a plain proof of seeded
 // matrices, parsed and compiled), for any tile layout, k and rank, and the MoE share;
 // and the partial trace of a share: its preprocessed columns and the chips of columns
-// 0..78 (tables, control, row counter, input), with their constraints in the order the
-// composition takes them.
+// 0..78 (tables, control, row counter, input), then the sixteen jackpot words and the
+// BLAKE3 chip, with their constraints in the order the composition takes them.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,13 @@
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/chip/blake3/constraints.h"
+#include "proof/zk_pow/circuit/chip/blake3/trace.h"
 #include "proof/zk_pow/circuit/chip/control_and_matid_packed/control_and_matid_packed.h"
 #include "proof/zk_pow/circuit/chip/i8u8/i8u8.h"
 #include "proof/zk_pow/circuit/chip/input/constraints.h"
 #include "proof/zk_pow/circuit/chip/input/trace.h"
+#include "proof/zk_pow/circuit/chip/jackpot/helper.h"
 #include "proof/zk_pow/circuit/chip/monotonic_increment/monotonic_increment.h"
 #include "proof/zk_pow/circuit/chip/range_table/range_table.h"
 #include "proof/zk_pow/circuit/pearl_layout.h"
@@ -69,6 +72,7 @@ struct PartialTrace {
   zk_pow::circuit::pearl_noise::MMSlice noise;
   size_t rows = 0;
   std::vector<snark_field::GoldilocksField> cells;
+  zk_pow::circuit::chip::jackpot::helper::JackpotWords jackpot_words{};
 
   std::span<snark_field::GoldilocksField> row(size_t r) {
     return {cells.data() + r * PearlLayout::kNumColumns, PearlLayout::kNumColumns};
@@ -77,6 +81,7 @@ struct PartialTrace {
     return {cells.data() + r * PearlLayout::kNumColumns, PearlLayout::kNumColumns};
   }
   std::span<const snark_field::GoldilocksField> next_row(size_t r) const { return row((r + 1) % rows); }
+  zk_pow::circuit::utils::trace_utils::TraceView view() { return {cells, PearlLayout::kNumColumns}; }
 };
 
 // Columns 0..78 of one row, its preprocessed cells already in place, as trace
@@ -113,6 +118,39 @@ inline PartialTrace make_partial_trace(PearlShare share) {
   t.noise = std::move(pre.noise);
   t.share = std::move(share);
   return t;
+}
+
+// The share's sixteen jackpot words (the reference fold) in columns 1288..1303 of every
+// row, as the jackpot chip leaves them from its last fold on, then the BLAKE3 chip.
+inline void fill_blake_columns(PartialTrace& t) {
+  const auto& priv = t.share.parsed.private_params;
+  t.jackpot_words = zk_pow::circuit::chip::jackpot::helper::compute_jackpot(t.share.compiled, priv.s_a, priv.s_b, t.noise);
+  for (size_t r = 0; r < t.rows; ++r)
+    for (size_t i = 0; i < t.jackpot_words.size(); ++i)
+      t.row(r)[PearlLayout::kJackpotWords + i] = snark_field::GoldilocksField::from_canonical_u32(t.jackpot_words[i]);
+  zk_pow::circuit::chip::blake3::fill_blake_data(t.view(), t.blake, t.share.compiled);
+}
+
+inline PartialTrace make_blake_trace(PearlShare share) {
+  PartialTrace t = make_partial_trace(std::move(share));
+  fill_blake_columns(t);
+  return t;
+}
+
+// The BLAKE3 chip's constraints of one row pair as the composition calls them: the next
+// row's first-round flag as the output flag, this row's as the initial-state condition,
+// the next row's column 95 as the packed tweak. Returns the eight XOR outputs.
+template <class E>
+std::array<typename E::Value, 8> eval_blake_chip(E& e, std::span<const typename E::Value> local,
+                                                 std::span<const typename E::Value> next) {
+  namespace b3 = zk_pow::circuit::chip::blake3;
+  using L = PearlLayout;
+  const size_t first_round = L::control_column(zk_pow::circuit::pearl_layout::control_bit::kIsFirstRound);
+  zk_pow::circuit::utils::air_utils::RowView<typename E::Value> view(local, L::kState);
+  const auto t = b3::blake3_eval_transition_constraints(e, view, local.subspan(L::kRoundMsg, 16),
+                                                        next.subspan(L::kState), next[first_round]);
+  b3::verify_init_state(e, t.block0, local[first_round], local.subspan(L::kInputCv, 8), next[L::kLinkOrTweak]);
+  return t.xor_outputs;
 }
 
 // The constraints of columns 0..78 of one row pair, in the composition's order: the four

@@ -62,6 +62,17 @@ void write_u32_as_bits(std::span<GoldilocksField> row, size_t start, uint32_t x)
 // The low 32 bits of the canonical values of row[start .. start + 16).
 std::array<uint32_t, 16> read_u32s(std::span<const GoldilocksField> row, size_t start);
 
+// A row-major trace of `width` cells per row, viewed (not owned).
+struct TraceView {
+  std::span<GoldilocksField> cells;
+  size_t width = 0;
+
+  size_t num_rows() const { return width == 0 ? 0 : cells.size() / width; }
+  std::span<GoldilocksField> row(size_t r) const {
+    return cells.subspan(platform::checked_index(r, num_rows()) * width, width);
+  }
+};
+
 // The writer of one row: each dump writes the cell at `pos` and advances it. A chip
 // skips a cell it does not fill (a multiplicity, a preprocessed column) by moving `pos`.
 struct RowBuilder {
