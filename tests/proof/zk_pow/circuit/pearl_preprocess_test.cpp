@@ -153,24 +153,33 @@ void check_noise(const CompiledPublicParams& params, const pp::RowProgram& progr
   EXPECT_GT(matrix_rows, 0u);
 }
 
+// The verifier's road (no row program), checked row by row against the program's records;
+// the prover's road (with the program) gives the same columns.
+struct CheckedColumns {
+  pp::RowProgram program;
+  pre::PreprocessedColumns pre;
+  Columns cols;
+};
+
+CheckedColumns checked_columns(const CompiledPublicParams& params) {
+  CheckedColumns c{pp::structure_proof(params).value(), pre::generate_preprocessed(params).value(), {}};
+  c.cols = columns_of(c.pre);
+  check_rows(params, c.program, c.cols);
+  check_noise(params, c.program, c.cols, c.pre.noise);
+  EXPECT_EQ(pre::generate_preprocessed(params, &c.program).value().columns, c.pre.columns);
+  return c;
+}
+
 TEST(PearlPreprocess, ColumnsOfARealShare) {
   const auto share = lx_test::make_pearl_share(4, 64, 64, 1024, 64);
   const auto& params = share.compiled;
-  const auto program = pp::structure_proof(params).value();
-  const auto pre = pre::generate_preprocessed(params).value();
-  const Columns cols = columns_of(pre);
-  check_rows(params, program, cols);
-  check_noise(params, program, cols, pre.noise);
+  const auto [program, pre, cols] = checked_columns(params);
   // Row 0 takes the tweak of the last row, a padding row without one.
   EXPECT_EQ(cols.link[0].to_canonical_u64(), uint64_t{1} << 62);
   // The jackpot-hash compression's second row holds its packed tweak: flags 27, 64 bytes.
   const uint64_t rows = pp::expected_num_rows(params).value();
   EXPECT_EQ(cols.link[rows - 7].to_canonical_u64(), (uint64_t{27} << 48) + (uint64_t{64} << 56));
   for (const auto& v : cols.mat_id) EXPECT_EQ(v, snark_field::GoldilocksField::ZERO);
-
-  // The prover's road, with the row program it holds, gives the same columns.
-  const auto again = pre::generate_preprocessed(params, &program).value();
-  EXPECT_EQ(again.columns, pre.columns);
 }
 
 // Routing rows resolve their two words into routed A rows: the id of a set bit is the
@@ -178,12 +187,7 @@ TEST(PearlPreprocess, ColumnsOfARealShare) {
 // nothing.
 TEST(PearlPreprocess, RoutingRowsOfTheMoeShare) {
   const auto share = lx_test::make_moe_pearl_share();
-  const auto& params = share.compiled;
-  const auto program = pp::structure_proof(params).value();
-  const auto pre = pre::generate_preprocessed(params).value();
-  const Columns cols = columns_of(pre);
-  check_rows(params, program, cols);
-  check_noise(params, program, cols, pre.noise);
+  const auto [program, pre, cols] = checked_columns(share.compiled);
   const auto& routing = share.parsed.private_params.s_routing;
   size_t ids = 0, routing_rows = 0;
   for (uint64_t x = 0; x < program.size(); ++x) {
