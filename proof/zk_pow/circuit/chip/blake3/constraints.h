@@ -1,5 +1,6 @@
-// The BLAKE3 chip's constraints, written once against the evaluator: the eight half-G
-// relations of a row pair (block 0 through blocks 1, 2, 3 to the next row's block 0),
+// The BLAKE3 chip's constraints, written once against the evaluator: the sixteen half-G
+// relations of a row pair (four G functions on each step from block 0 through blocks 1,
+// 2, 3 to the next row's block 0),
 // additions checked with small carries and XOR with rotation through the bit runs of
 // the b and d words; the output-row equalities that let the XOR outputs read the
 // compression output; and the initial-state check of a compression's first row. Every
@@ -30,6 +31,9 @@ struct Blake3StateView {
   std::array<std::span<const T, 32>, 4> d;
 };
 
+template <class T>
+using Run = std::span<const T, 32>;
+
 // The next 264 cells: a (4 values), b (4 runs of 32), c (4 values), d (4 runs of 32).
 template <class T>
 Blake3StateView<T> consume_blake3_state(utils::air_utils::RowView<T>& view) {
@@ -56,45 +60,60 @@ Blake3Constants<typename E::Value> blake3_constants(E& e) {
   return k;
 }
 
-// Σ 2^i·bit_i of a run, by Horner from bit 31.
-template <class E>
-typename E::Value run_value(E& e, std::span<const typename E::Value, 32> run, typename E::Value two) {
-  return e.polyval(std::span<const typename E::Value>(run), two);
+// N Horner evaluations at x of `len` coefficients each (coeff(j, i): coefficient i of
+// evaluation j), advanced in lockstep: each is polyval's chain of multiply-adds from the
+// highest coefficient, and the N independent chains overlap in the processor (in a circuit
+// they are the same multiply-adds in another order of creation).
+template <size_t N, class E, class Coeff>
+std::array<typename E::Value, N> polyval_lockstep(E& e, size_t len, const Coeff& coeff, typename E::Value x) {
+  std::array<typename E::Value, N> acc{};
+  for (size_t j = 0; j < N; ++j) acc[j] = coeff(j, len - 1);
+  for (size_t i = len - 1; i-- > 0;)
+    for (size_t j = 0; j < N; ++j) acc[j] = e.mad(acc[j], x, coeff(j, i));
+  return acc;
 }
 
-// Σ 2^i·xor_bit(x_i, y_((i − r) mod 32)): the value of x XOR (y rotated left by r).
-template <class E>
-typename E::Value xor_value(E& e, std::span<const typename E::Value, 32> x, std::span<const typename E::Value, 32> y,
-                            unsigned r, typename E::Value two) {
-  std::array<typename E::Value, 32> bits{};
-  for (size_t i = 0; i < 32; ++i) bits[i] = e.xor_bit(x[i], y[(i + 32 - r % 32) % 32]);
-  return e.polyval(std::span<const typename E::Value>(bits), two);
+// Σ 2^i·bit_i of each run.
+template <size_t N, class E>
+std::array<typename E::Value, N> run_values(E& e, const std::array<Run<typename E::Value>, N>& runs,
+                                            typename E::Value two) {
+  return polyval_lockstep<N>(e, 32, [&](size_t j, size_t i) { return runs[j][i]; }, two);
+}
+
+// Σ 2^i·xor_bit(x_i, y_((i − r) mod 32)) for each pair of runs: the value of x XOR (y
+// rotated left by r).
+template <size_t N, class E>
+std::array<typename E::Value, N> xor_values(E& e, const std::array<Run<typename E::Value>, N>& x,
+                                            const std::array<Run<typename E::Value>, N>& y, unsigned r,
+                                            typename E::Value two) {
+  std::array<std::array<typename E::Value, 32>, N> bits{};
+  for (size_t j = 0; j < N; ++j)
+    for (size_t i = 0; i < 32; ++i) bits[j][i] = e.xor_bit(x[j][i], y[j][(i + 32 - r % 32) % 32]);
+  return polyval_lockstep<N>(e, 32, [&](size_t j, size_t i) { return bits[j][i]; }, two);
 }
 
 // The value of the bitwise XOR of two runs.
 template <class E>
-typename E::Value xor_32(E& e, std::span<const typename E::Value, 32> x, std::span<const typename E::Value, 32> y,
-                         typename E::Value two) {
-  return xor_value(e, x, y, 0, two);
+typename E::Value xor_32(E& e, Run<typename E::Value> x, Run<typename E::Value> y, typename E::Value two) {
+  return xor_values<1>(e, std::array{x}, std::array{y}, 0, two)[0];
 }
 
-// y boolean, and where w = 1: z = x XOR (y rotated left by r), so y = (x XOR z) rotated
-// right by r (and z is a 32-bit value).
+// y boolean, and where w = 1: z equals `xor_value`, the value of x XOR (y rotated left by
+// r) (from xor_values), so y = (x XOR z) rotated right by r and z is a 32-bit value.
 template <class E>
-void xor_32_shift_if(E& e, typename E::Value z, std::span<const typename E::Value, 32> x,
-                     std::span<const typename E::Value, 32> y, typename E::Value w, unsigned r, typename E::Value two) {
+void xor_32_shift_if(E& e, typename E::Value z, Run<typename E::Value> y, typename E::Value w,
+                     typename E::Value xor_value) {
   for (size_t i = 0; i < 32; ++i) e.constraint_bool(y[i]);
-  const auto value = xor_value(e, x, y, r, two);
-  e.constraint_eq_if(w, z, value);
+  e.constraint_eq_if(w, z, xor_value);
 }
 
 // Words of a block that one half of one G function reads or writes.
 template <class T>
 struct GWords {
   T a;
-  std::span<const T, 32> b;
+  Run<T> b;
   T c;
-  std::span<const T, 32> d;
+  Run<T> d;
 };
 
 template <class T>
@@ -102,29 +121,79 @@ GWords<T> g_words(const Blake3StateView<T>& s, size_t ia, size_t ib, size_t ic, 
   return {s.a[ia], s.b[ib], s.c[ic], s.d[id]};
 }
 
-// One half of one G function from `src` to `dst` with message word m: the first half
-// (half = 0) rotates by 16 and 12, the second by 8 and 7. The a sum of three words
-// carries 0, 1 or 2; the c sum of two carries 0 or 1.
+// The words of the four G functions of a step: columns (a_g, b_g, c_g, d_g) or diagonals
+// (a_g, b_(g+1), c_(g+2), d_(g+3)), indices mod 4.
+template <class T>
+std::array<GWords<T>, 4> step_words(const Blake3StateView<T>& s, bool diagonal) {
+  const size_t o = diagonal ? 1 : 0;
+  auto at = [&](size_t g) { return g_words(s, g, (g + o) % 4, (g + 2 * o) % 4, (g + 3 * o) % 4); };
+  return {at(0), at(1), at(2), at(3)};
+}
+
+// The four sums one half of one G function checks: the source b run's value, the XOR
+// value the target d run must rotate to, the target d run's value, and the XOR value of
+// the target b run.
+template <class T>
+struct HalfGSums {
+  T b_value, d_xor, d_value, b_xor;
+};
+
+// The sums of the four halves of one step (half = 0 rotates by 16 and 12, 1 by 8 and 7):
+// sixteen Horner chains in lockstep, the four kinds for the four G functions.
 template <class E>
-void half_g(E& e, const GWords<typename E::Value>& src, typename E::Value m, int half,
-            const GWords<typename E::Value>& dst, typename E::Value w, const Blake3Constants<typename E::Value>& k) {
+std::array<HalfGSums<typename E::Value>, 4> half_g_sums(E& e, const std::array<GWords<typename E::Value>, 4>& src,
+                                                        const std::array<GWords<typename E::Value>, 4>& dst, int half,
+                                                        typename E::Value two) {
   using T = typename E::Value;
   const unsigned r1 = half == 0 ? 16 : 8, r2 = half == 0 ? 12 : 7;
-  const T vb = run_value(e, src.b, k.two);
-  const T ab = e.add(src.a, vb);
+  // Chains 0..3 the source b values, 4..7 the d XOR values, 8..11 the target d values,
+  // 12..15 the b XOR values.
+  std::array<std::array<T, 32>, 4> d_xor_bits{}, b_xor_bits{};
+  for (size_t g = 0; g < 4; ++g)
+    for (size_t i = 0; i < 32; ++i) d_xor_bits[g][i] = e.xor_bit(src[g].d[i], dst[g].d[(i + 32 - r1) % 32]);
+  for (size_t g = 0; g < 4; ++g)
+    for (size_t i = 0; i < 32; ++i) b_xor_bits[g][i] = e.xor_bit(src[g].b[i], dst[g].b[(i + 32 - r2) % 32]);
+  const auto v = polyval_lockstep<16>(
+      e, 32,
+      [&](size_t j, size_t i) {
+        const size_t g = j % 4;
+        switch (j / 4) {
+          case 0:
+            return src[g].b[i];
+          case 1:
+            return d_xor_bits[g][i];
+          case 2:
+            return dst[g].d[i];
+          default:
+            return b_xor_bits[g][i];
+        }
+      },
+      two);
+  std::array<HalfGSums<T>, 4> out{};
+  for (size_t g = 0; g < 4; ++g) out[g] = {v[g], v[4 + g], v[8 + g], v[12 + g]};
+  return out;
+}
+
+// One half of one G function from `src` to `dst` with message word m, on its sums: the a
+// sum of three words carries 0, 1 or 2; d' is (d XOR a') rotated; the c sum of two words
+// carries 0 or 1; b' is (b XOR c') rotated. The rotations are checked where w = 1.
+template <class E>
+void half_g(E& e, const GWords<typename E::Value>& src, typename E::Value m, const GWords<typename E::Value>& dst,
+            typename E::Value w, const HalfGSums<typename E::Value>& sums, const Blake3Constants<typename E::Value>& k) {
+  using T = typename E::Value;
+  const T ab = e.add(src.a, sums.b_value);
   const T abm = e.add(ab, m);
   const T s = e.sub(abm, dst.a);
   const T s1 = e.sub(s, k.two_32);
   const T s2 = e.sub(s, k.two_33);
   const T ss1 = e.mul(s, s1);
   e.constraint(e.mul(ss1, s2));
-  xor_32_shift_if(e, dst.a, src.d, dst.d, w, r1, k.two);
-  const T vd = run_value(e, dst.d, k.two);
-  const T cd = e.add(src.c, vd);
+  xor_32_shift_if(e, dst.a, dst.d, w, sums.d_xor);
+  const T cd = e.add(src.c, sums.d_value);
   const T t = e.sub(cd, dst.c);
   const T t1 = e.sub(t, k.two_32);
   e.constraint(e.mul(t, t1));
-  xor_32_shift_if(e, dst.c, src.b, dst.b, w, r2, k.two);
+  xor_32_shift_if(e, dst.c, dst.b, w, sums.b_xor);
 }
 
 template <class T>
@@ -160,19 +229,20 @@ Blake3Transition<typename E::Value> blake3_eval_transition_constraints(E& e,
     const auto& dst = *blocks[step + 1];
     const bool diagonal = step >= 2;
     const int half = static_cast<int>(step % 2);
+    const auto from = step_words(src, diagonal), to = step_words(dst, diagonal);
+    const auto sums = half_g_sums(e, from, to, half, k.two);
     for (size_t g = 0; g < 4; ++g) {
-      const size_t ib = diagonal ? (g + 1) % 4 : g, ic = diagonal ? (g + 2) % 4 : g, id = diagonal ? (g + 3) % 4 : g;
       const size_t m = (diagonal ? 8 : 0) + 2 * g + static_cast<size_t>(half);
-      half_g(e, g_words(src, g, ib, ic, id), round_msg[m], half, g_words(dst, g, ib, ic, id), w, k);
+      half_g(e, from[g], round_msg[m], to[g], w, sums[g], k);
     }
   }
 
-  for (size_t i = 0; i < 4; ++i) e.constraint_eq_if(output_flag, b0.a[i], run_value(e, b1.b[i], k.two));
-  for (size_t i = 0; i < 4; ++i) e.constraint_eq_if(output_flag, b0.c[i], run_value(e, b1.d[i], k.two));
+  const auto b1_values = run_values<8>(e, {b1.b[0], b1.b[1], b1.b[2], b1.b[3], b1.d[0], b1.d[1], b1.d[2], b1.d[3]}, k.two);
+  for (size_t i = 0; i < 4; ++i) e.constraint_eq_if(output_flag, b0.a[i], b1_values[i]);
+  for (size_t i = 0; i < 4; ++i) e.constraint_eq_if(output_flag, b0.c[i], b1_values[4 + i]);
 
-  std::array<T, 8> outputs{};
-  for (size_t i = 0; i < 4; ++i) outputs[i] = xor_32(e, b1.b[i], b1.d[i], k.two);
-  for (size_t i = 0; i < 4; ++i) outputs[4 + i] = xor_32(e, b0.b[i], b0.d[i], k.two);
+  const auto outputs = xor_values<8>(e, {b1.b[0], b1.b[1], b1.b[2], b1.b[3], b0.b[0], b0.b[1], b0.b[2], b0.b[3]},
+                                     {b1.d[0], b1.d[1], b1.d[2], b1.d[3], b0.d[0], b0.d[1], b0.d[2], b0.d[3]}, 0, k.two);
   return Blake3Transition<T>{outputs, b0};
 }
 
@@ -189,7 +259,8 @@ void verify_init_state(E& e, const Blake3StateView<typename E::Value>& s, typena
     const T iv = e.u64(blake3_raw::kIv[i]);
     e.constraint_eq_if(first_row, s.c[i], iv);
   }
-  for (size_t i = 0; i < 4; ++i) e.constraint_eq_if(first_row, run_value(e, s.b[i], two), cv[4 + i]);
+  const auto b_values = run_values<4>(e, s.b, two);
+  for (size_t i = 0; i < 4; ++i) e.constraint_eq_if(first_row, b_values[i], cv[4 + i]);
   // counter_low, counter_high, flags, block_len: d0[0..32), d1[0..16), d3[0..8), d2[0..7).
   std::array<T, 63> tweak_bits{};
   size_t at = 0;
