@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/mul_loop.h"
 #include "blake3_raw/blake3_raw.h"
 #include "proof/pearl_blake3/merkle.h"
 #include "proof/platform/par.h"
@@ -35,23 +35,6 @@ constexpr size_t kChallenges = 3;
 constexpr size_t kFirstColumn = lx_test::PearlLayout::kMsgWindow;
 constexpr size_t kLastColumn = lx_test::PearlLayout::kLinkedCvFreq;
 volatile uint64_t g_sink = 0;
-
-// Element-wise products of two 256-value lists, as bench/gate_eval.cpp measures them.
-double mul_loop_per_second() {
-  constexpr size_t kBatch = 256, kRounds = 400 * 64;
-  std::mt19937_64 rng(1);
-  std::vector<F> a(kBatch), b(kBatch);
-  for (size_t i = 0; i < kBatch; ++i) a[i] = F{rng() % F::ORDER}, b[i] = F{rng() % F::ORDER};
-  const double seconds = bench_report::best_seconds(kRepeats, [&] {
-    uint64_t acc = 0;
-    for (size_t r = 0; r < kRounds; ++r) {
-      for (size_t i = 0; i < kBatch; ++i) a[i] = a[i] * b[i];
-      acc += a[r % kBatch].value;
-    }
-    g_sink = acc;
-  });
-  return static_cast<double>(kRounds * kBatch) / seconds;
-}
 
 void write_file(const std::string& path, const uint8_t* data, size_t len) {
   std::ofstream out(path, std::ios::binary);
@@ -130,7 +113,7 @@ void constraints_benchmark(const lx_test::PartialTrace& t) {
     g_sink = acc;
   });
   const double per_pair = seconds / kPairs;
-  const double loop = mul_loop_per_second();
+  const double loop = bench_report::mul_loop_per_second(kRepeats);
   const double rate = static_cast<double>(muls) / per_pair;
   std::printf("[bench] BLAKE3 constraints: %zu values, %zu multiplications (%zu in the expressions) per row pair; "
               "%.1f us per pair; %.0f M mul/s against the loop's %.0f M/s (one thread)\n",
