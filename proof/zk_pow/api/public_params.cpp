@@ -169,9 +169,8 @@ Result<PublicProofParams> PublicProofParams::from_wire_bytes(const IncompleteBlo
   return p;
 }
 
-platform::Status PublicProofParams::sanity_check_private_params(const PrivateProofParams& priv) const {
-  LX_TRY_ASSIGN(CompiledPublicParams compiled, compile(*this));
-  const auto& prog = compiled.program;
+platform::Status check_external_counts(const circuit::chip::blake3::BlakeProgram& prog,
+                                       const PrivateProofParams& priv) {
   if (priv.external_msgs.size() != prog.num_external_msgs)
     return platform::ensure_eq_failed("external_msgs length mismatch expected=" + to_string(prog.num_external_msgs) +
                                           ", found=" + to_string(priv.external_msgs.size()),
@@ -180,6 +179,13 @@ platform::Status PublicProofParams::sanity_check_private_params(const PrivatePro
     return platform::ensure_eq_failed("external_cvs length mismatch expected=" + to_string(prog.num_external_cvs) +
                                           ", found=" + to_string(priv.external_cvs.size()),
                                       prog.num_external_cvs, priv.external_cvs.size());
+  return platform::ok_status();
+}
+
+platform::Status PublicProofParams::sanity_check_private_params(const PrivateProofParams& priv) const {
+  LX_TRY_ASSIGN(CompiledPublicParams compiled, compile(*this));
+  const auto& prog = compiled.program;
+  LX_TRY_STATUS(check_external_counts(prog, priv));
   std::optional<Digest32> routing;
   if (moe) routing = moe->hash_routing;
   LX_TRY_ASSIGN(auto hashes, prog.evaluate_blake(circuit::chip::blake3::key_words_from_bytes(compiled.job_key), priv,

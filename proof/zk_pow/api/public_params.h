@@ -104,6 +104,11 @@ struct CompiledPublicParams {
   static platform::Result<CompiledPublicParams> from(const PublicProofParams& params);
 };
 
+// The external message and chaining-value lists hold as many entries as the program
+// reads (the first private check; also run before a trace is generated).
+platform::Status check_external_counts(const circuit::chip::blake3::BlakeProgram& program,
+                                       const PrivateProofParams& priv);
+
 // compile: the compiled parameters; the program inside keeps its external slot lists.
 platform::Result<CompiledPublicParams> compile(const PublicProofParams& params);
 
