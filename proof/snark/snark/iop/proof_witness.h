@@ -7,8 +7,8 @@
 #include "proof/platform/error.h"
 #include "proof/snark/snark/fri/structure.h"
 #include "proof/snark/snark/fri/structure_target.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/iop/witness.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/plonk/proof.h"
 #include "proof/snark/snark/plonk/proof_target.h"
 

@@ -14,10 +14,10 @@
 
 #include "proof/platform/error.h"
 #include "proof/snark/field/extension/quadratic.h"
-#include "proof/snark/snark/iop/witness.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/iop/generation.h"
+#include "proof/snark/snark/iop/witness.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/plonk/proof.h"
 #include "proof/snark/snark/util/timing.h"
 
