@@ -12,8 +12,8 @@
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/fri/prover.h"
 #include "proof/snark/snark/util/reducing.h"
-#include "proof/snark/snark/util/reverse_bits.h"
 #include "proof/snark/util/logarithms.h"
+#include "proof/snark/util/reverse_bits.h"
 #include "proof/snark/util/reverse_index_bits.h"
 
 namespace snark::fri::oracle {
