@@ -20,7 +20,7 @@
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/types.h"
-#include "proof/snark/snark/fri/recursive_verifier.h"
+#include "proof/snark/snark/fri/verifier_circuit.h"
 #include "proof/snark/snark/gadgets/arithmetic.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/gadgets/random_access.h"

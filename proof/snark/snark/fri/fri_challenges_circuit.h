@@ -7,10 +7,10 @@
 #include <span>
 
 #include "proof/snark/snark/fri/config.h"
-#include "proof/snark/snark/fri/proof_target.h"
-#include "proof/snark/snark/fri/structure_target.h"
+#include "proof/snark/snark/fri/proof_circuit.h"
+#include "proof/snark/snark/fri/structure_circuit.h"
 #include "proof/snark/snark/gadgets/polynomial.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/iop/challenger.h"
 
 namespace snark::fri {

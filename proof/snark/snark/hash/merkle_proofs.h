@@ -11,7 +11,7 @@
 
 #include "proof/platform/error.h"
 #include "proof/snark/field/goldilocks_field.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/iop/target.h"
 
 namespace snark::plonk {

@@ -14,7 +14,7 @@
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/hash/blake3_perm.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/iop/ext_target.h"

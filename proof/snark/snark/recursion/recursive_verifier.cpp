@@ -3,8 +3,8 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/types.h"
-#include "proof/snark/snark/fri/recursive_verifier.h"
-#include "proof/snark/snark/fri/witness_util.h"
+#include "proof/snark/snark/fri/verifier_circuit.h"
+#include "proof/snark/snark/fri/witness_util_circuit.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/hash/hashing_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"

@@ -1,5 +1,5 @@
 // The recursive FRI verifier.
-#include "proof/snark/snark/fri/recursive_verifier.h"
+#include "proof/snark/snark/fri/verifier_circuit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 
 #include "proof/platform/error.h"
 #include "proof/snark/snark/fri/proof.h"
-#include "proof/snark/snark/fri/proof_target.h"
+#include "proof/snark/snark/fri/proof_circuit.h"
 #include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/iop/witness.h"
 
