@@ -12,6 +12,7 @@
 #include "proof/snark/snark/gadgets/polynomial.h"
 #include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/iop/challenger.h"
+#include "proof/snark/snark/iop/challenger_circuit.h"
 
 namespace snark::fri {
 

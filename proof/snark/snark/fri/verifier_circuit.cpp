@@ -15,8 +15,10 @@
 #include "proof/snark/snark/gates/coset_interpolation.h"
 #include "proof/snark/snark/gates/random_access.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/merkle_proofs_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 #include "proof/snark/util/reverse_index_bits.h"
 
 namespace snark::fri {

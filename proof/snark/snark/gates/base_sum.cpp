@@ -10,6 +10,7 @@
 #include "proof/snark/snark/plonk/plonk_common.h"
 #include "proof/snark/snark/plonk/vars.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 #include "proof/snark/util/logarithms.h"
 
 namespace snark::gates {

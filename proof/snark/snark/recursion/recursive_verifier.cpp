@@ -10,6 +10,7 @@
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vanishing_poly_circuit.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 
 namespace snark::recursion {
 
