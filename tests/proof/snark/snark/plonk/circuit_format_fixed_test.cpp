@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/snark/snark/plonk/proof.h"
 #include "proof/snark/snark/plonk/prover.h"
-#include "proof/snark/snark/util/gate_serialization.h"
 #include "proof/snark/snark/util/timing.h"
 #include "tests/support/b3sum.h"
 #include "tests/support/circuit_run.h"
