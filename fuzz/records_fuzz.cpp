@@ -9,8 +9,8 @@
 #include "proof/zk_pow/api/block_header.h"
 #include "proof/zk_pow/api/mining_configuration.h"
 #include "proof/zk_pow/api/periodic_pattern.h"
-#include "proof/zk_pow/v1/api/proof_utils.h"
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/v1/api/proof_utils.h"
 
 using zk_pow::api::proof::IncompleteBlockHeader;
 using zk_pow::api::proof::MiningConfiguration;
