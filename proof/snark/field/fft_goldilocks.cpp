@@ -7,7 +7,6 @@
 
 #include "proof/snark/field/goldilocks_avx2.h"
 #include "proof/snark/field/goldilocks_word.h"
-#include "proof/snark/field/simd_support.h"
 
 namespace snark_field::fft::detail {
 
@@ -74,9 +73,7 @@ constexpr Kernels kScalarKernels{first_two_layers_scalar, butterfly_layer_scalar
 constexpr Kernels kAvx2Kernels{goldilocks_avx2::first_two_layers_avx2, goldilocks_avx2::butterfly_layer_avx2,
                                goldilocks_avx2::strip_layer_avx2};
 
-const Kernels& kernels(FftKernels choice) {
-  return choice == FftKernels::kAuto && simd::has_avx2() ? kAvx2Kernels : kScalarKernels;
-}
+const Kernels& kernels(FftPath path) { return path == FftPath::kPlainLoop ? kScalarKernels : kAvx2Kernels; }
 
 const u64* row_words(const FftRootTable<GoldilocksField>& table, uint32_t t) {
   static_assert(sizeof(GoldilocksField) == sizeof(u64));
@@ -117,8 +114,8 @@ void strip_layers(const Kernels& kern, u64* v, u64* scratch, uint32_t block, uin
 }  // namespace
 
 void goldilocks_butterfly_layers(uint64_t* values, uint32_t k, uint32_t first_layer,
-                                 const FftRootTable<GoldilocksField>& table, FftKernels choice) {
-  const Kernels& kern = kernels(choice);
+                                 const FftRootTable<GoldilocksField>& table, FftPath path) {
+  const Kernels& kern = kernels(path);
   const uint32_t block = std::min(k, kBlockBits);
   if (first_layer < block) {
     const size_t len = size_t{1} << block;

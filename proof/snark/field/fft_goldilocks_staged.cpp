@@ -7,7 +7,6 @@
 
 #include "proof/snark/field/fft_goldilocks_avx2.h"
 #include "proof/snark/field/fft_goldilocks_avx512.h"
-#include "proof/snark/field/simd_support.h"
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/util/reverse_bits.h"
 
@@ -125,8 +124,8 @@ struct Passes {
 constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pass, avx2::strip_pass};
 constexpr Passes kEightLanePasses{avx512::first_pass_pair, avx512::twisted_column_pass, avx512::strip_pass};
 
-const Passes& passes_for(uint32_t first_bits, StagedLanes lanes) {
-  const bool wide = lanes == StagedLanes::kWidest && first_bits >= avx512::kMinFirstPassBits && simd::has_avx512();
+const Passes& passes_for(uint32_t first_bits, FftPath path) {
+  const bool wide = path == FftPath::kAvx512 && first_bits >= avx512::kMinFirstPassBits;
   return wide ? kEightLanePasses : kFourLanePasses;
 }
 
@@ -146,11 +145,11 @@ void run_first_pass(const Passes& passes, uint64_t* values, uint32_t k, uint32_t
 }  // namespace
 
 bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table,
-                           StagedLanes lanes) {
-  if (!simd::has_avx2() || k < kMinBits) return false;
+                           FftPath path) {
+  if (path == FftPath::kPlainLoop || !processor_runs(path) || k < kMinBits) return false;
   const PassBits bits = pass_bits(k);
   if (zero_factor > bits.first) return false;
-  const Passes& passes = passes_for(bits.first, lanes);
+  const Passes& passes = passes_for(bits.first, path);
   const bool twisted_last = &passes == &kEightLanePasses && k >= kMinTwistedLastBits && k <= kMaxTwistedLastBits;
   if (!rows_are_standard(table, zero_factor, twisted_last ? k : std::min(k, kPowerOfTwoLayers))) return false;
 
