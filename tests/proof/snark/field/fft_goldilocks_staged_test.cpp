@@ -157,4 +157,59 @@ TEST(GoldilocksStagedFft, OtherRootsPastTheTwelfthLayerFollowTheTable) {
   }
 }
 
+// "" when equal, else the first position that differs (whole lists of 2^18 words would
+// drown the report).
+std::string first_difference(const std::vector<F>& got, const std::vector<F>& want) {
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (got[i] != want[i]) {
+      return "position " + std::to_string(i) + ": " + std::to_string(got[i].to_canonical_u64()) + " instead of " +
+             std::to_string(want[i].to_canonical_u64());
+    }
+  }
+  return "";
+}
+
+// A table that differs from the standard one in a single entry (never entry 0 or 1 alone
+// of a row), or in every entry: each path follows it, in the layers its passes replace
+// (below the twelfth, and past it on eight lanes up to 2^18) and in those it reads.
+TEST(GoldilocksStagedFft, EveryPathFollowsTheTableEntries) {
+  struct Change {
+    uint32_t k, row;
+    size_t entry;
+  };
+  const Change changes[] = {{3, 0, 0},  {3, 1, 0},     {4, 2, 2},    {4, 3, 7},     {9, 4, 15},
+                            {12, 11, 2047}, {13, 12, 100}, {14, 12, 3}, {14, 13, 4096}, {16, 14, 9000},
+                            {18, 17, 131071}, {18, 13, 2}};
+  field_oracle::WordSource words(101);
+  const std::vector<FftPath> paths = runnable_paths();
+  for (const Change& change : changes) {
+    FftRootTable<F> table = fft_root_table<F>(size_t{1} << change.k);
+    table[change.row][change.entry] = words.element();
+    for (const size_t r : {size_t{0}, size_t{2}}) {
+      const std::vector<F> input = padded_words(words, change.k, r);
+      const std::vector<F> want = plain_transform(input, change.k, r, table);
+      for (const FftPath path : paths) {
+        std::vector<F> got = input;
+        detail::goldilocks_fft_on_path(got, r, table, path);
+        EXPECT_EQ(first_difference(got, want), "") << detail::fft_path_name(path) << " k=" << change.k << " T[" << change.row << "]["
+                             << change.entry << "] r=" << r;
+      }
+    }
+  }
+  for (const uint32_t k : {4u, 8u, 12u, 14u, 15u}) {
+    FftRootTable<F> table(k);
+    for (uint32_t t = 0; t < k; ++t) {
+      table[t].resize(std::max<size_t>(size_t{1} << t, 2));
+      for (F& x : table[t]) x = words.element();
+    }
+    const std::vector<F> input = padded_words(words, k, 0);
+    const std::vector<F> want = plain_transform(input, k, 0, table);
+    for (const FftPath path : paths) {
+      std::vector<F> got = input;
+      detail::goldilocks_fft_on_path(got, 0, table, path);
+      EXPECT_EQ(first_difference(got, want), "") << detail::fft_path_name(path) << " random table, k=" << k;
+    }
+  }
+}
+
 }  // namespace
