@@ -80,11 +80,17 @@ const u64* row_words(const FftRootTable<GoldilocksField>& table, uint32_t t) {
   return reinterpret_cast<const u64*>(table[t].data());
 }
 
+// The fused kernel takes layer 0's twiddle and layer 1's first one as 1 and reads only
+// T[1][1]: it serves tables whose other two entries are one.
+bool fusable_first_layers(const FftRootTable<GoldilocksField>& table) {
+  return table[0][0].is_one() && table[1][0].is_one();
+}
+
 // Layers [from, to) of one contiguous block of 2^to words.
 void block_layers(const Kernels& kern, u64* v, uint32_t from, uint32_t to, const FftRootTable<GoldilocksField>& table) {
   const size_t len = size_t{1} << to;
   uint32_t t = from;
-  if (t == 0 && to >= kFusedFirstMinBits) {
+  if (t == 0 && to >= kFusedFirstMinBits && fusable_first_layers(table)) {
     kern.first_two(v, len, row_words(table, 1)[1]);
     t = kFusedFirstLayers;
   }

@@ -1,11 +1,11 @@
 // The vector passes of the base-field FFT, on every instruction-set path the processor
 // runs, chosen by name (the plain loop, four-lane AVX2 and eight-lane AVX-512, so an
 // AVX-512 machine tests the AVX2 passes too), against the plain loop (bit reversal,
-// zero-factor copy, layer by layer) on raw words: every size up to 2^15, which crosses
-// the widths of the first pass (2^2 .. 2^6 points, eight lanes from 2^3), the twisted
-// column pass, the strip pass (2^13, and from 2^14 on four lanes) and the eight-lane
-// twisted last pass (from 2^14), every zero factor the passes take, and the tables they
-// must leave to the loop. Each test prints the paths it ran.
+// zero-factor copy, layer by layer) on raw words: every size up to 2^15 and some past
+// it, which crosses the widths of the first pass (2^2 .. 2^6 points, eight lanes from
+// 2^3), the twisted column pass, the strip pass (2^13) and the twisted last pass (2^14 ..
+// 2^18), every zero factor the passes take, and tables of other entries, which the
+// passes must follow or leave to the loop. Each test prints the paths it ran.
 #include "proof/snark/field/fft_goldilocks_staged.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +80,10 @@ size_t first_pass_bits(uint32_t k) { return std::min<size_t>(6, k / 2); }
 TEST(GoldilocksStagedFft, MatchesThePlainLoop) {
   field_oracle::WordSource words(83);
   for (const FftPath path : runnable_paths()) {
-    for (uint32_t k = 0; k <= 15; ++k) {
+    // Past 2^15 only the twisted last pass's other row counts are new.
+    for (const uint32_t k : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 18u}) {
       const FftRootTable<F> table = fft_root_table<F>(size_t{1} << k);
-      for (size_t r = 0; r <= first_pass_bits(k) + 1; ++r) {
+      for (size_t r = 0; r <= first_pass_bits(k) + 1; r += (k > 15 ? 3 : 1)) {
         const std::vector<F> input = padded_words(words, k, r);
         const std::vector<F> want = plain_transform(input, k, r, table);
         std::vector<F> got = input;
