@@ -56,12 +56,14 @@ std::vector<uint64_t> standard_row_words(uint32_t rows) {
   return out;
 }
 
-// The passes replace the layers below the twelfth (and, on eight lanes up to 2^18, all
-// of them) by built-in constants: they serve a table only where every entry those
-// layers read, the first 2^t of row t, is the standard one. The comparison reads each
-// such entry once per transform; the rows below the twelfth hold 4095 of them, those up
-// to 2^18 points the same number of words as the transform. A table with other entries
-// in those rows takes the plain loop, or the strips past the twelfth layer.
+// The passes replace the layers below the twelfth (and, in the twisted last pass, all of
+// them) by built-in constants: they serve a table only where every entry those layers
+// read, the first 2^t of row t, is the standard one. A table is a plain list of rows
+// that its owner may change between transforms, so the comparison reads each such entry
+// once per transform: 4095 words for the rows below the twelfth, and for those of a
+// twisted last pass about as many words as the transform (a stream from memory, some 5%
+// of it). A table with other entries takes the plain loop, or the strips past the
+// twelfth layer, which read it.
 bool rows_are_standard(const FftRootTable<F>& table, size_t first, uint32_t upto) {
   static const std::vector<uint64_t> low = standard_row_words(kPowerOfTwoLayers);
   const uint64_t* standard = low.data();
