@@ -123,15 +123,21 @@ PublicInputs public_inputs(const CompiledPublicParams& compiled, const PublicPro
 
 platform::Result<PearlTrace> build_trace(const pearl_stark::PearlStarkConfig& config,
                                          chip::matmul::Accumulators accumulators, const PublicProofParams& pub,
-                                         PrivateProofParams priv, const RandomSource& random) {
+                                         PrivateProofParams priv, const RandomSource& random,
+                                         snark::util::TimingTree& timing) {
   const CompiledPublicParams& compiled = config.compiled;
   LX_TRY_STATUS(check_private_shapes(compiled, priv));
-  LX_TRY_ASSIGN(pearl_preprocess::PreprocessedColumns pre,
-                pearl_preprocess::generate_preprocessed(compiled, &config.program));
   LX_TRY_ASSIGN(const uint64_t used_rows, pearl_program::expected_num_rows(compiled));
   const size_t n = config.num_rows();
   platform::assert_that(used_rows <= n, "used_rows <= num_rows");
 
+  timing.push(kPreprocessingScope, platform::LogLevel::kDebug);
+  auto preprocessed = pearl_preprocess::generate_preprocessed(compiled, &config.program);
+  timing.pop();
+  if (!preprocessed.ok()) return std::move(preprocessed).error();
+  const pearl_preprocess::PreprocessedColumns pre = std::move(preprocessed).value();
+
+  timing.push(kRowLoopScope, platform::LogLevel::kDebug);
   PearlTrace out;
   out.trace.resize(n);
   const pearl_noise::MMSlice strips{std::move(priv.s_a), std::move(priv.s_b), std::move(priv.s_routing)};
@@ -142,9 +148,15 @@ platform::Result<PearlTrace> build_trace(const pearl_stark::PearlStarkConfig& co
       row[platform::checked_index(column, row.size())] = values[platform::checked_index(i, values.size())];
     fill_row(row, i, config, strips, pre.noise, aux, accumulators);
   }
+  timing.pop();
+
   const auto view = out.view();
+  timing.push(kJackpotScope, platform::LogLevel::kDebug);
   chip::jackpot::fill_cumsum_buffer_xor_jackpot(view, config.jackpot_rows);
+  timing.pop();
+  timing.push(kBlake3Scope, platform::LogLevel::kDebug);
   chip::blake3::fill_blake_data(view, config.blake_rows, compiled);
+  timing.pop();
 
   blind(out.trace, used_rows, random);
   out.public_inputs = public_inputs(compiled, pub, out.trace[platform::checked_index(used_rows - 1, n)]);

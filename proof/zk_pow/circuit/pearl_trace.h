@@ -16,6 +16,7 @@
 #include "proof/platform/error.h"
 #include "proof/platform/random.h"
 #include "proof/snark/field/goldilocks_field.h"
+#include "proof/snark/snark/util/timing.h"
 #include "proof/zk_pow/api/private_params.h"
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/chip/matmul/trace.h"
@@ -77,11 +78,18 @@ using pearl_preprocess::read_tile;
 PublicInputs public_inputs(const api::proof::CompiledPublicParams& compiled, const api::proof::PublicProofParams& pub,
                            const Row& last_program_row);
 
+// The timing scopes of trace generation.
+inline constexpr const char* kPreprocessingScope = "generate preprocessed columns";
+inline constexpr const char* kRowLoopScope = "fill rows";
+inline constexpr const char* kJackpotScope = "fill jackpot columns";
+inline constexpr const char* kBlake3Scope = "fill BLAKE3 columns";
+inline constexpr const char* kFrequenciesScope = "fill lookup multiplicities";
+
 // Every column of every row but the lookup multiplicities (steps up to the blinding),
 // and the public inputs. The accumulators are the matmul filler's starting state.
 platform::Result<PearlTrace> build_trace(const pearl_stark::PearlStarkConfig& config,
                                          chip::matmul::Accumulators accumulators,
                                          const api::proof::PublicProofParams& pub, api::proof::PrivateProofParams priv,
-                                         const RandomSource& random);
+                                         const RandomSource& random, snark::util::TimingTree& timing);
 
 }  // namespace zk_pow::circuit::pearl_trace

@@ -31,8 +31,9 @@ inline zk_pow::circuit::pearl_trace::RandomSource seeded_blinding(uint64_t seed)
 // The trace without its lookup multiplicities.
 inline GeneratedTrace build_generated_trace(PearlShare share, uint64_t seed = 1) {
   auto config = fixture_value(zk_pow::circuit::pearl_stark::PearlStarkConfig::from_compiled(share.compiled));
+  snark::util::TimingTree timing;
   auto trace = fixture_value(zk_pow::circuit::pearl_trace::build_trace(
-      config, {}, share.parsed.public_params, share.parsed.private_params, seeded_blinding(seed)));
+      config, {}, share.parsed.public_params, share.parsed.private_params, seeded_blinding(seed), timing));
   return GeneratedTrace{std::move(share), std::move(config), std::move(trace)};
 }
 

@@ -89,7 +89,9 @@ TEST(PearlTrace, PrivateShapesAreCheckedFirst) {
   const auto config = lx_test::fixture_value(zk_pow::circuit::pearl_stark::PearlStarkConfig::from_compiled(small_share().compiled));
   PrivateProofParams priv = small_share().parsed.private_params;
   priv.s_a[0].resize(16);
-  const auto trace = pt::build_trace(config, {}, small_share().parsed.public_params, priv, lx_test::seeded_blinding(1));
+  snark::util::TimingTree timing;
+  const auto trace =
+      pt::build_trace(config, {}, small_share().parsed.public_params, priv, lx_test::seeded_blinding(1), timing);
   ASSERT_FALSE(trace.ok());
   EXPECT_EQ(trace.error().message(), "strips has length=16 but should be 1024");
 }
