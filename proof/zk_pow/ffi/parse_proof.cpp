@@ -1,5 +1,6 @@
 #include "proof/zk_pow/ffi/parse_proof.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -29,7 +30,6 @@ constexpr uint64_t kRoutingRowBytes = 64;
 constexpr size_t kSources = 3;
 constexpr uint64_t kU32Limit = uint64_t{1} << 32;
 constexpr uint64_t kU16Limit = uint64_t{1} << 16;
-constexpr const char* kLogTarget = "zk_pow::ffi::plain_proof";
 
 uint64_t round_up_to_chunk(uint64_t len) { return (len + kChunkLen - 1) / kChunkLen * kChunkLen; }
 
@@ -94,11 +94,6 @@ uint64_t padded_length(const PlainProof& p, ProofSource source) {
 Result<ProofSource> source_of(uint8_t matrix_id) {
   if (matrix_id >= kSources) return Error("unknown matrix id " + to_string(matrix_id));
   return static_cast<ProofSource>(matrix_id);
-}
-
-std::string hash_mismatch(const char* which, const Digest32& key, const Digest32& computed, const Digest32& root) {
-  return "ensure_eq failed: Hash " + std::string(which) + " mismatch, job_key=" + byte_list_text(key) +
-         " || left = " + byte_list_text(computed) + ", right = " + byte_list_text(root);
 }
 
 struct PatternLists {
@@ -185,6 +180,11 @@ Result<std::vector<ByteRow>> routing_strips(const PlainProof& p, const PublicPro
 
 }  // namespace
 
+platform::Error root_mismatch(const char* which, const Digest32& key, const Digest32& computed, const Digest32& root) {
+  return Error("ensure_eq failed: Hash " + std::string(which) + " mismatch, job_key=" + byte_list_text(key) +
+               " || left = " + byte_list_text(computed) + ", right = " + byte_list_text(root));
+}
+
 Result<const MerkleProof*> proof_for(const PlainProof& proof, ProofSource source) {
   switch (source) {
     case ProofSource::kA: return &proof.a.proof;
@@ -238,7 +238,8 @@ Result<std::vector<Block64>> extract_external_messages(const PlainProof& proof, 
 }
 
 Result<std::vector<Digest32>> compute_external_cvs(const PlainProof& proof, const BlakeProgram& program,
-                                                   const Digest32& key) {
+                                                   const Digest32& key, const std::array<uint64_t, kSources>& padded_lengths,
+                                                   const CvNotInProofWarning& warning) {
   std::array<std::optional<std::vector<pearl_blake3::merkle::SiblingRange>>, kSources> ranges;
   std::vector<Digest32> cvs;
   cvs.reserve(program.aux_cv_slots.size());
@@ -246,10 +247,13 @@ Result<std::vector<Digest32>> compute_external_cvs(const PlainProof& proof, cons
     LX_TRY_ASSIGN(ProofSource source, source_of(slot.matrix_id));
     LX_TRY_ASSIGN(const MerkleProof* tree, proof_for(proof, source));
     auto& tree_ranges = ranges[slot.matrix_id];
-    if (!tree_ranges) tree_ranges = tree->compute_sibling_ranges(padded_length(proof, source));
-    if (tree_ranges->empty())
-      platform::log_message(platform::LogLevel::kWarn,
-                            std::string(kLogTarget) + ": CV not in proof, computing recursively");
+    if (!tree_ranges) tree_ranges = tree->compute_sibling_ranges(padded_lengths[slot.matrix_id]);
+    const bool warn = warning.when == CvNotInProofWarning::When::kEmptyRangeList
+                          ? tree_ranges->empty()
+                          : std::none_of(tree_ranges->begin(), tree_ranges->end(), [&](const auto& r) {
+                              return r.start == slot.start && r.end == slot.end;
+                            });
+    if (warn) platform::log_message(platform::LogLevel::kWarn, warning.target, "CV not in proof, computing recursively");
     auto cv = tree->compute_cv(slot.start, slot.end, *tree_ranges, key);
     if (!cv.ok()) return std::move(cv).error().context("Failed to compute CV");
     cvs.push_back(cv.value());
@@ -310,13 +314,15 @@ Result<ParsedProof> parse_proof(const PlainProof& p, const api::proof::Incomplet
   LX_TRY_ASSIGN(priv.s_b, extract_strips(p.bt.proof, p.bt.row_indices, p.k, strip_len));
   LX_TRY_ASSIGN(priv.external_msgs, extract_external_messages(p, program));
   const Digest32 key = pub.job_key();
-  LX_TRY_ASSIGN(priv.external_cvs, compute_external_cvs(p, program, key));
+  const std::array<uint64_t, kSources> padded = {padded_length(p, ProofSource::kA), padded_length(p, ProofSource::kBt),
+                                                 padded_length(p, ProofSource::kRouting)};
+  LX_TRY_ASSIGN(priv.external_cvs, compute_external_cvs(p, program, key, padded));
 
   std::optional<Digest32> routing;
   if (pub.moe) routing = pub.moe->hash_routing;
   LX_TRY_ASSIGN(auto roots, program.evaluate_blake(circuit::chip::blake3::key_words_from_bytes(key), priv, routing));
-  if (roots.first != p.a.proof.root) return Error(hash_mismatch("A", key, roots.first, p.a.proof.root));
-  if (roots.second != p.bt.proof.root) return Error(hash_mismatch("B", key, roots.second, p.bt.proof.root));
+  if (roots.first != p.a.proof.root) return root_mismatch("A", key, roots.first, p.a.proof.root);
+  if (roots.second != p.bt.proof.root) return root_mismatch("B", key, roots.second, p.bt.proof.root);
   if (p.moe) LX_TRY_STATUS(verify_moe_routing(*p.moe, p.a.row_indices, key));
   return ParsedProof{std::move(pub), std::move(priv)};
 }

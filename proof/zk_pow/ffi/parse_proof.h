@@ -6,6 +6,7 @@
 // Stateless; safe from any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,8 +37,25 @@ platform::Result<std::vector<api::proof::ByteRow>> extract_strips(const MerklePr
 platform::Result<std::vector<api::proof::Block64>> extract_external_messages(
     const PlainProof& proof, const circuit::chip::blake3::BlakeProgram& program);
 
+// When compute_external_cvs says that it computes a slot's chaining value from the
+// leaves, and under which log target: for each slot of a tree whose sibling list is
+// empty, or for each slot that no sibling range matches exactly.
+struct CvNotInProofWarning {
+  enum class When { kEmptyRangeList, kNoExactRange };
+  When when = When::kEmptyRangeList;
+  const char* target = "zk_pow::ffi::plain_proof";
+};
+
+// The chaining value of every external slot: the sibling with exactly its range, else
+// computed from the leaves and siblings. padded_lengths: each tree's padded byte length,
+// by source.
 platform::Result<std::vector<api::proof::Digest32>> compute_external_cvs(
-    const PlainProof& proof, const circuit::chip::blake3::BlakeProgram& program, const api::proof::Digest32& key);
+    const PlainProof& proof, const circuit::chip::blake3::BlakeProgram& program, const api::proof::Digest32& key,
+    const std::array<uint64_t, 3>& padded_lengths, const CvNotInProofWarning& warning = {});
+
+// "ensure_eq failed: Hash <which> mismatch, job_key=[…] || left = [computed], right = [root]".
+platform::Error root_mismatch(const char* which, const api::proof::Digest32& key, const api::proof::Digest32& computed,
+                              const api::proof::Digest32& root);
 
 platform::Status verify_moe_routing(const MoEProofParams& moe, const std::vector<uint64_t>& a_rows,
                                     const api::proof::Digest32& key);
