@@ -48,17 +48,6 @@ Result<Recomputed> recompute_jackpot(const PublicProofParams& pub, const plain::
   return r;
 }
 
-platform::Status check_value_range(const plain::PrivateProofParams& priv) {
-  for (const auto* strips : {&priv.s_a, &priv.s_b})
-    for (const auto& row : *strips)
-      for (uint8_t byte : row) {
-        const int v = static_cast<int8_t>(byte);
-        if (v < kMinMatrixValue || v > kMaxMatrixValue)
-          return Error("Matrix value " + to_string(v) + " out of range [-64, 64]");
-      }
-  return platform::ok_status();
-}
-
 std::string words_hex(const JackpotWords& words) {
   std::string out;
   char buf[9];
@@ -97,7 +86,7 @@ platform::Status verify_plain_proof_with_pool_target(const zk_pow::api::proof::I
   plain::CertificateVersion version{};
   LX_TRY_ASSIGN(plain::ParsedProof parsed, versioned_parse(header, proof, cert_version, &version));
   LX_TRY_STATUS(parsed.public_params.sanity_check());
-  LX_TRY_STATUS(check_value_range(parsed.private_params));
+  LX_TRY_STATUS(sc::check_value_range(parsed.private_params));
   LX_TRY_ASSIGN(Recomputed jackpot, recompute_jackpot(parsed.public_params, parsed.private_params));
   LX_TRY_ASSIGN(U256 bound, extract_difficulty_bound_from_pool_target(pool_target, parsed.public_params.mining_config));
   if (sc::hash_as_number(jackpot.hash) > bound)

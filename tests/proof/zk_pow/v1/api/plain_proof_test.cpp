@@ -9,11 +9,10 @@
 #include <functional>
 #include <random>
 
-#include "proof/zk_pow/ffi/mine.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
 #include "proof/zk_pow/v1/circuit/chip/blake3/program.h"
 #include "tests/proof/support/blake3_tree_reference.h"
-#include "tests/proof/support/mined_share_fixture.h"
+#include "tests/proof/support/v1_share_fixture.h"
 #include "tests/support/b3sum.h"
 #include "tests/support/log_capture.h"
 
@@ -25,45 +24,14 @@ using zk_pow::ffi::plain_proof::PlainProof;
 
 namespace {
 
-// A plain proof of seeded matrices that opens the given rows of A and of B^T, keyed as
-// the v1 parser rebuilds the job key from the proof.
-struct Share {
-  zk_pow::api::proof::IncompleteBlockHeader header = lx_test::mined_header();
-  std::vector<uint8_t> a, bt;
-  PlainProof proof;
-};
+using Share = lx_test::V1Share;
 
 Share make_share(uint64_t m, uint64_t n, uint64_t k, uint64_t rank, const std::vector<uint64_t>& a_rows,
                  const std::vector<uint64_t>& b_rows, uint32_t seed = 5) {
-  Share s;
-  s.a = lx_test::seeded_matrix(m, k, seed);
-  s.bt = lx_test::seeded_matrix(n, k, seed + 1);
-  v1::MiningConfiguration config;
-  config.k = static_cast<uint32_t>(k);
-  config.rank = static_cast<uint16_t>(rank);
-  auto pattern_of = [](const std::vector<uint64_t>& rows) {
-    std::vector<uint32_t> offsets;
-    for (uint64_t r : rows) offsets.push_back(static_cast<uint32_t>(r - rows[0]));
-    auto p = PeriodicPattern::from_list(offsets);
-    return p.ok() ? p.value() : PeriodicPattern{};
-  };
-  config.rows_pattern = pattern_of(a_rows);
-  config.cols_pattern = pattern_of(b_rows);
-  const auto key = zk_pow::api::proof_utils::job_key(s.header, config.to_bytes());
-  s.proof.m = m;
-  s.proof.n = n;
-  s.proof.k = k;
-  s.proof.rank = rank;
-  s.proof.a = zk_pow::ffi::mine::build_matrix_proof(s.a, key, a_rows, k).value();
-  s.proof.bt = zk_pow::ffi::mine::build_matrix_proof(s.bt, key, b_rows, k).value();
-  return s;
+  return lx_test::make_v1_share(m, n, k, rank, a_rows, b_rows, seed);
 }
 
-std::vector<uint64_t> run(uint64_t from, uint64_t count, uint64_t step = 1) {
-  std::vector<uint64_t> v;
-  for (uint64_t i = 0; i < count; ++i) v.push_back(from + i * step);
-  return v;
-}
+std::vector<uint64_t> run(uint64_t from, uint64_t count) { return lx_test::index_run(from, count); }
 
 std::string parse_error(const Share& s) {
   auto r = vp::parse_plain_proof(s.header, s.proof);

@@ -217,3 +217,60 @@ TEST(V1ProofUtils, CompactTargetsMatchBoostMultiprecision) {
   EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x04923456)), 0);
   EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x23010000)), 0);
 }
+
+TEST(V1CompiledParams, FillTheCurrentRecordWithRawK) {
+  auto p = v1::PublicProofParams::from_bytes(header(), public_bytes()).value();
+  p.t_rows = 16;
+  p.mining_config.k = 4100;  // raw k stays; the strips hold d = 4096 bytes
+  const auto c = p.compile().value();
+  EXPECT_EQ(c.a_rows_indices, (std::vector<uint64_t>{16, 17, 18, 19, 20, 21, 22, 23}));
+  EXPECT_EQ(c.b_cols_indices.front(), 16u);
+  EXPECT_EQ(c.k, 4100u);
+  EXPECT_EQ(c.program.dot_product_length, 4096u);
+  EXPECT_EQ(c.h, 8u);
+  EXPECT_EQ(c.w, 16u);
+  EXPECT_EQ(c.rank, 128u);
+  EXPECT_EQ(c.job_key, p.job_key());
+  EXPECT_EQ(c.commitment_hash, p.commitment_hash(p.job_key()));
+  EXPECT_FALSE(c.a_inner_indices.has_value());
+  EXPECT_EQ(c.expert_start_offset, 0u);
+
+  p.mining_config.rank = 0;
+  auto r = p.compile();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "cannot compile public parameters with rank 0");
+}
+
+TEST(V1PrivateParams, CountsBeforeHashingAndTheExpectedRootOnTheLeft) {
+  auto p = v1::PublicProofParams::from_bytes(header(), public_bytes()).value();
+  p.m = p.n = 64;
+  v1::PrivateProofParams priv;
+  priv.s_a.assign(8, std::vector<uint8_t>(4096, 3));
+  priv.s_b.assign(16, std::vector<uint8_t>(4096, 4));
+  // The placeholder record overwrites both roots, and then checks out.
+  const auto filled = p.fill_dummy_merkle_proof(priv).value();
+  const auto program = p.compile().value().program;
+  EXPECT_EQ(filled.external_msgs.size(), program.num_external_msgs);
+  EXPECT_EQ(filled.external_cvs.size(), program.num_external_cvs);
+  EXPECT_NE(p.hash_a[0], 1);
+  ASSERT_TRUE(p.sanity_check_private_params(filled).ok());
+
+  auto short_msgs = filled;
+  short_msgs.external_msgs.pop_back();
+  short_msgs.s_a.clear();  // would fail the program's strip count, were it run
+  const std::string n = std::to_string(program.num_external_msgs);
+  const std::string m = std::to_string(program.num_external_msgs - 1);
+  EXPECT_EQ(p.sanity_check_private_params(short_msgs).error().message(),
+            "ensure_eq failed: external_msgs length mismatch expected=" + n + ", found=" + m + " || left = " + n +
+                ", right = " + m);
+
+  auto other = filled;
+  other.s_a[0][0] = 9;
+  const auto computed = p;
+  auto moved = p;
+  ASSERT_TRUE(moved.fill_dummy_merkle_proof(other).ok());
+  const auto r = computed.sanity_check_private_params(other);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "ensure_eq failed: hash_a mismatch || left = " + platform::byte_list_text(p.hash_a) +
+                                     ", right = " + platform::byte_list_text(moved.hash_a));
+}
