@@ -216,7 +216,11 @@ Result<std::vector<ByteRow>> extract_strips(const MerkleProof& proof, const std:
   std::vector<ByteRow> strips;
   strips.reserve(rows.size());
   for (uint64_t r : rows) {
-    auto bytes = proof.extract_bytes(r * row_len, len);
+    uint64_t offset = 0;
+    if (__builtin_mul_overflow(r, row_len, &offset))
+      return Error("row " + to_string(r) + " of " + to_string(row_len) + " bytes lies beyond 64 bits")
+          .context("Failed to extract strip");
+    auto bytes = proof.extract_bytes(offset, len);
     if (!bytes.ok()) return std::move(bytes).error().context("Failed to extract strip");
     strips.push_back(std::move(bytes).value());
   }

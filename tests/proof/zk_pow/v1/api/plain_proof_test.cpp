@@ -196,6 +196,9 @@ TEST(V1ParsePlainProof, RefusesChangesAndHostileFieldsWithTheirMessages) {
          s.proof.a.proof.total_leaves = 0;
        },
        "internal error: entered unreachable code"},
+      // Its low 32 bits make the pattern; the full index times k wraps to row 5's bytes.
+      {"row index past 64 bits", [](Share& s) { s.proof.a.row_indices[5] += uint64_t{3} << 60; },
+       "Failed to extract strip"},
       {"k 100", [](Share& s) {
          s.proof.k = 100;
          s.proof.a.proof.total_leaves = s.proof.bt.proof.total_leaves = 2;
