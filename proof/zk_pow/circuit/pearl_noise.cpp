@@ -5,6 +5,7 @@
 #include <string>
 
 #include "proof/pearl_blake3/hasher.h"
+#include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/api/public_params.h"
 
@@ -27,7 +28,8 @@ Label make_label(const char* text) {
 api::proof::ByteRow noise_row(const api::proof::ByteRow& uniform, const std::vector<IndexPair>& pairs) {
   api::proof::ByteRow row(pairs.size());
   for (size_t c = 0; c < pairs.size(); ++c)
-    row[c] = static_cast<uint8_t>(uniform[pairs[c].first] - uniform[pairs[c].second]);
+    row[c] = static_cast<uint8_t>(uniform[platform::checked_index(pairs[c].first, uniform.size())] -
+                                  uniform[platform::checked_index(pairs[c].second, uniform.size())]);
   return row;
 }
 

@@ -225,3 +225,23 @@ TEST(MerkleProof, HostileCountsFailBeforeAllocating) {
 }
 
 }  // namespace
+
+// A repeated leaf holds its chunk once: it must not stand in for the chunk next to it.
+TEST(MerkleProof, ExtractBytesCountsARepeatedLeafOnce) {
+  const auto data = test_bytes(8 * CHUNK_LEN, 6);
+  MerkleTree t(data, job_key());
+  MerkleProof p = proof_of(t, {5});
+  p.leaf_indices = {5, 5};
+  p.leaf_data = {p.leaf_data[0], p.leaf_data[0]};
+  EXPECT_EQ(p.extract_bytes(5 * CHUNK_LEN, 2 * CHUNK_LEN).error().message(), "Not all required bytes covered by leaves");
+  auto one = p.extract_bytes(5 * CHUNK_LEN + 10, 100);
+  ASSERT_TRUE(one.ok());
+  EXPECT_TRUE(std::equal(one->begin(), one->end(), data.begin() + 5 * CHUNK_LEN + 10));
+  // Unsorted distinct leaves still cover their own chunks.
+  MerkleProof both = proof_of(t, {2, 3});
+  std::swap(both.leaf_indices[0], both.leaf_indices[1]);
+  std::swap(both.leaf_data[0], both.leaf_data[1]);
+  auto across = both.extract_bytes(2 * CHUNK_LEN + 1000, 100);
+  ASSERT_TRUE(across.ok());
+  EXPECT_TRUE(std::equal(across->begin(), across->end(), data.begin() + 2 * CHUNK_LEN + 1000));
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "proof/platform/fatal.h"
 #include "tests/support/b3sum.h"
 
 namespace pn = zk_pow::circuit::pearl_noise;
@@ -118,4 +119,20 @@ TEST(PearlNoise, RowsMatchTheMinersNoisyMatrices) {
     EXPECT_TRUE(std::equal(noise.b[i].begin(), noise.b[i].end(), reinterpret_cast<const uint8_t*>(noisy_b.data() + at)))
         << "B^T row " << rows[i];
   }
+}
+
+// Rank 96 masks pair indices with 95, so a pair can reach 127: a stop, never a read
+// past the 96-value row. (The v1 entry points refuse such ranks before this.)
+TEST(PearlNoise, PairsPastTheUniformRowStop) {
+  std::array<uint8_t, 64> seeds{};
+  for (size_t i = 0; i < seeds.size(); ++i) seeds[i] = static_cast<uint8_t>(3 * i + 1);
+  std::string stop;
+  try {
+    (void)pn::compute_noise_for_indices(4096, 96, seeds, {0, 1}, {2});
+  } catch (const platform::FatalError& e) {
+    stop = e.what();
+  }
+  EXPECT_EQ(stop.rfind("index out of bounds: the len is 96 but the index is ", 0), 0u) << stop;
+  EXPECT_FALSE(pn::check_noise_rank(96).ok());
+  EXPECT_TRUE(pn::check_noise_rank(128).ok());
 }

@@ -161,6 +161,13 @@ std::vector<uint32_t> routing_blake_hotspot_rows(uint32_t start, const std::vect
 }
 
 Result<BlakeProgram> BlakeProgram::compile(const ProgramShape& shape) {
+  // The walk binary-searches the opened rows; a list out of order (a tile origin that
+  // wrapped past 2^32, given without the limits) would compile a wrong program.
+  const auto ascending = [](const auto& rows) {
+    return std::adjacent_find(rows.begin(), rows.end(), std::greater_equal<>()) == rows.end();
+  };
+  if (!ascending(shape.a_rows) || !ascending(shape.b_cols) || !ascending(shape.routing_rows))
+    return Error("opened row lists must be strictly ascending");
   BlakeProgram program;
   LX_TRY_ASSIGN(uint64_t a_root, compile_matrix(shape.m, shape.k, shape.a_rows, shape.dot_product_length,
                                                 kMatrixA, false, program));

@@ -274,3 +274,14 @@ TEST(V1PrivateParams, CountsBeforeHashingAndTheExpectedRootOnTheLeft) {
   EXPECT_EQ(r.error().message(), "ensure_eq failed: hash_a mismatch || left = " + platform::byte_list_text(p.hash_a) +
                                      ", right = " + platform::byte_list_text(moved.hash_a));
 }
+
+TEST(V1CompiledParams, AnOriginThatWrapsPast32BitsIsRefused) {
+  auto p = v1::PublicProofParams::from_bytes(header(), public_bytes()).value();
+  p.t_rows = 0xFFFFFFF8u + 4;  // rows ..., 2^32 - 1, then 0, 1, 2, 3
+  const auto rows = p.a_rows_indices();
+  EXPECT_EQ(rows.front(), 0xFFFFFFFCu);
+  EXPECT_EQ(rows.back(), 3u);
+  auto r = p.compile();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "opened row lists must be strictly ascending");
+}
