@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_matrix.h"
 #include "bench/bench_report.h"
 #include "proof/ffi/lx_proof.h"
 #include "proof/ffi/mining_config.h"
@@ -32,17 +33,6 @@ struct Share {
   lx_proof_ffi::verify::PoolTarget target{};
 };
 
-// Values in [-64, 64] from a xorshift stream.
-void fill_matrix(std::vector<int8_t>& m) {
-  uint64_t x = 0x9E3779B97F4A7C15ULL;
-  for (auto& v : m) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    v = static_cast<int8_t>(static_cast<int>(x % 129) - 64);
-  }
-}
-
 Share build_share() {
   std::vector<uint8_t> header(76, 0);
   header[0] = 1;
@@ -50,7 +40,7 @@ Share build_share() {
   const auto l = lx_proof_ffi::mining_config::tile_layout(kLayout).value();
   const auto cfg = lx_proof_ffi::mining_config::mining_config_bytes(kK, kRank, l.row_offsets, l.col_offsets).value();
   std::vector<int8_t> a(size_t{kM} * kK);
-  fill_matrix(a);
+  bench_matrix::fill_matrix(a);
   std::vector<char> out(kProofCap);
   char err[256] = {0};
   if (lx_proof_build(header.data(), header.size(), cfg.data(), cfg.size(), a.data(), nullptr, kM, kN, kK, kRank, kTRows,

@@ -130,20 +130,9 @@ Result<PublicProofParams> public_params_of(const PlainProof& p, const api::proof
                                            bool salted, const std::vector<uint32_t>& a_rows,
                                            const PatternLists& lists) {
   PublicProofParams pub;
-  LX_TRY_ASSIGN(auto rows, list_to_pattern(lists.rows));
-  LX_TRY_ASSIGN(auto cols, list_to_pattern(lists.cols));
-  pub.mining_config.rows_pattern = rows.first;
-  pub.mining_config.cols_pattern = cols.first;
-  pub.mining_config.k = static_cast<uint32_t>(p.k);
-  pub.mining_config.rank = static_cast<uint16_t>(p.rank);
-  pub.hash_a = p.a.proof.root;
-  pub.hash_b = p.bt.proof.root;
-  pub.hash_jackpot.fill(0xFF);  // a plain proof carries no jackpot hash
-  pub.m = static_cast<uint32_t>(p.m);
-  pub.n = static_cast<uint32_t>(p.n);
-  pub.t_rows = rows.second;
-  pub.t_cols = cols.second;
-  pub.header = header;
+  LX_TRY_ASSIGN(const auto rows, list_to_pattern(lists.rows));
+  LX_TRY_ASSIGN(const auto cols, list_to_pattern(lists.cols));
+  fill_public_from_proof(pub, p, header, rows, cols);
   pub.salted = salted;
   if (p.moe) {
     pub.mining_config.moe = api::proof::MoeConfig{static_cast<uint16_t>(p.moe->e), static_cast<uint16_t>(p.moe->top_k)};

@@ -60,6 +60,28 @@ platform::Error root_mismatch(const char* which, const api::proof::Digest32& key
 platform::Status verify_moe_routing(const MoEProofParams& moe, const std::vector<uint64_t>& a_rows,
                                     const api::proof::Digest32& key);
 
+// The public fields every version's parser takes straight from the proof: both
+// patterns with their origins, k (low 32 bits), rank (low 16 bits), the two roots, the
+// all-0xFF placeholder jackpot hash (a plain proof carries none), m and n (low 32 bits)
+// and the header. Params is a version's public-parameter record.
+template <class Params>
+void fill_public_from_proof(Params& pub, const PlainProof& p, const api::proof::IncompleteBlockHeader& header,
+                            const std::pair<api::proof::PeriodicPattern, uint32_t>& rows,
+                            const std::pair<api::proof::PeriodicPattern, uint32_t>& cols) {
+  pub.header = header;
+  pub.mining_config.rows_pattern = rows.first;
+  pub.mining_config.cols_pattern = cols.first;
+  pub.mining_config.k = static_cast<uint32_t>(p.k);
+  pub.mining_config.rank = static_cast<uint16_t>(p.rank);
+  pub.hash_a = p.a.proof.root;
+  pub.hash_b = p.bt.proof.root;
+  pub.hash_jackpot.fill(0xFF);
+  pub.m = static_cast<uint32_t>(p.m);
+  pub.n = static_cast<uint32_t>(p.n);
+  pub.t_rows = rows.second;
+  pub.t_cols = cols.second;
+}
+
 struct ParsedProof {
   PublicProofParams public_params;
   PrivateProofParams private_params;

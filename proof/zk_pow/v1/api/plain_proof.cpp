@@ -53,31 +53,13 @@ Status check_strips_fit(const ffi::MerkleProof& tree, uint64_t count, uint64_t d
   return platform::ok_status();
 }
 
-proof::PublicProofParams public_params_of(const proof::IncompleteBlockHeader& header, const PlainProof& p,
-                                          const std::pair<proof::PeriodicPattern, uint32_t>& rows,
-                                          const std::pair<proof::PeriodicPattern, uint32_t>& cols) {
-  proof::PublicProofParams pub;
-  pub.header = header;
-  pub.mining_config.rows_pattern = rows.first;
-  pub.mining_config.cols_pattern = cols.first;
-  pub.mining_config.k = static_cast<uint32_t>(p.k);
-  pub.mining_config.rank = static_cast<uint16_t>(p.rank);
-  pub.hash_a = p.a.proof.root;
-  pub.hash_b = p.bt.proof.root;
-  pub.hash_jackpot.fill(0xFF);  // a plain proof carries no jackpot hash
-  pub.m = static_cast<uint32_t>(p.m);
-  pub.n = static_cast<uint32_t>(p.n);
-  pub.t_rows = rows.second;
-  pub.t_cols = cols.second;
-  return pub;
-}
-
 }  // namespace
 
 Result<ParsedProof> parse_plain_proof(const proof::IncompleteBlockHeader& header, const PlainProof& p) {
   LX_TRY_ASSIGN(const auto rows, list_to_pattern(low_words(p.a.row_indices)));
   LX_TRY_ASSIGN(const auto cols, list_to_pattern(low_words(p.bt.row_indices)));
-  ParsedProof out{public_params_of(header, p, rows, cols), {}};
+  ParsedProof out;
+  ffi::fill_public_from_proof(out.public_params, p, header, rows, cols);
   const proof::PublicProofParams& pub = out.public_params;
 
   LX_TRY_STATUS(check_leaf_count("A", p.a.proof, p.m, p.k));

@@ -11,6 +11,7 @@
 
 #include "tests/proof/support/plain_proof_fixture.h"
 #include "tests/support/b3sum.h"
+#include "tests/support/u256_oracle.h"
 
 namespace v1 = zk_pow::v1::api::proof;
 namespace cur = zk_pow::api::proof;
@@ -49,13 +50,6 @@ std::string config_error(const std::vector<uint8_t>& b) {
 std::string public_error(const std::vector<uint8_t>& b) {
   auto r = v1::PublicProofParams::from_bytes(header(), b);
   return r.ok() ? "ok" : r.error().message();
-}
-
-cpp_int as_cpp_int(const platform::U256& v) {
-  const auto bytes = v.to_le_bytes();
-  cpp_int x;
-  boost::multiprecision::import_bits(x, bytes.rbegin(), bytes.rend(), 8);
-  return x;
 }
 
 }  // namespace
@@ -209,13 +203,13 @@ TEST(V1ProofUtils, CompactTargetsMatchBoostMultiprecision) {
   const uint32_t cases[] = {0x207FFFFF, 0x1D00FFFF, 0x03123456, 0x02123456, 0x01123456, 0x04923456,
                             0x04800000, 0x23010000, 0x22000001, 0x22000100, 0x21FFFF00, 0x00123456,
                             0x1F000000, 0xFF7FFFFF};
-  for (uint32_t bits : cases)
-    EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(bits)), oracle(bits)) << std::hex << bits;
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x207FFFFF)), cpp_int(0x7FFFFF) << 232);
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x03123456)), 0x123456);
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x01123456)), 0x12);
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x04923456)), 0);
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x23010000)), 0);
+  auto target = [](uint32_t bits) { return lx_test::to_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(bits)); };
+  for (uint32_t bits : cases) EXPECT_EQ(target(bits), oracle(bits)) << std::hex << bits;
+  EXPECT_EQ(target(0x207FFFFF), cpp_int(0x7FFFFF) << 232);
+  EXPECT_EQ(target(0x03123456), 0x123456);
+  EXPECT_EQ(target(0x01123456), 0x12);
+  EXPECT_EQ(target(0x04923456), 0);
+  EXPECT_EQ(target(0x23010000), 0);
 }
 
 TEST(V1CompiledParams, FillTheCurrentRecordWithRawK) {

@@ -11,6 +11,7 @@
 #include "proof/zk_pow/api/sanity_checks.h"
 #include "tests/proof/support/plain_proof_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/u256_oracle.h"
 
 namespace v1 = zk_pow::v1::api::proof;
 namespace sc = zk_pow::v1::api::sanity_checks;
@@ -49,13 +50,6 @@ std::string zeros_after(const std::string& piece, int times) {
   std::string s;
   for (int i = 0; i < times; ++i) s += piece;
   return s;
-}
-
-cpp_int as_cpp_int(const platform::U256& v) {
-  const auto bytes = v.to_le_bytes();
-  cpp_int x;
-  boost::multiprecision::import_bits(x, bytes.rbegin(), bytes.rend(), 8);
-  return x;
 }
 
 }  // namespace
@@ -128,7 +122,7 @@ TEST(V1Limits, RunInOrderWithTheirMessages) {
 
 TEST(V1Limits, DifficultyBoundScalesSaturatesAndLogsOnce) {
   auto config = good_params().mining_config;  // factor 8 * 16 * 4096 = 2^19
-  EXPECT_EQ(as_cpp_int(sc::extract_difficulty_bound(0x1D00FFFF, config)), (cpp_int(0xFFFF) << 208) << 19);
+  EXPECT_EQ(lx_test::to_cpp_int(sc::extract_difficulty_bound(0x1D00FFFF, config)), (cpp_int(0xFFFF) << 208) << 19);
 
   // 4096 x 4096 tile of d 2^16: factor 2^40 overflows the limit for 0x207FFFFF.
   const uint8_t wide[6] = {0x00, 0xFF, 0x01, 0x0F, 0x00, 0x00};
