@@ -212,6 +212,12 @@ TEST(V1ParsePlainProof, RefusesChangesAndHostileFieldsWithTheirMessages) {
     const std::string got = parse_error(s);
     EXPECT_EQ(got.substr(0, c.error.size()), c.error) << c.what << ": " << got;
   }
+  // The pattern error keeps its cause under the parser's context.
+  Share not_periodic = make_share(16, 16, 128, 64, run(0, 8), run(8, 8));
+  not_periodic.proof.a.row_indices = {0, 2, 3};
+  const auto r = vp::parse_plain_proof(not_periodic.header, not_periodic.proof);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().chain(), "pattern parsing error: Pattern is not periodic");
   // Rows of 96 bytes start off the 64-byte grid: row 1's first block reads past its strip.
   const Share off_grid = make_share(16, 16, 96, 64, run(0, 8), run(0, 8));
   EXPECT_EQ(parse_error(off_grid), "strip read at offset 64 past strip length 64");
