@@ -223,24 +223,21 @@ bool MerkleProof::verify(const Key& key) const {
 
 Result<std::vector<uint8_t>> MerkleProof::extract_bytes(uint64_t offset, uint64_t size) const {
   const size_t leaves = std::min(leaf_data.size(), leaf_indices.size());
+  // A repeated leaf would be counted twice below and cover bytes that no leaf holds.
+  for (size_t i = 1; i < leaves; ++i) {
+    if (leaf_indices[i - 1] >= leaf_indices[i]) return Error("leaf_indices must be sorted and unique");
+  }
   const u128 end = u128{offset} + size;
   // The leaves can cover at most their own bytes: a larger request fails before
   // anything is allocated for it.
   if (u128{size} > u128{leaves} * CHUNK_LEN) return Error("Not all required bytes covered by leaves");
   std::vector<uint8_t> out(size, 0);
-  // Leaves are whole chunks, so two leaves overlap only when they repeat an index; a
-  // repeat must not count its bytes twice, or it would stand in for a chunk no leaf holds.
-  const uint64_t first_chunk = offset / CHUNK_LEN;
-  std::vector<bool> seen(size / CHUNK_LEN + 2, false);
   uint64_t covered = 0;
   for (size_t i = 0; i < leaves; ++i) {
     const u128 c = u128{leaf_indices[i]} * CHUNK_LEN;
     const u128 lo = std::max<u128>(c, offset);
     const u128 hi = std::min<u128>(c + CHUNK_LEN, end);
     if (lo >= hi) continue;
-    const uint64_t slot = leaf_indices[i] - first_chunk;  // the leaf meets the range, so it is in reach
-    if (seen[slot]) continue;
-    seen[slot] = true;
     const auto n = static_cast<size_t>(hi - lo);
     std::memcpy(out.data() + static_cast<size_t>(lo - offset), leaf_data[i].data() + static_cast<size_t>(lo - c), n);
     covered += n;

@@ -115,17 +115,6 @@ platform::Status check_jackpot_against_nbits(const proof::PublicProofParams& par
                                 scale_target(bits.value_or(params.header.nbits), block_factor(params.mining_config)));
 }
 
-platform::Status check_value_range(const proof::PrivateProofParams& priv) {
-  for (const auto* strips : {&priv.s_a, &priv.s_b})
-    for (const auto& row : *strips)
-      for (uint8_t byte : row) {
-        const int v = static_cast<int8_t>(byte);
-        if (v < kMinMatrixValue || v > kMaxMatrixValue)
-          return Error("Matrix value " + to_string(v) + " out of range [-64, 64]");
-      }
-  return platform::ok_status();
-}
-
 platform::Status check_hash_meets_bound(const proof::Digest32& hash, const U256& bound) {
   if (hash_as_number(hash) > bound) return Error("Jackpot condition not satisfied: hash does not meet difficulty target");
   return platform::ok_status();

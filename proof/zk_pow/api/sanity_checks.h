@@ -29,8 +29,6 @@ inline constexpr uint32_t kMinHashSize = 32;
 inline constexpr uint32_t kMaxHashSize = 256;
 inline constexpr uint32_t kMaxDimension = 1u << 24;
 inline constexpr uint64_t kMaxWorkerInputBytes = 4u << 20;
-inline constexpr int kMinMatrixValue = -64;
-inline constexpr int kMaxMatrixValue = 64;
 
 // Tile height and width of a configuration (pattern sizes, u32 products).
 uint32_t tile_h(const proof::MiningConfiguration& config);
@@ -77,10 +75,6 @@ LimitInputs limit_inputs(const Params& p) {
 // the version's own tests of the tile (given d = k - k mod rank), then m, n, the worker
 // input (h + w) * d (saturating) and both tile origins (sums without wrap-around).
 platform::Status check_shared_limits(const LimitInputs& in, const std::function<platform::Status(uint32_t d)>& tile_tests);
-
-// Every byte of the strips of s_a, then of s_b, read as signed, must lie in [-64, 64]:
-// "Matrix value V out of range [-64, 64]" for the first that does not.
-platform::Status check_value_range(const proof::PrivateProofParams& priv);
 
 // The hash, read as a number, must not exceed the bound.
 platform::Status check_hash_meets_bound(const proof::Digest32& hash, const platform::U256& bound);

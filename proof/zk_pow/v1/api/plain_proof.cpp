@@ -25,26 +25,6 @@ std::vector<uint32_t> low_words(const std::vector<uint64_t>& v) {
   return out;
 }
 
-// rows x row_len zero-padded to whole chunks, or an error when that leaves 64 bits.
-Result<uint64_t> padded_bytes(uint64_t rows, uint64_t row_len) {
-  uint64_t bytes = 0;
-  if (__builtin_mul_overflow(rows, row_len, &bytes) || bytes > UINT64_MAX - (kChunkLen - 1))
-    return Error("plain proof tree of " + to_string(rows) + " rows of " + to_string(row_len) +
-                 " bytes does not fit in 64 bits");
-  return (bytes + kChunkLen - 1) / kChunkLen * kChunkLen;
-}
-
-// A tree of another chunk count would be one more byte form of the same proof, and
-// would verify under other sizes.
-Status check_leaf_count(const char* name, const ffi::MerkleProof& tree, uint64_t rows, uint64_t row_len) {
-  LX_TRY_ASSIGN(const uint64_t padded, padded_bytes(rows, row_len));
-  if (tree.total_leaves != padded / kChunkLen)
-    return Error(std::string(name) + " Merkle proof: total_leaves " + to_string(tree.total_leaves) +
-                 " does not match " + to_string(padded / kChunkLen) + " chunks of " + to_string(rows) + " rows of " +
-                 to_string(row_len) + " bytes");
-  return platform::ok_status();
-}
-
 // The strips of `count` rows of d bytes must lie in the opened leaves; checked before the
 // program is built, since the program's size follows d.
 Status check_strips_fit(const ffi::MerkleProof& tree, uint64_t count, uint64_t d) {
@@ -62,8 +42,8 @@ Result<ParsedProof> parse_plain_proof(const proof::IncompleteBlockHeader& header
   ffi::fill_public_from_proof(out.public_params, p, header, rows, cols);
   const proof::PublicProofParams& pub = out.public_params;
 
-  LX_TRY_STATUS(check_leaf_count("A", p.a.proof, p.m, p.k));
-  LX_TRY_STATUS(check_leaf_count("B^T", p.bt.proof, p.n, p.k));
+  LX_TRY_STATUS(ffi::check_leaf_count("A", p.a.proof, p.m, p.k));
+  LX_TRY_STATUS(ffi::check_leaf_count("B^T", p.bt.proof, p.n, p.k));
   const uint64_t d = pub.dot_product_length();
   LX_TRY_STATUS(check_strips_fit(p.a.proof, pub.h(), d));
   LX_TRY_STATUS(check_strips_fit(p.bt.proof, pub.w(), d));
@@ -75,8 +55,8 @@ Result<ParsedProof> parse_plain_proof(const proof::IncompleteBlockHeader& header
   LX_TRY_ASSIGN(priv.s_b, ffi::extract_strips(p.bt.proof, p.bt.row_indices, p.k, d));
   LX_TRY_ASSIGN(priv.external_msgs, ffi::extract_external_messages(p, program));
   const proof::Digest32 key = pub.job_key();
-  LX_TRY_ASSIGN(const uint64_t padded_a, padded_bytes(p.m, p.k));
-  LX_TRY_ASSIGN(const uint64_t padded_bt, padded_bytes(p.n, p.k));
+  LX_TRY_ASSIGN(const uint64_t padded_a, ffi::padded_tree_bytes(p.m, p.k));
+  LX_TRY_ASSIGN(const uint64_t padded_bt, ffi::padded_tree_bytes(p.n, p.k));
   LX_TRY_ASSIGN(priv.external_cvs,
                 ffi::compute_external_cvs(p, program, key, {padded_a, padded_bt, 0},
                                           {ffi::CvNotInProofWarning::When::kNoExactRange, kLogTarget}));

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <set>
 
-#include "proof/platform/fatal.h"
 #include "tests/support/b3sum.h"
 
 namespace pn = zk_pow::circuit::pearl_noise;
@@ -99,6 +98,28 @@ TEST(PearlNoise, NoiseRowsAreBoundedAndIndexwise) {
   EXPECT_GT(seen.size(), 100u);  // the differences spread over the range
 }
 
+// The pairs of a rank that is no power of two reach past a row of `rank` values (96 gives
+// indices up to 127): the noise row's reads are checked, never out of bounds.
+#include "tests/support/fatal.h"
+
+TEST(PearlNoise, PairIndicesPastTheRowStop) {
+  std::array<uint8_t, 64> seeds{};
+  for (size_t i = 0; i < seeds.size(); ++i) seeds[i] = static_cast<uint8_t>(i * 5 + 3);
+  pn::Seed seed_a{};
+  std::memcpy(seed_a.data(), seeds.data() + 32, 32);
+  const auto pairs = pn::generate_permutation_matrix(pn::label_a(), seed_a, 64, 96);
+  size_t first_past = 0;
+  for (const auto& [first, second] : pairs) {
+    if (first >= 96 || second >= 96) {
+      first_past = first >= 96 ? first : second;
+      break;
+    }
+  }
+  ASSERT_GE(first_past, 96u);
+  EXPECT_FATAL((void)pn::compute_noise_for_indices(64, 96, seeds, {0}, {0}),
+               "index out of bounds: the len is 96 but the index is " + std::to_string(first_past));
+}
+
 // The verifier's noise of a few rows equals the rows of the miner's whole noisy
 // matrices (built by the host from a zero signal, so they hold the noise alone).
 #include "host/lx_noise.h"
@@ -119,20 +140,4 @@ TEST(PearlNoise, RowsMatchTheMinersNoisyMatrices) {
     EXPECT_TRUE(std::equal(noise.b[i].begin(), noise.b[i].end(), reinterpret_cast<const uint8_t*>(noisy_b.data() + at)))
         << "B^T row " << rows[i];
   }
-}
-
-// Rank 96 masks pair indices with 95, so a pair can reach 127: a stop, never a read
-// past the 96-value row. (The v1 entry points refuse such ranks before this.)
-TEST(PearlNoise, PairsPastTheUniformRowStop) {
-  std::array<uint8_t, 64> seeds{};
-  for (size_t i = 0; i < seeds.size(); ++i) seeds[i] = static_cast<uint8_t>(3 * i + 1);
-  std::string stop;
-  try {
-    (void)pn::compute_noise_for_indices(4096, 96, seeds, {0, 1}, {2});
-  } catch (const platform::FatalError& e) {
-    stop = e.what();
-  }
-  EXPECT_EQ(stop.rfind("index out of bounds: the len is 96 but the index is ", 0), 0u) << stop;
-  EXPECT_FALSE(pn::check_noise_rank(96).ok());
-  EXPECT_TRUE(pn::check_noise_rank(128).ok());
 }

@@ -145,6 +145,13 @@ Result<NodeRef> recursive_compilation(uint64_t start, uint64_t end, uint64_t row
                                       const std::vector<uint64_t>& opened, uint64_t strip_width,
                                       uint8_t matrix_id, bool routing, BlakeProgram& program) {
   if (row_len == 0) return Error("internal error: entered unreachable code");
+  // The walk's searches take the list as ascending; another order would compile opened
+  // bytes as external messages without an error.
+  for (size_t i = 1; i < opened.size(); ++i) {
+    if (opened[i] <= opened[i - 1])
+      return Error("opened rows must be strictly ascending: row " + std::to_string(opened[i]) + " after row " +
+                   std::to_string(opened[i - 1]));
+  }
   Walk walk{rows,    row_len, opened, strip_width, matrix_id, routing, round_up_to_chunk(rows * row_len),
             program};
   return walk.node(start, end);
@@ -161,13 +168,6 @@ std::vector<uint32_t> routing_blake_hotspot_rows(uint32_t start, const std::vect
 }
 
 Result<BlakeProgram> BlakeProgram::compile(const ProgramShape& shape) {
-  // The walk binary-searches the opened rows; a list out of order (a tile origin that
-  // wrapped past 2^32, given without the limits) would compile a wrong program.
-  const auto ascending = [](const auto& rows) {
-    return std::adjacent_find(rows.begin(), rows.end(), std::greater_equal<>()) == rows.end();
-  };
-  if (!ascending(shape.a_rows) || !ascending(shape.b_cols) || !ascending(shape.routing_rows))
-    return Error("opened row lists must be strictly ascending");
   BlakeProgram program;
   LX_TRY_ASSIGN(uint64_t a_root, compile_matrix(shape.m, shape.k, shape.a_rows, shape.dot_product_length,
                                                 kMatrixA, false, program));

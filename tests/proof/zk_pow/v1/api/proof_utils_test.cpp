@@ -277,5 +277,5 @@ TEST(V1CompiledParams, AnOriginThatWrapsPast32BitsIsRefused) {
   EXPECT_EQ(rows.back(), 3u);
   auto r = p.compile();
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().message(), "opened row lists must be strictly ascending");
+  EXPECT_EQ(r.error().message(), "opened rows must be strictly ascending: row 0 after row 4294967295");
 }
