@@ -196,6 +196,15 @@ TEST(V1ParsePlainProof, RefusesChangesAndHostileFieldsWithTheirMessages) {
          s.proof.a.proof.total_leaves = 0;
        },
        "internal error: entered unreachable code"},
+      // The parser does not check the Merkle proofs' leaf lists itself: every extraction
+      // refuses a repeated leaf, which could otherwise stand in for a chunk no leaf holds.
+      {"repeated A leaf",
+       [](Share& s) {
+         auto& tree = s.proof.a.proof;
+         tree.leaf_indices.push_back(tree.leaf_indices[0]);
+         tree.leaf_data.push_back(tree.leaf_data[0]);
+       },
+       "Failed to extract strip"},
       // Its low 32 bits make the pattern; the full index times k wraps to row 5's bytes.
       {"row index past 64 bits", [](Share& s) { s.proof.a.row_indices[5] += uint64_t{3} << 60; },
        "Failed to extract strip"},
