@@ -1,6 +1,7 @@
 #include "proof/zk_pow/circuit/pearl_trace.h"
 
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <utility>
 
@@ -160,6 +161,95 @@ platform::Result<PearlTrace> build_trace(const pearl_stark::PearlStarkConfig& co
 
   blind(out.trace, used_rows, random);
   out.public_inputs = public_inputs(compiled, pub, out.trace[platform::checked_index(used_rows - 1, n)]);
+  return out;
+}
+
+namespace {
+
+using stark::lookup::Lookup;
+using Values = snark_field::PolynomialValues<GoldilocksField>;
+
+// Columns that some lookup reads get their values on every row; the others one zero.
+// Column 0 is always copied: the column evaluations take the row count from it.
+std::vector<Values> lookup_column_cache(std::span<const Row> trace, std::span<const Lookup> lookups) {
+  std::vector<uint8_t> marked(PearlLayout::kNumColumns, 0);
+  marked[0] = 1;
+  for (const Lookup& lookup : lookups)
+    for (size_t c : lookup.all_column_indices()) marked[platform::checked_index(c, marked.size())] = 1;
+  std::vector<Values> cache(PearlLayout::kNumColumns);
+  platform::par::for_each_index(cache.size(), [&](size_t c) {
+    std::vector<GoldilocksField>& values = cache[c].values;
+    if (marked[c] == 0) {
+      values.assign(1, GoldilocksField::ZERO);
+      return;
+    }
+    values.resize(trace.size());
+    for (size_t r = 0; r < trace.size(); ++r) values[r] = trace[r][c];
+  });
+  return cache;
+}
+
+// The multiplicity of each table row: for every looking column, every row whose filter is
+// exactly 1 adds one to the last table row holding its value; a value outside the table
+// adds nothing.
+std::vector<uint32_t> lookup_counts(const Lookup& lookup, std::span<const Values> cache, size_t n) {
+  platform::assert_equal(lookup.looking.size(), lookup.filters.size(), "one filter per looking column");
+  const std::vector<GoldilocksField> table = lookup.table.eval_all_rows(cache);
+  std::unordered_map<uint64_t, uint32_t> last_row;
+  last_row.reserve(table.size());
+  for (size_t r = 0; r < table.size(); ++r) last_row[table[r].to_canonical_u64()] = static_cast<uint32_t>(r);
+  std::vector<std::vector<uint32_t>> per_column(lookup.looking.size());
+  platform::par::for_each_index(per_column.size(), [&](size_t i) {
+    const std::vector<GoldilocksField> values = lookup.looking[i].eval_all_rows(cache);
+    const std::vector<GoldilocksField> weights = lookup.filters[i].eval_all_rows(cache);
+    std::vector<uint32_t>& counts = per_column[i];
+    counts.assign(n, 0);
+    for (size_t r = 0; r < values.size(); ++r) {
+      if (!weights[r].is_one()) continue;
+      const auto hit = last_row.find(values[r].to_canonical_u64());
+      if (hit != last_row.end()) ++counts[hit->second];
+    }
+  });
+  std::vector<uint32_t> total(n, 0);
+  for (const auto& counts : per_column)
+    for (size_t r = 0; r < n; ++r) total[r] += counts[r];
+  return total;
+}
+
+}  // namespace
+
+void fill_lookup_table_frequencies(std::span<Row> trace, std::span<const Lookup> lookups) {
+  const size_t n = trace.size();
+  const std::vector<Values> cache = lookup_column_cache(trace, lookups);
+  std::vector<size_t> columns(lookups.size());
+  for (size_t i = 0; i < lookups.size(); ++i) {
+    const auto c = lookups[i].frequency.get_single_column_idx();
+    if (!c.has_value()) platform::fatal("Frequency column should be a single column");
+    columns[i] = platform::checked_index(*c, PearlLayout::kNumColumns);
+  }
+  std::vector<std::vector<uint32_t>> counts(lookups.size());
+  platform::par::for_each_index(lookups.size(), [&](size_t i) { counts[i] = lookup_counts(lookups[i], cache, n); });
+  // Lookups that share a multiplicity column (the two tile-word halves, the eight linked
+  // words) each write it, and the last one's counts remain. That is right only because
+  // they count identical rows (every tile read reads both halves of each dword at one
+  // address, every linked read all eight words of one row), so each lookup's counts are
+  // the column's; summing them would double the multiplicities and break every proof.
+  platform::par::for_ranges(0, n, 256, [&](size_t lo, size_t hi) {
+    for (size_t r = lo; r < hi; ++r)
+      for (size_t i = 0; i < lookups.size(); ++i) trace[r][columns[i]] = GoldilocksField::from_canonical_u64(counts[i][r]);
+  });
+}
+
+platform::Result<PearlTrace> generate_trace(chip::matmul::Accumulators accumulators,
+                                            const pearl_stark::PearlStark& stark,
+                                            std::span<const stark::lookup::Lookup> lookups, const PublicProofParams& pub,
+                                            PrivateProofParams priv, snark::util::TimingTree& timing,
+                                            const RandomSource& random) {
+  if (stark.config == nullptr) platform::fatal("generate_trace needs a PearlStark with its configuration");
+  LX_TRY_ASSIGN(PearlTrace out, build_trace(*stark.config, accumulators, pub, std::move(priv), random, timing));
+  timing.push(kFrequenciesScope, platform::LogLevel::kDebug);
+  fill_lookup_table_frequencies(out.trace, lookups);
+  timing.pop();
   return out;
 }
 

@@ -22,6 +22,8 @@
 #include "proof/zk_pow/circuit/chip/matmul/trace.h"
 #include "proof/zk_pow/circuit/pearl_layout.h"
 #include "proof/zk_pow/circuit/pearl_preprocess.h"
+#include "proof/snark/stark/lookup.h"
+#include "proof/zk_pow/circuit/pearl_stark.h"
 #include "proof/zk_pow/circuit/pearl_stark_config.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
 
@@ -91,5 +93,22 @@ platform::Result<PearlTrace> build_trace(const pearl_stark::PearlStarkConfig& co
                                          chip::matmul::Accumulators accumulators,
                                          const api::proof::PublicProofParams& pub, api::proof::PrivateProofParams priv,
                                          const RandomSource& random, snark::util::TimingTree& timing);
+
+// The logUp multiplicities of every lookup, written into their frequency columns: each
+// looking value whose filter is exactly 1 counts once on the last row of the table that
+// holds it (a value outside the table counts nowhere). Only the columns the lookups read
+// are copied out of the rows. A frequency that is not a single column stops with
+// "Frequency column should be a single column"; a column past the row stops.
+void fill_lookup_table_frequencies(std::span<Row> trace, std::span<const stark::lookup::Lookup> lookups);
+
+// The whole trace of one share and its 48 public inputs: build_trace, then the lookup
+// multiplicities. The stark must carry its configuration (a programming error
+// otherwise); `lookups` are its lookups.
+platform::Result<PearlTrace> generate_trace(chip::matmul::Accumulators accumulators,
+                                            const pearl_stark::PearlStark& stark,
+                                            std::span<const stark::lookup::Lookup> lookups,
+                                            const api::proof::PublicProofParams& pub,
+                                            api::proof::PrivateProofParams priv, snark::util::TimingTree& timing,
+                                            const RandomSource& random = RandomSource::os());
 
 }  // namespace zk_pow::circuit::pearl_trace

@@ -7,6 +7,7 @@
 
 #include "proof/platform/random.h"
 #include "proof/zk_pow/circuit/pearl_air.h"
+#include "proof/zk_pow/circuit/pearl_stark.h"
 #include "proof/zk_pow/circuit/pearl_stark_config.h"
 #include "proof/zk_pow/circuit/pearl_trace.h"
 #include "tests/proof/support/pearl_trace_fixture.h"
@@ -35,6 +36,17 @@ inline GeneratedTrace build_generated_trace(PearlShare share, uint64_t seed = 1)
   auto trace = fixture_value(zk_pow::circuit::pearl_trace::build_trace(
       config, {}, share.parsed.public_params, share.parsed.private_params, seeded_blinding(seed), timing));
   return GeneratedTrace{std::move(share), std::move(config), std::move(trace)};
+}
+
+// The whole trace, lookup multiplicities included (the drivers' road).
+inline GeneratedTrace generate_full_trace(PearlShare share, uint64_t seed = 1) {
+  namespace ps = zk_pow::circuit::pearl_stark;
+  auto stark = fixture_value(ps::PearlStark::create(share.parsed.public_params));
+  snark::util::TimingTree timing;
+  auto trace = fixture_value(zk_pow::circuit::pearl_trace::generate_trace(
+      {}, stark, stark.lookups(), share.parsed.public_params, share.parsed.private_params, timing,
+      seeded_blinding(seed)));
+  return GeneratedTrace{std::move(share), *stark.config, std::move(trace)};
 }
 
 // Every constraint of the AIR on row pair (r, r + 1 mod n) of a trace.
