@@ -260,11 +260,11 @@ int run_stage0(size_t d) {
     std::printf("[bench]   %-44s %8.3f s, model %8.3f s (%.2f M permutations, %.1f M butterflies, %.0f points)\n",
                 scope.name().c_str(), seconds(scope), m, w.permutations / 1e6, w.butterflies / 1e6, w.points);
   }
-  const double share = pool_share(t_perm);
+  const double pool_threads = pool_share(t_perm);
   std::printf("[bench]   stage 0 %.3f s beside its model %.3f s (%.2f M permutations); the pool's %zu threads do the "
               "work of %.1f (plain permutation loops), which would make the model %.3f s\n",
-              prove_s, model_total, permutations / 1e6, platform::par::thread_count(), share,
-              model_total * threads / share);
+              prove_s, model_total, permutations / 1e6, platform::par::thread_count(), pool_threads,
+              model_total * threads / pool_threads);
   print_result("pearl_stage0/prove 2^" + std::to_string(d) + " vs model", prove_s / model_total, "<= 1.25");
   print_result("pearl_stage0/prove 2^" + std::to_string(d) + " seconds", prove_s, d == 13 ? "<= 2.5" : "<= 5");
 
