@@ -192,6 +192,7 @@ TEST_F(CacheBytes, EveryBrokenFieldHasItsMessage) {
       {"a second count past the entries", [](Bytes& b, const Layout&) { set_u32(b, 8, 2); }, kEnd, true},
       {"a first count near 2^32", [](Bytes& b, const Layout&) { set_u32(b, 4, 0xFFFFFFFE); },
        "Failed to deserialize first circuit"},
+      {"a second count near 2^32", [](Bytes& b, const Layout&) { set_u32(b, 8, 0xFFFFFFFF); }, kEnd, true},
   };
   for (const Patch& patch : patches) {
     Bytes b = bytes();
