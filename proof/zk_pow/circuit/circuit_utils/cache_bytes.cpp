@@ -54,6 +54,13 @@ uint64_t saturating_mul(uint64_t a, uint64_t b) {
   return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
 }
 
+// A coset index in `width` little-endian bytes.
+uint64_t load_index(const uint8_t* at, size_t width) {
+  uint64_t index = 0;
+  for (size_t b = 0; b < width; ++b) index |= uint64_t{at[b]} << (8 * b);
+  return index;
+}
+
 // ---- Entry rules ----
 
 bool configured_for(const snark::plonk::CircuitConfig& config, const CacheEntryRules& rules, uint64_t stage,
@@ -110,7 +117,7 @@ std::vector<uint8_t> constants_and_sigmas_section(const VerifierCircuitWithPolyn
   return out;
 }
 
-void write_first_entries(Write& out, const FirstVerifierMap& first_verifiers, platform::Status& status) {
+platform::Status write_first_entries(Write& out, const FirstVerifierMap& first_verifiers) {
   std::vector<const FirstVerifierMap::value_type*> entries;
   for (const auto& entry : first_verifiers) entries.push_back(&entry);
   std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
@@ -121,14 +128,12 @@ void write_first_entries(Write& out, const FirstVerifierMap& first_verifiers, pl
   });
   for (const auto* entry : entries) {
     auto data = entry->second.to_bytes(kGates);
-    if (!data.ok()) {
-      status = platform::Error("Failed to serialize first circuit");
-      return;
-    }
+    if (!data.ok()) return platform::Error("Failed to serialize first circuit");
     out.write_u32(static_cast<uint32_t>(FirstCircuitKey::kBytes + data->size()));
     out.write_bytes(entry->first.to_bytes());
     out.write_bytes(*data);
   }
+  return platform::ok_status();
 }
 
 struct SecondEntry {
@@ -137,15 +142,11 @@ struct SecondEntry {
   std::vector<uint8_t> key_bytes;
 };
 
-void write_second_entries(Write& out, const SecondVerifierMap& second_verifiers, platform::Status& status) {
+platform::Status write_second_entries(Write& out, const SecondVerifierMap& second_verifiers) {
   std::vector<SecondEntry> entries;
   for (const auto& [key, value] : second_verifiers) {
-    auto key_bytes = key.to_bytes();
-    if (!key_bytes.ok()) {
-      status = std::move(key_bytes).error();
-      return;
-    }
-    entries.push_back(SecondEntry{&key, &value, std::move(key_bytes).value()});
+    LX_TRY_ASSIGN(std::vector<uint8_t> key_bytes, key.to_bytes());
+    entries.push_back(SecondEntry{&key, &value, std::move(key_bytes)});
   }
   std::sort(entries.begin(), entries.end(), [](const SecondEntry& a, const SecondEntry& b) {
     return std::forward_as_tuple(a.key->first_circuit.degree_bits(), a.key->pow_bits_2, a.key->rate_bits_2,
@@ -155,10 +156,7 @@ void write_second_entries(Write& out, const SecondVerifierMap& second_verifiers,
   });
   for (const SecondEntry& entry : entries) {
     auto verifier = entry.value->verifier_data.to_bytes(kGates);
-    if (!verifier.ok()) {
-      status = platform::Error("Failed to serialize second circuit");
-      return;
-    }
+    if (!verifier.ok()) return platform::Error("Failed to serialize second circuit");
     const std::vector<uint8_t> section = constants_and_sigmas_section(*entry.value);
     out.write_u32(static_cast<uint32_t>(entry.key_bytes.size() + kLengthBytes + verifier->size() + section.size()));
     out.write_bytes(entry.key_bytes);
@@ -166,6 +164,7 @@ void write_second_entries(Write& out, const SecondVerifierMap& second_verifiers,
     out.write_bytes(*verifier);
     out.write_bytes(section);
   }
+  return platform::ok_status();
 }
 
 // ---- Reader ----
@@ -208,8 +207,7 @@ platform::Status check_section(std::span<const uint8_t> section, const SectionSh
   const uint64_t sigma_values = shape.num_sigmas * n;
   const uint64_t present_sigmas = std::min<uint64_t>(sigmas.size() / width, sigma_values);
   for (uint64_t i = 0; i < present_sigmas; ++i) {
-    uint64_t index = 0;
-    for (size_t b = 0; b < width; ++b) index |= uint64_t{sigmas[i * width + b]} << (8 * b);
+    const uint64_t index = load_index(sigmas.data() + i * width, width);
     if ((index >> shape.degree_bits) >= shape.num_sigmas) {
       return platform::Error("sigma index " + std::to_string(index) + " in polynomial data names coset " +
                              std::to_string(index >> shape.degree_bits) + " of " + std::to_string(shape.num_sigmas));
@@ -236,11 +234,7 @@ std::vector<Polynomial> decode_section(std::span<const uint8_t> section, const C
       for (uint64_t j = 0; j < n; ++j) values[j] = F::from_canonical_u64(load_le<uint64_t>(at + j * kFieldBytes));
     } else {
       const uint8_t* at = section.data() + shape.num_constants * n * kFieldBytes + (i - shape.num_constants) * n * width;
-      for (uint64_t j = 0; j < n; ++j, at += width) {
-        uint64_t index = 0;
-        for (size_t b = 0; b < width; ++b) index |= uint64_t{at[b]} << (8 * b);
-        values[j] = layout.value_at(index);
-      }
+      for (uint64_t j = 0; j < n; ++j, at += width) values[j] = layout.value_at(load_index(at, width));
     }
     polys[i] = snark_field::fft::ifft_with_options(snark_field::PolynomialValues<F>(std::move(values)),
                                                    std::nullopt, &table);
@@ -294,10 +288,8 @@ platform::Result<std::vector<uint8_t>> write_cache_bytes(const FirstVerifierMap&
   out.write_bytes(kCacheMagic);
   out.write_u32(static_cast<uint32_t>(first_verifiers.size()));
   out.write_u32(static_cast<uint32_t>(second_verifiers.size()));
-  platform::Status status = platform::ok_status();
-  write_first_entries(out, first_verifiers, status);
-  if (status.ok()) write_second_entries(out, second_verifiers, status);
-  if (!status.ok()) return std::move(status).error();
+  LX_TRY_STATUS(write_first_entries(out, first_verifiers));
+  LX_TRY_STATUS(write_second_entries(out, second_verifiers));
   return out.take();
 }
 

@@ -19,6 +19,7 @@
 #include "proof/zk_pow/circuit/pearl_version.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/cache_fixture.h"
+#include "tests/support/square_gate.h"
 #include "tests/support/test_recursion_version.h"
 
 namespace {
@@ -320,6 +321,25 @@ TEST_F(CacheBytes, AnotherVersionRefusesTheseCircuits) {
   pearl = CircuitCache<zk_pow::circuit::PearlVersion>::from_bytes(seconds_only);
   ASSERT_FALSE(pearl.ok());
   EXPECT_EQ(pearl.error().message(), "a second cache entry's key holds a first circuit this version does not build");
+}
+
+TEST_F(CacheBytes, AGateTheSerializerDoesNotKnowFailsTheWriterWithItsMessage) {
+  const snark::gates::GateRef unknown = snark::gates::make_gate<lx_test::SquareGate>();
+  auto write_error = [](const Cache& cache) {
+    auto bytes = cache.to_bytes();
+    return bytes.ok() ? "ok" : bytes.error().message();
+  };
+  Cache first = circuits().cache<TestRecursionVersion>();
+  first.first_verifiers.begin()->second.common.gates.push_back(unknown);
+  EXPECT_EQ(write_error(first), "Failed to serialize first circuit");
+  Cache second = circuits().cache<TestRecursionVersion>();
+  second.second_verifiers.begin()->second.verifier_data.common.gates.push_back(unknown);
+  EXPECT_EQ(write_error(second), "Failed to serialize second circuit");
+  Cache key = circuits().cache<TestRecursionVersion>();
+  auto node = key.second_verifiers.extract(key.second_verifiers.begin());
+  node.key().first_circuit.gates.push_back(unknown);
+  key.second_verifiers.insert(std::move(node));
+  EXPECT_EQ(write_error(key), "Failed to serialize first_circuit");
 }
 
 }  // namespace
