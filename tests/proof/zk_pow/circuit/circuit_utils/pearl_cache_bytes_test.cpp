@@ -1,4 +1,4 @@
-// ctest-labels: slow bigmem
+// ctest-labels: slow
 // The "PRL1" bytes under the current version's configurations: stand-ins for its two
 // recursion circuits (circuit 2 at rate 7 with zero knowledge) read back equal, and the
 // tests' version refuses them.
