@@ -8,6 +8,7 @@
 #include "proof/platform/fatal.h"
 #include "proof/platform/u256.h"
 #include "proof/snark/snark/util/serialization.h"
+#include "proof/zk_pow/api/seed_salts.h"
 
 namespace zk_pow::api::proof {
 
@@ -31,6 +32,20 @@ const platform::U256& p_to_the_fourth() {
 }
 
 }  // namespace
+
+std::pair<Digest32, Digest32> SeedDerivation::bind_roots(const Digest32& root_a, const Digest32& root_b,
+                                                         uint32_t dimension_a, uint32_t dimension_b) const {
+  if (!is_salted()) return {root_a, root_b};
+  return {bind_root_a(root_a, dimension_a), bind_root_b(root_b, dimension_b)};
+}
+
+Digest32 bind_root_a(const Digest32& root, uint32_t dimension) {
+  return proof_utils::bind_root(root, dimension, proof_utils::pearl_seed_salt_a());
+}
+
+Digest32 bind_root_b(const Digest32& root, uint32_t dimension) {
+  return proof_utils::bind_root(root, dimension, proof_utils::pearl_seed_salt_b());
+}
 
 ZKProof ZKProof::create(const StageBytes& pow_bits, const StageBytes& rate_bits, QuadraticExtension zeta,
                         std::vector<uint8_t> proof) {

@@ -10,7 +10,7 @@
 #include "proof/platform/par.h"
 #include "proof/snark/field/fft.h"
 #include "proof/snark/snark/plonk/verifier.h"
-#include "proof/snark/snark/util/gate_serialization.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/snark/snark/util/serialization.h"
 #include "proof/zk_pow/circuit/circuit_utils/coset_layout.h"
 

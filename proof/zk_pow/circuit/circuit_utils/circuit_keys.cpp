@@ -2,7 +2,7 @@
 
 #include "proof/platform/encoding.h"
 #include "proof/snark/snark/iop/wire.h"
-#include "proof/snark/snark/util/gate_serialization.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/snark/snark/util/serialization.h"
 
 namespace zk_pow::circuit::circuit_utils {

@@ -11,7 +11,7 @@
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/polynomial.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/config.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/zk_pow/circuit/circuit_utils/circuit_keys.h"
 
 namespace zk_pow::circuit::circuit_utils {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "proof/platform/encoding.h"
+#include "proof/zk_pow/api/proof_hashes.h"
+#include "proof/zk_pow/api/seed_salts.h"
 #include "tests/proof/support/plain_proof_fixture.h"
 #include "tests/support/b3sum.h"
 #include "tests/support/fatal.h"
@@ -230,6 +232,42 @@ TEST(PublicDataCommitment, EveryStageByteHeaderByteAndWireByteMovesIt) {
   }
   // Only the low byte of each stage value is committed.
   EXPECT_EQ(commitment(base, {18 + 256, 18, 22}, kRate), seen[0]);
+}
+
+TEST(SeedDerivation, LegacyKeepsTheRootsAndSaltedBindsEachToItsDimension) {
+  using zk_pow::api::proof::bind_root_a;
+  using zk_pow::api::proof::bind_root_b;
+  Digest32 root_a{}, root_b{};
+  for (size_t i = 0; i < 32; ++i) {
+    root_a[i] = static_cast<uint8_t>(0xA0 + i);
+    root_b[i] = static_cast<uint8_t>(0x10 + i);
+  }
+  EXPECT_EQ(SeedDerivation::legacy().bind_roots(root_a, root_b, 4096, 4097), std::pair(root_a, root_b));
+  const auto salted = SeedDerivation::salted().bind_roots(root_a, root_b, 4096, 4097);
+  EXPECT_EQ(salted, std::pair(bind_root_a(root_a, 4096), bind_root_b(root_b, 4097)));
+  EXPECT_NE(bind_root_a(root_a, 4096), bind_root_a(root_a, 4097));
+  EXPECT_NE(bind_root_a(root_a, 4096), bind_root_b(root_a, 4096));  // each side has its salt
+
+  // Keyed BLAKE3 of root ‖ u32 dimension ‖ 28 zeros, by b3sum.
+  Bytes block(root_a.begin(), root_a.end());
+  block.insert(block.end(), {0x00, 0x10, 0x00, 0x00});
+  block.resize(64, 0);
+  const Digest32 bound = bind_root_a(root_a, 4096);
+  EXPECT_EQ(lx_test::to_hex(bound.data(), bound.size()),
+            lx_test::b3sum_hex(block, zk_pow::api::proof_utils::pearl_seed_salt_a().data()));
+}
+
+TEST(SeedDerivation, SaltedParametersSeedTheirNoiseFromTheBoundRoots) {
+  PublicProofParams params = share_params();
+  params.salted = true;
+  const Digest32 job_key = params.job_key();
+  const auto [a_side, b_side] = SeedDerivation::from_salted_flag(params.salted)
+                                    .bind_roots(params.hash_a, params.hash_b, params.m, params.n);
+  const Digest32 seed_b = zk_pow::api::proof_utils::hash_pair(job_key, b_side);
+  const Digest32 seed_a = zk_pow::api::proof_utils::hash_pair(seed_b, a_side);
+  const auto seeds = params.commitment_hash(job_key);
+  EXPECT_TRUE(std::equal(seed_b.begin(), seed_b.end(), seeds.begin()));
+  EXPECT_TRUE(std::equal(seed_a.begin(), seed_a.end(), seeds.begin() + 32));
 }
 
 }  // namespace

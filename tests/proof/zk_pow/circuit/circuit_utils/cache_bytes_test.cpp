@@ -13,7 +13,7 @@
 
 #include "proof/platform/encoding.h"
 #include "proof/snark/snark/plonk/verifier.h"
-#include "proof/snark/snark/util/gate_serialization.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/zk_pow/circuit/circuit_utils/circuit_cache.h"
 #include "proof/zk_pow/circuit/circuit_utils/coset_layout.h"
 #include "proof/zk_pow/circuit/pearl_version.h"

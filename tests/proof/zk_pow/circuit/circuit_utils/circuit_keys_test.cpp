@@ -5,7 +5,7 @@
 
 #include "proof/platform/encoding.h"
 #include "proof/snark/snark/plonk/circuit_build.h"
-#include "proof/snark/snark/util/gate_serialization.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "tests/support/demo_circuit.h"
 
 namespace {
