@@ -13,7 +13,8 @@
 // line.
 //
 // `bench_stark_prove toy` instead proves the toy AIR and prints zeta, the caps and the
-// openings: the same text for every LX_PROOF_THREADS.
+// openings: the same text for every LX_PROOF_THREADS. `eval` and `quotient` run the two
+// scaling measurements alone.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,16 +157,17 @@ int run_prove(size_t degree_bits) {
   const stark::StarkConfig config = stage0_config();
   const std::vector<F> digest = {F{1}, F{2}, F{3}, F{4}};
   const long start_kib = peak_rss_kib();
-  snark::util::TimingTree timing("prove_and_get_zeta", platform::LogLevel::kDebug);
+  std::optional<snark::util::TimingTree> timing;
   double prove_s = 0;
   long peak_kib = 0;
   {
     lx_test::StarkTrace trace = lx_test::wide_trace(degree_bits, lx_test::WideLookups::kPearlShaped, kSeed);
+    timing.emplace("prove_and_get_zeta", platform::LogLevel::kDebug);
     const auto started = bench_report::Clock::now();
     const auto proof = stark::prover::prove_and_get_zeta(kPearlShaped, config, std::move(trace.columns),
-                                                         trace.public_inputs, std::nullopt, timing, digest);
+                                                         trace.public_inputs, std::nullopt, *timing, digest);
     prove_s = bench_report::seconds_since(started);
-    timing.pop();
+    timing->pop();
     peak_kib = peak_rss_kib();
     if (!proof.ok()) {
       std::printf("prove failed: %s\n", proof.error().message().c_str());
@@ -175,7 +177,11 @@ int run_prove(size_t degree_bits) {
   platform::par::wait_for_background_releases();
   std::printf("stark prove 2^%zu, pearl-shaped wide AIR, stage-0 configuration, %zu threads: %.3f s\n", degree_bits,
               platform::par::thread_count(), prove_s);
-  print_scopes(timing, prove_s, 0);
+  print_scopes(*timing, prove_s, 0);
+  double scoped_s = 0;
+  for (const auto& child : timing->children()) scoped_s += std::chrono::duration<double>(child.duration()).count();
+  std::printf("  %-46s %8.3f s %6.1f%%\n", "outside the scopes (sparse trace, challenges, openings)",
+              prove_s - scoped_s, 100.0 * (prove_s - scoped_s) / prove_s);
 
   const lx_test::StarkTrace trace = lx_test::wide_trace(degree_bits, lx_test::WideLookups::kPearlShaped, kSeed);
   for (int i = 1; i < kProveRepeats; ++i) {
@@ -310,6 +316,16 @@ void run_child(const char* self, const char* mode, const char* degree) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "toy") == 0) return run_toy();
   if (argc >= 3 && std::strcmp(argv[1], "prove") == 0) return run_prove(std::strtoul(argv[2], nullptr, 10));
+  // The two scaling measurements alone, for quick reruns.
+  if (argc >= 2 && std::strcmp(argv[1], "eval") == 0) {
+    bench_eval_columns();
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "quotient") == 0) {
+    const lx_test::StarkTrace trace = lx_test::wide_trace(14, lx_test::WideLookups::kPearlShaped, kSeed);
+    quotient_speed_up(trace.columns, trace.public_inputs, 14);
+    return 0;
+  }
   run_child("/proc/self/exe", "prove", "13");
   run_child("/proc/self/exe", "prove", "14");
   bench_eval_columns();
