@@ -15,6 +15,7 @@
 // `bench_stark_prove toy` instead proves the toy AIR and prints zeta, the caps and the
 // openings: the same text for every LX_PROOF_THREADS. `eval` and `quotient` run the two
 // scaling measurements alone.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,15 @@ void print_scopes(const snark::util::TimingTree& node, double total_s, size_t de
   std::printf("  %*s%-44s %8.3f s %6.1f%%\n", static_cast<int>(2 * depth), "", node.name().c_str(), s,
               100.0 * s / total_s);
   for (const auto& child : node.children()) print_scopes(child, total_s, depth + 1);
+}
+
+// User and system CPU seconds of the process so far: beside the wall time of a pool run it
+// shows whether the pool worked more or only waited longer for cores.
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 FE random_extension(platform::random::ChaCha20Rng& rng) {
@@ -140,14 +150,16 @@ void quotient_speed_up(const std::vector<Values>& trace, const std::vector<F>& p
                                                 std::span<const F>(challenges), lookups, nullptr, public_inputs,
                                                 challenges, degree_bits, aux_commitment.polynomials.size(), config);
   };
+  const double cpu_before = cpu_seconds();
   const double pool_s = best_seconds(kProveRepeats, quotient);
+  const double pool_cpu_s = (cpu_seconds() - cpu_before) / kProveRepeats;
   double one_s = 0;
   {
     platform::par::ThreadLimit one(1);
     one_s = best_seconds(1, quotient);
   }
-  std::printf("  quotient 2^%zu: %.3f s on %zu threads, %.3f s on one\n", degree_bits, pool_s,
-              platform::par::thread_count(), one_s);
+  std::printf("  quotient 2^%zu: %.3f s on %zu threads (%.3f CPU s per run), %.3f s on one\n", degree_bits, pool_s,
+              platform::par::thread_count(), pool_cpu_s, one_s);
   print_result("stark quotient 2^" + std::to_string(degree_bits) + " speed-up 8 threads", one_s / pool_s, ">= 6");
 }
 
@@ -239,10 +251,12 @@ void bench_eval_columns() {
     one_s = best_seconds(kEvalRepeats, evaluate);
     bare_s = best_seconds(kEvalRepeats, bare_multiplies);
   }
+  const double cpu_before = cpu_seconds();
   const double pool_s = best_seconds(kEvalRepeats, evaluate);
-  std::printf("eval_columns_at_zeta_and_next, %zu columns of 2^%zu: %.1f ms on one thread, %.1f ms on %zu threads; "
-              "%zu multiplications per row alone %.1f ms (%s)\n",
-              kEvalColumns, kEvalLogRows, one_s * 1e3, pool_s * 1e3, platform::par::thread_count(),
+  const double pool_cpu_s = (cpu_seconds() - cpu_before) / kEvalRepeats;
+  std::printf("eval_columns_at_zeta_and_next, %zu columns of 2^%zu: %.1f ms on one thread, %.1f ms on %zu threads "
+              "(%.1f CPU ms per run); %zu multiplications per row alone %.1f ms (%s)\n",
+              kEvalColumns, kEvalLogRows, one_s * 1e3, pool_s * 1e3, platform::par::thread_count(), pool_cpu_s * 1e3,
               kEvalMultipliesPerRow, bare_s * 1e3, sink.is_zero() ? "0" : "ok");
   print_result("stark eval_columns 2^19 one thread/bare multiply", one_s / bare_s, "<= 2.0");
   print_result("stark eval_columns 2^19 speed-up 8 threads", one_s / pool_s, ">= 6");
