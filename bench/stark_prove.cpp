@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -48,7 +49,8 @@ using FE = snark_field::QuadraticExtension;
 using Values = snark_field::PolynomialValues<F>;
 using Coeffs = snark_field::PolynomialCoeffs<F>;
 
-constexpr int kProveRepeats = 2;
+// Rounds of a proof followed by its commitments and opening proof alone.
+constexpr int kProveRepeats = 3;
 constexpr uint64_t kSeed = 2024;
 constexpr size_t kEvalLogRows = 19;
 constexpr size_t kEvalColumns = 5;
@@ -88,53 +90,72 @@ FE random_extension(platform::random::ChaCha20Rng& rng) {
 }
 
 // The three commitments and the opening proof of a proof, each alone on the polynomials
-// the prover commits: the trace, its lookup helper columns, the quotient chunks.
-double commitments_and_fri_seconds(const std::vector<Values>& trace, const std::vector<F>& public_inputs,
-                                   size_t degree_bits) {
-  const stark::StarkConfig config = stage0_config();
-  const uint64_t rate = config.fri_config.rate_bits;
-  const uint64_t cap = config.fri_config.cap_height;
-  platform::random::ChaCha20Rng rng = platform::random::ChaCha20Rng::from_u64(kSeed);
-  const std::vector<F> challenges = {F{rng.next_u64() >> 1}, F{rng.next_u64() >> 1}, F{rng.next_u64() >> 1}};
-  const std::vector<stark::lookup::Lookup> lookups = kPearlShaped.lookups();
-  const std::vector<Values> sparse = stark::prover::create_sparse_trace_for_lookups(lookups, trace, trace.size());
-  const std::vector<Values> helpers = stark::prover::detail::lookup_helper_polys(lookups, sparse, challenges, 3);
-  snark::util::TimingTree timing;
+// the prover commits (the trace, its lookup helper columns, the quotient chunks), timed
+// once per round so that rounds alternate with the proofs they are compared with.
+class CommitmentsAndFri {
+ public:
+  CommitmentsAndFri(const std::vector<Values>& trace, const std::vector<F>& public_inputs, size_t degree_bits)
+      : trace_(trace), degree_bits_(degree_bits), config_(stage0_config()) {
+    platform::random::ChaCha20Rng rng = platform::random::ChaCha20Rng::from_u64(kSeed);
+    const std::vector<F> challenges = {F{rng.next_u64() >> 1}, F{rng.next_u64() >> 1}, F{rng.next_u64() >> 1}};
+    const std::vector<stark::lookup::Lookup> lookups = kPearlShaped.lookups();
+    helpers_ = stark::prover::detail::lookup_helper_polys(
+        lookups, stark::prover::create_sparse_trace_for_lookups(lookups, trace, trace.size()), challenges, 3);
+    const Commitment trace_commitment = commit_trace();
+    const Commitment aux_commitment = commit_helpers();
+    chunks_ = stark::prover::split_quotient_polys(
+        stark::prover::compute_quotient_polys(kPearlShaped, trace_commitment, &aux_commitment,
+                                              std::span<const F>(challenges), lookups, nullptr, public_inputs,
+                                              challenges, degree_bits, helpers_.size(), config_),
+        degree_bits, 2);
+  }
 
-  std::optional<Commitment> trace_commitment;
-  std::optional<Commitment> aux_commitment;
-  std::optional<Commitment> quotient_commitment;
-  const double trace_s = best_seconds(kProveRepeats, [&] {
-    trace_commitment.reset();
-    trace_commitment = Commitment::from_values(trace, rate, false, cap, timing, nullptr);
-  });
-  const double aux_s = best_seconds(kProveRepeats, [&] {
-    aux_commitment.reset();
-    aux_commitment = Commitment::from_values(helpers, rate, false, cap, timing, nullptr);
-  });
-  const std::vector<Coeffs> chunks = stark::prover::split_quotient_polys(
-      stark::prover::compute_quotient_polys(kPearlShaped, *trace_commitment, &*aux_commitment,
-                                            std::span<const F>(challenges), lookups, nullptr, public_inputs,
-                                            challenges, degree_bits, helpers.size(), config),
-      degree_bits, 2);
-  const double quotient_s = best_seconds(kProveRepeats, [&] {
-    quotient_commitment.reset();
-    quotient_commitment = Commitment::from_coeffs(chunks, rate, false, cap, timing, nullptr);
-  });
-  const FE zeta = random_extension(rng);
-  const F g = snark_field::types::primitive_root_of_unity<F>(degree_bits);
-  const snark::fri::FriInstanceInfo instance = stark::air::fri_instance(kPearlShaped, zeta, g, 0, {}, config);
-  const Commitment* oracles[] = {&*trace_commitment, &*aux_commitment, &*quotient_commitment};
-  const double fri_s = best_seconds(kProveRepeats, [&] {
+  // Seconds of each part, in the order trace, auxiliary, quotient, opening proof.
+  std::array<double, 4> run_once() {
+    std::array<double, 4> seconds{};
+    auto started = bench_report::Clock::now();
+    const Commitment trace_commitment = commit_trace();
+    seconds[0] = bench_report::seconds_since(started);
+    started = bench_report::Clock::now();
+    const Commitment aux_commitment = commit_helpers();
+    seconds[1] = bench_report::seconds_since(started);
+    started = bench_report::Clock::now();
+    const Commitment quotient_commitment = Commitment::from_coeffs(chunks_, rate(), false, cap(), timing_, nullptr);
+    seconds[2] = bench_report::seconds_since(started);
+    platform::random::ChaCha20Rng rng = platform::random::ChaCha20Rng::from_u64(kSeed + ++round_);
+    const FE zeta = random_extension(rng);
+    const F g = snark_field::types::primitive_root_of_unity<F>(degree_bits_);
+    const snark::fri::FriInstanceInfo instance = stark::air::fri_instance(kPearlShaped, zeta, g, 0, {}, config_);
+    const Commitment* oracles[] = {&trace_commitment, &aux_commitment, &quotient_commitment};
     snark::iop::Challenger<snark::hash::PoseidonHash> challenger;
     challenger.observe_extension_element(random_extension(rng));
-    (void)Commitment::prove_openings(instance, oracles, challenger, config.fri_params(degree_bits), std::nullopt,
-                                     std::nullopt, timing);
-  });
-  std::printf("  alone: trace commitment %.3f s, auxiliary %.3f s, quotient %.3f s, opening proof %.3f s\n", trace_s,
-              aux_s, quotient_s, fri_s);
-  return trace_s + aux_s + quotient_s + fri_s;
-}
+    started = bench_report::Clock::now();
+    (void)Commitment::prove_openings(instance, oracles, challenger, config_.fri_params(degree_bits_), std::nullopt,
+                                     std::nullopt, timing_);
+    seconds[3] = bench_report::seconds_since(started);
+    return seconds;
+  }
+
+ private:
+  uint64_t rate() const { return config_.fri_config.rate_bits; }
+  uint64_t cap() const { return config_.fri_config.cap_height; }
+  Commitment commit_trace() {
+    std::vector<Values> copy = trace_;  // the prover consumes its trace too
+    return Commitment::from_values(std::move(copy), rate(), false, cap(), timing_, nullptr);
+  }
+  Commitment commit_helpers() {
+    std::vector<Values> copy = helpers_;
+    return Commitment::from_values(std::move(copy), rate(), false, cap(), timing_, nullptr);
+  }
+
+  const std::vector<Values>& trace_;
+  size_t degree_bits_;
+  stark::StarkConfig config_;
+  std::vector<Values> helpers_;
+  std::vector<Coeffs> chunks_;
+  snark::util::TimingTree timing_;
+  uint64_t round_ = 0;
+};
 
 // The quotient computation on the pool beside one thread, on commitments of the trace.
 void quotient_speed_up(const std::vector<Values>& trace, const std::vector<F>& public_inputs, size_t degree_bits) {
@@ -196,7 +217,9 @@ int run_prove(size_t degree_bits) {
               prove_s - scoped_s, 100.0 * (prove_s - scoped_s) / prove_s);
 
   const lx_test::StarkTrace trace = lx_test::wide_trace(degree_bits, lx_test::WideLookups::kPearlShaped, kSeed);
-  for (int i = 1; i < kProveRepeats; ++i) {
+  CommitmentsAndFri reference(trace.columns, trace.public_inputs, degree_bits);
+  std::array<double, 4> parts{1e300, 1e300, 1e300, 1e300};
+  for (int round = 0; round < kProveRepeats; ++round) {
     std::vector<Values> columns = trace.columns;
     snark::util::TimingTree t;
     const auto started = bench_report::Clock::now();
@@ -204,8 +227,12 @@ int run_prove(size_t degree_bits) {
                                             std::nullopt, t, digest);
     prove_s = std::min(prove_s, bench_report::seconds_since(started));
     platform::par::wait_for_background_releases();
+    const std::array<double, 4> seconds = reference.run_once();
+    for (size_t k = 0; k < parts.size(); ++k) parts[k] = std::min(parts[k], seconds[k]);
   }
-  const double reference_s = commitments_and_fri_seconds(trace.columns, trace.public_inputs, degree_bits);
+  const double reference_s = parts[0] + parts[1] + parts[2] + parts[3];
+  std::printf("  alone: trace commitment %.3f s, auxiliary %.3f s, quotient %.3f s, opening proof %.3f s\n", parts[0],
+              parts[1], parts[2], parts[3]);
   std::printf("  best prove %.3f s beside %.3f s of commitments and opening proof alone\n", prove_s, reference_s);
   print_result("stark prove/commitments+fri 2^" + std::to_string(degree_bits), prove_s / reference_s, "<= 1.15");
 
