@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/mul_loop.h"
 #include "proof/platform/par.h"
 #include "proof/platform/random.h"
 #include "proof/snark/field/types.h"
@@ -261,30 +262,20 @@ void bench_eval_columns() {
     for (F& v : c.values) v = F::from_noncanonical_u64(rng.next_u64());
   }
   const FE zeta = random_extension(rng);
-  const std::vector<F> inputs = columns[0].values;
-  F sink = F::ZERO;
-  auto bare_multiplies = [&] {
-    F acc[4] = {F{3}, F{5}, F{7}, F{11}};
-    for (size_t i = 0; i < n; ++i) {
-      const F x = inputs[i];
-      for (size_t k = 0; k < kEvalMultipliesPerRow; ++k) acc[k % 4] = acc[k % 4] * x;
-    }
-    sink = sink + acc[0] + acc[1] + acc[2] + acc[3];
-  };
   auto evaluate = [&] { (void)stark::verifier::eval_columns_at_zeta_and_next(columns, zeta, kEvalLogRows); };
   double one_s = 0, bare_s = 0;
   {
     platform::par::ThreadLimit one(1);
     one_s = best_seconds(kEvalRepeats, evaluate);
-    bare_s = best_seconds(kEvalRepeats, bare_multiplies);
+    bare_s = static_cast<double>(kEvalMultipliesPerRow * n) / bench_report::mul_loop_per_second();
   }
   const double cpu_before = cpu_seconds();
   const double pool_s = best_seconds(kEvalRepeats, evaluate);
   const double pool_cpu_s = (cpu_seconds() - cpu_before) / kEvalRepeats;
   std::printf("eval_columns_at_zeta_and_next, %zu columns of 2^%zu: %.1f ms on one thread, %.1f ms on %zu threads "
-              "(%.1f CPU ms per run); %zu multiplications per row alone %.1f ms (%s)\n",
+              "(%.1f CPU ms per run); %zu multiplications per row alone %.1f ms\n",
               kEvalColumns, kEvalLogRows, one_s * 1e3, pool_s * 1e3, platform::par::thread_count(), pool_cpu_s * 1e3,
-              kEvalMultipliesPerRow, bare_s * 1e3, sink.is_zero() ? "0" : "ok");
+              kEvalMultipliesPerRow, bare_s * 1e3);
   print_result("stark eval_columns 2^19 one thread/bare multiply", one_s / bare_s, "<= 2.0");
   print_result("stark eval_columns 2^19 speed-up 8 threads", one_s / pool_s, ">= 6");
 }
