@@ -276,6 +276,15 @@ void bench_eval_columns() {
               "(%.1f CPU ms per run); %zu multiplications per row alone %.1f ms\n",
               kEvalColumns, kEvalLogRows, one_s * 1e3, pool_s * 1e3, platform::par::thread_count(), pool_cpu_s * 1e3,
               kEvalMultipliesPerRow, bare_s * 1e3);
+  // What the machine gives a loop that needs no synchronisation: the multiplication loop on
+  // every thread at once beside one thread alone.
+  const double one_rate = bench_report::mul_loop_per_second();
+  std::vector<double> rates(platform::par::thread_count());
+  platform::par::for_each_index(rates.size(), [&](size_t t) { rates[t] = bench_report::mul_loop_per_second(3); });
+  double pool_rate = 0;
+  for (const double r : rates) pool_rate += r;
+  std::printf("  the multiplication loop on all %zu threads at once runs %.2f times one thread's rate\n", rates.size(),
+              pool_rate / one_rate);
   print_result("stark eval_columns 2^19 one thread/bare multiply", one_s / bare_s, "<= 2.0");
   print_result("stark eval_columns 2^19 speed-up 8 threads", one_s / pool_s, ">= 6");
 }
