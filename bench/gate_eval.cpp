@@ -34,6 +34,7 @@
 #include "proof/snark/snark/gates/public_input.h"
 #include "proof/snark/snark/gates/random_access.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/merkle_proofs_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/gates/reducing.h"
 #include "proof/snark/snark/gates/reducing_extension.h"

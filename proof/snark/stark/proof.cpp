@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "proof/snark/snark/plonk/proof.h"
+#include "proof/snark/snark/fri/oracle.h"
 
 namespace stark::proof {
 namespace {
 
 std::vector<FE> open_all(const Commitment& batch, FE point) {
-  return snark::plonk::open_range(batch, 0, batch.polynomials.size(), point);
+  return snark::fri::oracle::open_range(batch, 0, batch.polynomials.size(), point);
 }
 
 void append(std::vector<FE>& out, const std::optional<std::vector<FE>>& more) {
@@ -32,7 +32,7 @@ StarkOpeningSet StarkOpeningSet::create(FE zeta, F g, const Commitment& trace_co
   if (requires_ctl && auxiliary_commitment != nullptr) {
     size_t first = num_lookup_columns;
     for (const size_t count : num_ctl_helper_columns) first += count;
-    const std::vector<FE> at_one = snark::plonk::open_range(*auxiliary_commitment, first,
+    const std::vector<FE> at_one = snark::fri::oracle::open_range(*auxiliary_commitment, first,
                                                             auxiliary_commitment->polynomials.size(), FE::ONE);
     std::vector<F> firsts;
     firsts.reserve(at_one.size());

@@ -17,7 +17,7 @@
 #include "proof/snark/snark/fri/structure.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/hash/poseidon.h"
-#include "proof/snark/snark/plonk/config.h"
+#include "proof/snark/snark/hash/config.h"
 
 namespace stark::proof {
 

@@ -32,7 +32,6 @@
 #include "proof/snark/snark/fri/oracle.h"
 #include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/iop/challenger.h"
-#include "proof/snark/snark/plonk/prover.h"
 #include "proof/snark/snark/util/timing.h"
 #include "proof/snark/stark/air.h"
 #include "proof/snark/stark/config.h"
@@ -207,7 +206,7 @@ platform::Result<ProofAndZeta> prove_and_get_zeta(S stark, const StarkConfig& co
   challenger.observe_cap(quotient_commitment.merkle_tree.cap());
 
   const FE zeta = challenger.get_extension_challenge();
-  LX_TRY_STATUS(snark::plonk::check_opening_point(zeta, degree_bits));
+  LX_TRY_STATUS(snark::fri::oracle::check_opening_point(zeta, degree_bits));
 
   StarkOpeningSet openings = StarkOpeningSet::create(zeta, g, trace_commitment, auxiliary, &quotient_commitment,
                                                      air::num_lookup_helper_columns(stark, config), false, {});

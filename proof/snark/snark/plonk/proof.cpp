@@ -14,6 +14,8 @@ using FE = snark_field::QuadraticExtension;
 using util::serialization::Buffer;
 using util::serialization::IoError;
 
+using fri::oracle::open_range;
+
 void append(std::vector<FE>& out, const std::vector<FE>& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 // The values one query round opens in each oracle's leaf, salt included.
@@ -84,14 +86,6 @@ platform::Result<fri::FriProof<C>> read_compact_fri_proof(Buffer& buffer, const 
 }
 
 }  // namespace
-
-template <GenericConfig C>
-std::vector<FE> open_range(const fri::oracle::PolynomialBatch<C>& batch, size_t begin, size_t end, FE point) {
-  platform::check_range(begin, end, batch.polynomials.size());
-  std::vector<FE> out(end - begin);
-  platform::par::for_each_index(out.size(), [&](size_t i) { out[i] = batch.polynomials[begin + i].eval(point); });
-  return out;
-}
 
 template <GenericConfig C>
 OpeningSet OpeningSet::create(FE zeta, FE g, const fri::oracle::PolynomialBatch<C>& constants_sigmas,
@@ -165,7 +159,6 @@ void CompactProofWithPublicInputs<C>::fill_constants_sigmas_openings(
 }
 
 #define LX_PROOF_RECORD_INSTANCES(C)                                                                              \
-  template std::vector<FE> open_range(const fri::oracle::PolynomialBatch<C>&, size_t, size_t, FE);            \
   template OpeningSet OpeningSet::create<C>(FE, FE, const fri::oracle::PolynomialBatch<C>&,                   \
                                             const fri::oracle::PolynomialBatch<C>&,                           \
                                             const fri::oracle::PolynomialBatch<C>&,                           \

@@ -25,21 +25,14 @@
 #include "proof/snark/snark/fri/oracle.h"
 #include "proof/snark/snark/fri/proof.h"
 #include "proof/snark/snark/fri/structure.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/config.h"
 
 namespace snark::plonk {
 
 // The oracle list every compact proof leaves out: the constants and sigmas.
 inline constexpr size_t kCompactSkipOracles[] = {kConstantsSigmasOracle};
-
-// Every polynomial of [begin, end) of the batch at the point, in parallel, in order (the
-// opened values of a batch; the STARK prover opens its oracles with it too). A range
-// outside the batch is a range stop.
-template <GenericConfig C>
-std::vector<snark_field::QuadraticExtension> open_range(const fri::oracle::PolynomialBatch<C>& batch, size_t begin,
-                                                        size_t end, snark_field::QuadraticExtension point);
 
 // Every opened value of a proof, ten lists of extension values in this record order. With
 // K = num_constants, R = num_routed_wires, W = num_wires, N = num_challenges, P =

@@ -136,7 +136,8 @@ struct BlakeProgram {
 };
 
 // Appends the compression of [start, end) of a matrix of `rows` rows of `row_len`
-// bytes, of which the rows `opened` (ascending) show their first `strip_width` bytes.
+// bytes, of which the rows `opened` (strictly ascending, else an error) show their first
+// `strip_width` bytes.
 platform::Result<NodeRef> recursive_compilation(uint64_t start, uint64_t end, uint64_t rows,
                                                 uint64_t row_len, const std::vector<uint64_t>& opened,
                                                 uint64_t strip_width, uint8_t matrix_id, bool routing,

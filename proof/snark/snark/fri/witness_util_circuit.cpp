@@ -1,5 +1,5 @@
 // The FRI proof setter with zero fill.
-#include "proof/snark/snark/fri/witness_util.h"
+#include "proof/snark/snark/fri/witness_util_circuit.h"
 
 #include <algorithm>
 #include <string>

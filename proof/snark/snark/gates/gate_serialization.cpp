@@ -1,4 +1,4 @@
-#include "proof/snark/snark/util/gate_serialization.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 
 #include <array>
 #include <string>

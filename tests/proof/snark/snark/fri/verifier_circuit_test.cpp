@@ -4,7 +4,7 @@
 // hiding, without proof-of-work bits, and for a degree given as a target (one or several
 // candidates). Also the configuration check's messages, the shape of a proof without query
 // rounds and the stop for fewer caps than oracles.
-#include "proof/snark/snark/fri/recursive_verifier.h"
+#include "proof/snark/snark/fri/verifier_circuit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "proof/snark/field/types.h"
-#include "proof/snark/snark/fri/witness_util.h"
+#include "proof/snark/snark/fri/witness_util_circuit.h"
 #include "proof/snark/snark/iop/generation.h"
 #include "proof/snark/snark/iop/proof_witness.h"
 #include "tests/support/circuit_run.h"

@@ -1,5 +1,5 @@
 // The opening set's FRI batches in circuit form.
-#include "proof/snark/snark/plonk/proof_target.h"
+#include "proof/snark/snark/plonk/proof_circuit.h"
 
 namespace snark::plonk {
 

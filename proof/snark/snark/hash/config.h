@@ -1,6 +1,9 @@
 // The two hash configurations of the prover as compile-time types, and the hasher
-// interface they are built from. FRI, PLONK and circuit code is written once as a
-// template over a configuration and instantiated for both. Types only; no state.
+// interface they are built from. FRI, PLONK, STARK and circuit code is written once as a
+// template over a configuration and instantiated for both.
+// They are facts of hashing and live with the hashes, so that the native layers need
+// nothing of PLONK; their namespace stays snark::plonk, the module the configurations
+// have always been named in. Types only; no state.
 #pragma once
 
 #include <concepts>

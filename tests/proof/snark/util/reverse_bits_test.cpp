@@ -1,5 +1,5 @@
 // Reversal of an index's low bits, against a bit-by-bit loop.
-#include "proof/snark/snark/util/reverse_bits.h"
+#include "proof/snark/util/reverse_bits.h"
 
 #include <gtest/gtest.h>
 

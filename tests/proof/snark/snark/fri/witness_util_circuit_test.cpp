@@ -1,7 +1,7 @@
 // set_fri_proof_target on hand-made proofs and targets: a target shaped for a larger proof
 // takes a smaller one with zeros in the rest; a target too small for the proof returns the
 // error of the part that does not fit, having set only what comes before.
-#include "proof/snark/snark/fri/witness_util.h"
+#include "proof/snark/snark/fri/witness_util_circuit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // log line, of a gate type it does not know; a list written at once (the default
 // serializer's and the one-gate-at-a-time default of the interface) is its gates' bytes
 // one after another, up to the first refused gate.
-#include "proof/snark/snark/util/gate_serialization.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 
 #include <gtest/gtest.h>
 

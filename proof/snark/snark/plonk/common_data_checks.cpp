@@ -1,4 +1,4 @@
-#include "proof/snark/snark/util/common_data_checks.h"
+#include "proof/snark/snark/plonk/common_data_checks.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // guarantee of a built circuit's data; the check names it, and the data written to bytes
 // reads back as IoError. Then the refusals that only bytes can carry (a lookup gate's
 // table index past the tables, a verifier cap unlike the configuration's).
-#include "proof/snark/snark/util/common_data_checks.h"
+#include "proof/snark/snark/plonk/common_data_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/snark/snark/plonk/circuit_build.h"
-#include "proof/snark/snark/util/gate_serialization.h"
 #include "proof/snark/snark/util/serialization.h"
 #include "tests/support/byte_forms.h"
 #include "tests/support/circuit_config.h"

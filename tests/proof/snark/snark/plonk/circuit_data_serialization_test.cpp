@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "proof/snark/snark/fri/config.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/snark/snark/plonk/circuit_build.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/util/gate_serialization.h"
 #include "proof/snark/snark/util/serialization.h"
 #include "tests/support/byte_forms.h"
 #include "tests/support/circuit_config.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "proof/snark/snark/gadgets/polynomial.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/target.h"
 

@@ -1,5 +1,5 @@
 // The recursive FRI verifier.
-#include "proof/snark/snark/fri/recursive_verifier.h"
+#include "proof/snark/snark/fri/verifier_circuit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,10 @@
 #include "proof/snark/snark/gates/coset_interpolation.h"
 #include "proof/snark/snark/gates/random_access.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/merkle_proofs_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 #include "proof/snark/util/reverse_index_bits.h"
 
 namespace snark::fri {

@@ -5,9 +5,9 @@
 #include <variant>
 
 #include "proof/snark/snark/fri/config.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/util/common_data_checks.h"
-#include "proof/snark/snark/util/gate_serialization.h"
+#include "proof/snark/snark/plonk/common_data_checks.h"
 #include "proof/snark/snark/util/serialization.h"
 #include "proof/snark/snark/util/serialization_fields.h"
 #include "proof/snark/util/logarithms.h"

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "proof/snark/snark/fri/proof_target.h"
-#include "proof/snark/snark/fri/structure_target.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/fri/proof_circuit.h"
+#include "proof/snark/snark/fri/structure_circuit.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/target.h"
 

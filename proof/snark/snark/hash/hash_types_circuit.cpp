@@ -1,5 +1,5 @@
 // Construction of digest targets from lists of targets.
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 
 #include <algorithm>
 #include <string>

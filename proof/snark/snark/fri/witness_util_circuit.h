@@ -8,9 +8,9 @@
 
 #include "proof/platform/error.h"
 #include "proof/snark/snark/fri/proof.h"
-#include "proof/snark/snark/fri/proof_target.h"
+#include "proof/snark/snark/fri/proof_circuit.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/iop/witness.h"
-#include "proof/snark/snark/plonk/config.h"
 
 namespace snark::fri::witness_util {
 
