@@ -253,6 +253,41 @@ TEST(GeneratePartialWitnessFast, AScheduleThatNoLongerFitsItsInputsFallsBackToTh
   EXPECT_EQ(failed.error().message(), "3 generators weren't run");
 }
 
+// A generator that needs a value of its own round is not ready, on one thread and on
+// eight, whether its block runs before or after the one that sets the value: the replay
+// falls back and says so. Round 1 has 64 setters, the last of which the reader needs.
+TEST(GeneratePartialWitnessFast, AValueOfTheSameRoundIsNotSeen) {
+  ::setenv(platform::par::kThreadsEnv, "8", 1);
+  HandCircuit c;
+  constexpr uint32_t kSetters = 64;
+  for (uint64_t j = 0; j < kSetters; ++j) c.add(SetGenerator{HandCircuit::v(j), F{j}});
+  const size_t reader = c.add(OffsetGenerator{HandCircuit::v(kSetters - 1), {HandCircuit::v(100)}, 1});
+  auto recorded = c.record(PartialWitness{});
+  ASSERT_TRUE(recorded.ok());
+  snark::iop::GeneratorSchedule schedule = recorded->schedule;
+  ASSERT_EQ(schedule.size(), 2u);
+  // The reader first, then beside the setters.
+  schedule[0].insert(schedule[0].begin(), static_cast<uint32_t>(reader));
+  schedule.pop_back();
+  c.set_schedule(schedule);
+  for (const size_t threads : {1, 8}) {
+    const platform::par::ThreadLimit limit(threads);
+    const lx_test::LogCapture log(platform::LogLevelFilter::kDebug);
+    auto replayed = c.replay(PartialWitness{});
+    ASSERT_TRUE(replayed.ok());
+    EXPECT_EQ(replayed->values(), recorded->witness.values());
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"The recorded schedule does not fit the inputs (1 generators not "
+                                                     "ready): running the event-driven pass"}))
+        << threads << " threads";
+  }
+  schedule[0].erase(schedule[0].begin());
+  schedule[0].push_back(static_cast<uint32_t>(reader));
+  c.set_schedule(schedule);
+  const lx_test::LogCapture log(platform::LogLevelFilter::kDebug);
+  ASSERT_TRUE(c.replay(PartialWitness{}).ok());
+  EXPECT_EQ(log.texts().size(), 1u) << "the reader last";
+}
+
 // Random wire values as a function of the target, so that two passes compare cell for cell.
 F value_of_target(Target t) {
   return F{snark::iop::mix_words(t.first_word() * 2 + (t.is_wire() ? 1 : 0), t.second_word()) % F::ORDER};
