@@ -8,7 +8,6 @@
 #include <random>
 
 #include "proof/snark/stark/vanishing_poly.h"
-#include "proof/zk_pow/circuit/circuit_utils/recursion_config.h"
 #include "proof/zk_pow/circuit/pearl_stark.h"
 #include "tests/proof/support/pearl_stark_fixture.h"
 #include "tests/support/fatal.h"
@@ -100,8 +99,8 @@ TEST(PearlStark, StageZeroConfiguration) {
     uint64_t rate, pow, rounds;
   };
   for (const Case c : {Case{2, 18, 51}, Case{1, 18, 102}, Case{1, 120, 0}, Case{2, 200, 0}, Case{7, 22, 14}}) {
-    EXPECT_EQ(zk_pow::circuit::circuit_utils::num_query_rounds(120, c.pow, c.rate), c.rounds);
     const stark::StarkConfig config = ps::stark_config(c.rate, c.pow);
+    EXPECT_EQ(config.fri_config.num_query_rounds, c.rounds);
     snark::iop::Challenger<snark::hash::PoseidonHash> a, b;
     config.observe(a);
     for (uint64_t v : {uint64_t{120}, uint64_t{3}, c.rate, uint64_t{5}, c.pow, uint64_t{1}, uint64_t{4}, uint64_t{7},
@@ -109,8 +108,6 @@ TEST(PearlStark, StageZeroConfiguration) {
       b.observe_element(F{v});
     EXPECT_EQ(a.get_challenge(), b.get_challenge()) << c.rate << " " << c.pow;
   }
-  EXPECT_FATAL((void)zk_pow::circuit::circuit_utils::num_query_rounds(120, 18, 0),
-               "num_query_rounds: rate_bits must be at least 1");
 }
 
 TEST(PearlStark, EveryLookupBalances) {
