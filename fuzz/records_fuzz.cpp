@@ -8,6 +8,7 @@
 #include "proof/zk_pow/api/block_header.h"
 #include "proof/zk_pow/api/mining_configuration.h"
 #include "proof/zk_pow/api/periodic_pattern.h"
+#include "proof/zk_pow/v1/api/proof_utils.h"
 
 using zk_pow::api::proof::IncompleteBlockHeader;
 using zk_pow::api::proof::MiningConfiguration;
@@ -40,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t len) {
   }
   if (auto h = IncompleteBlockHeader::from_bytes(data, len); h.ok()) {
     require_same(h->to_bytes(), data, len);
+  }
+  if (auto c = zk_pow::v1::api::proof::MiningConfiguration::from_bytes(data, len); c.ok()) {
+    require_same(c->to_bytes(), data, len);
+  }
+  // The v1 public data of any length after a fixed header (a 164-byte input reaches it
+  // from a mutated seed of that length).
+  if (auto p = zk_pow::v1::api::proof::PublicProofParams::from_bytes(IncompleteBlockHeader{}, data, len); p.ok()) {
+    require_same(p->to_bytes(), data, len);
   }
   // The bytes as a list of offsets (u16 steps keep lists short and often periodic).
   std::vector<uint32_t> offsets;
