@@ -5,6 +5,7 @@
 #include "proof/pearl_blake3/hasher.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::circuit::pearl_noise {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "proof/zk_pow/api/private_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::api::proof {
 struct CompiledPublicParams;
