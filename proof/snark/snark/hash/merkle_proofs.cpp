@@ -1,7 +1,7 @@
 // The native Merkle path check.
 #include "proof/snark/snark/hash/merkle_proofs.h"
 
-#include "proof/snark/snark/hash/merkle_tree.h"
+#include "proof/snark/snark/hash/merkle_cap.h"
 #include "proof/snark/snark/hash/poseidon.h"
 
 namespace snark::hash {

@@ -1,0 +1,28 @@
+#include "proof/snark/snark/hash/merkle_cap.h"
+
+#include "proof/snark/util/logarithms.h"
+
+namespace snark::hash {
+
+using snark_field::GoldilocksField;
+
+template <class H>
+size_t MerkleCap<H>::height() const {
+  return snark_util::log2_strict(digests.size());
+}
+
+template <class H>
+std::vector<GoldilocksField> MerkleCap<H>::flatten() const {
+  std::vector<GoldilocksField> out;
+  out.reserve(NUM_HASH_OUT_ELTS * digests.size());
+  for (const Hash& d : digests) {
+    const auto elements = d.to_vec();
+    out.insert(out.end(), elements.begin(), elements.end());
+  }
+  return out;
+}
+
+template struct MerkleCap<PoseidonHash>;
+template struct MerkleCap<Blake3Hash>;
+
+}  // namespace snark::hash
