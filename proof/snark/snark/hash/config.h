@@ -79,3 +79,6 @@ static_assert(GenericConfig<Blake3GoldilocksConfig>);
 //   LX_FOR_EACH_HASH_CONFIG(LX_FOO_INSTANCE)
 //   #undef LX_FOO_INSTANCE
 #define LX_FOR_EACH_HASH_CONFIG(M) M(::snark::plonk::PoseidonGoldilocksConfig) M(::snark::plonk::Blake3GoldilocksConfig)
+// The hashers of the configurations' Merkle trees and transcripts, for the templates
+// written over a hasher (challenger, Merkle caps, trees and proofs, byte primitives).
+#define LX_FOR_EACH_HASHER(M) M(::snark::hash::PoseidonHash) M(::snark::hash::Blake3Hash)

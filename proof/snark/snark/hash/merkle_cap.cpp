@@ -22,7 +22,9 @@ std::vector<GoldilocksField> MerkleCap<H>::flatten() const {
   return out;
 }
 
-template struct MerkleCap<PoseidonHash>;
-template struct MerkleCap<Blake3Hash>;
+#define LX_MERKLE_CAP_INSTANCE(H) \
+  template struct MerkleCap<H>;
+LX_FOR_EACH_HASHER(LX_MERKLE_CAP_INSTANCE)
+#undef LX_MERKLE_CAP_INSTANCE
 
 }  // namespace snark::hash

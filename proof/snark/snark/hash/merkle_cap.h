@@ -9,6 +9,7 @@
 
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/hash/blake3_perm.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/poseidon.h"
 
 namespace snark::hash {
@@ -28,7 +29,9 @@ struct MerkleCap {
   friend bool operator==(const MerkleCap&, const MerkleCap&) = default;
 };
 
-extern template struct MerkleCap<PoseidonHash>;
-extern template struct MerkleCap<Blake3Hash>;
+#define LX_MERKLE_CAP_INSTANCE(H)      \
+  extern template struct MerkleCap<H>;
+LX_FOR_EACH_HASHER(LX_MERKLE_CAP_INSTANCE)
+#undef LX_MERKLE_CAP_INSTANCE
 
 }  // namespace snark::hash

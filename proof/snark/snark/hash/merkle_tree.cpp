@@ -121,7 +121,9 @@ MerkleProof<H> MerkleTree<H>::prove(size_t leaf_index) const {
   return proof;
 }
 
-template class MerkleTree<PoseidonHash>;
-template class MerkleTree<Blake3Hash>;
+#define LX_MERKLE_TREE_INSTANCE(H) \
+  template class MerkleTree<H>;
+LX_FOR_EACH_HASHER(LX_MERKLE_TREE_INSTANCE)
+#undef LX_MERKLE_TREE_INSTANCE
 
 }  // namespace snark::hash

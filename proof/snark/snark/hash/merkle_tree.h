@@ -13,6 +13,7 @@
 
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/hash/blake3_perm.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_cap.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
 #include "proof/snark/snark/hash/poseidon.h"
@@ -81,7 +82,9 @@ class MerkleTree {
   MerkleCap<H> cap_;
 };
 
-extern template class MerkleTree<PoseidonHash>;
-extern template class MerkleTree<Blake3Hash>;
+#define LX_MERKLE_TREE_INSTANCE(H)     \
+  extern template class MerkleTree<H>;
+LX_FOR_EACH_HASHER(LX_MERKLE_TREE_INSTANCE)
+#undef LX_MERKLE_TREE_INSTANCE
 
 }  // namespace snark::hash
