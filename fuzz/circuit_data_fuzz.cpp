@@ -1,6 +1,7 @@
 // libFuzzer target: the readers of common circuit data, of verifier data in both hash
 // configurations and of single gates must never crash, leak or allocate beyond what the
-// input holds; whatever they accept must write bytes that read back to equal data.
+// input holds; whatever they accept must write back exactly the bytes they consumed (one
+// circuit, one encoding), which read back to equal data.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -22,11 +23,19 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
+// The writer's bytes are the bytes the reader consumed.
+void require_same_bytes(const Write& out, const Buffer& in) {
+  const std::vector<uint8_t>& written = out.bytes();
+  require(written.size() == in.pos());
+  for (size_t i = 0; i < written.size(); ++i) require(written[i] == in.bytes()[i]);
+}
+
 void common_round_trip(Buffer& in) {
   const auto read = in.read_common_circuit_data(kGates);
   if (!read.ok()) return;
   Write out;
   require(out.write_common_circuit_data(*read, kGates).ok());
+  require_same_bytes(out, in);
   Buffer again(out.bytes());
   const auto reread = again.read_common_circuit_data(kGates);
   require(reread.ok() && *reread == *read && again.remaining() == 0);
@@ -38,6 +47,7 @@ void verifier_round_trip(Buffer& in) {
   if (!read.ok()) return;
   Write out;
   require(out.write_verifier_circuit_data<C>(*read, kGates).ok());
+  require_same_bytes(out, in);
   Buffer again(out.bytes());
   const auto reread = again.read_verifier_circuit_data<C>(kGates);
   require(reread.ok() && *reread == *read && again.remaining() == 0);
@@ -49,6 +59,7 @@ void gate_round_trip(Buffer& in) {
   if (!read.ok()) return;
   Write out;
   require(kGates.write_gate(out, *read, common).ok());
+  require_same_bytes(out, in);
   Buffer again(out.bytes());
   const auto reread = kGates.read_gate(again, common);
   require(reread.ok() && (*reread)->id() == (*read)->id() && again.remaining() == 0);

@@ -1,5 +1,6 @@
-// libFuzzer target: the readers of the fixed-size records and of offset lists must
-// never crash, and whatever they accept must write back to exactly the bytes read.
+// libFuzzer target: the readers of the fixed-size records, of the public parameters' wire
+// form (with the mining configuration and jackpot digest read from its front) and of offset
+// lists must never crash, and whatever they accept must write back to exactly the bytes read.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -8,11 +9,13 @@
 #include "proof/zk_pow/api/block_header.h"
 #include "proof/zk_pow/api/mining_configuration.h"
 #include "proof/zk_pow/api/periodic_pattern.h"
+#include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/v1/api/proof_utils.h"
 
 using zk_pow::api::proof::IncompleteBlockHeader;
 using zk_pow::api::proof::MiningConfiguration;
 using zk_pow::api::proof::PeriodicPattern;
+using zk_pow::api::proof::PublicProofParams;
 
 namespace {
 
@@ -22,6 +25,24 @@ void require_same(const Array& written, const uint8_t* data, size_t len) {
   for (size_t i = 0; i < len; ++i) {
     if (written[i] != data[i]) std::abort();
   }
+}
+
+// The wire form: what reads writes back; the configuration and jackpot digest read from its
+// front are those bytes, and those of the whole record when it reads.
+void check_wire_form(const uint8_t* data, size_t len) {
+  constexpr size_t kJackpotOffset = 116;
+  static const IncompleteBlockHeader header = IncompleteBlockHeader::from_bytes(std::vector<uint8_t>(76, 7)).value();
+  auto front = PublicProofParams::mining_config_and_jackpot_from_wire_bytes(data, len);
+  if (front.ok()) {
+    require_same(front->first.to_bytes(), data, MiningConfiguration::kBytes);
+    require_same(front->second, data + kJackpotOffset, front->second.size());
+  }
+  auto params = PublicProofParams::from_wire_bytes(header, (len & 1) != 0, data, len);
+  if (!params.ok()) return;
+  if (!front.ok() || !(front->first == params->mining_config) || front->second != params->hash_jackpot) std::abort();
+  auto again = params->to_wire_bytes();
+  if (!again.ok()) std::abort();
+  require_same(*again, data, len);
 }
 
 }  // namespace
@@ -50,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t len) {
   if (auto p = zk_pow::v1::api::proof::PublicProofParams::from_bytes(IncompleteBlockHeader{}, data, len); p.ok()) {
     require_same(p->to_bytes(), data, len);
   }
+  check_wire_form(data, len);
   // The bytes as a list of offsets (u16 steps keep lists short and often periodic).
   std::vector<uint32_t> offsets;
   uint32_t at = 0;

@@ -1,7 +1,7 @@
-// libFuzzer target: the byte reader of circuit data must never crash, allocate beyond
-// what the input can hold, or move its position backwards; whatever a read accepts must
-// write back to exactly the bytes it consumed. The first input byte of each step picks
-// the primitive to read.
+// libFuzzer target: the byte reader of circuit data and the reader of the circuit form of
+// verifier data must never crash, allocate beyond what the input can hold, or move their
+// position backwards; whatever a read accepts must write back to exactly the bytes it
+// consumed. The first input byte of each step picks the primitive to read.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -10,6 +10,7 @@
 #include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/target.h"
+#include "proof/snark/snark/recursion/cyclic_recursion.h"
 #include "proof/snark/snark/util/serialization.h"
 
 using namespace snark::util::serialization;
@@ -20,14 +21,14 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-// A Poseidon digest keeps its words as read (the canonical writer would reduce them).
+// A Poseidon digest's words as read (the reader takes canonical words only).
 void write_raw(Write& w, const snark::hash::HashOut& digest) {
   for (auto e : digest.elements) w.write_usize(e.to_noncanonical_u64());
 }
 
 // Reads one primitive; on success writes it into `w`. False when the read failed.
 bool read_one(uint8_t op, Buffer& b, Write& w) {
-  switch (op % 15) {
+  switch (op % 16) {
     case 0: { auto x = b.read_u8(); if (!x.ok()) return false; w.write_u8(*x); return true; }
     case 1: { auto x = b.read_u16(); if (!x.ok()) return false; w.write_u16(*x); return true; }
     case 2: { auto x = b.read_u32(); if (!x.ok()) return false; w.write_u32(*x); return true; }
@@ -51,6 +52,14 @@ bool read_one(uint8_t op, Buffer& b, Write& w) {
       if (!x.ok()) return false;
       w.write_merkle_proof(*x);
       return true;
+    }
+    case 14: {
+      // The circuit form of verifier data takes all the bytes that are left.
+      const std::span<const uint8_t> rest = b.unread_bytes();
+      auto x = snark::recursion::cyclic_recursion::from_bytes(rest);
+      if (!x.ok()) return false;
+      for (uint8_t byte : snark::recursion::cyclic_recursion::to_bytes(*x)) w.write_u8(byte);
+      return b.read_bytes(rest.size()).ok();
     }
     default: {
       auto x = b.read_hash<snark::hash::PoseidonHash>();

@@ -52,7 +52,14 @@ int32_t lx_proof_witness_blocks(int32_t tile_layout, int32_t is_bt, int32_t t_or
                                 int32_t k, uint32_t* out_indices, size_t out_cap);
 
 /* Checks a proof text (need not be NUL-terminated) against the 76-byte header and
- * the 32-byte big-endian pool target. 0 when it passes, else -1. */
+ * the 32-byte big-endian pool target. 0 when it passes, else -1.
+ * A plain proof binds the tile, its rows and columns and both roots, and each tree's
+ * leaf count to its matrix's size (m rows of A, n rows of B^T). It does not bind m and
+ * n beyond the opened rows: a sibling's chaining value does not tell how many chunks
+ * stand behind it, so m changed together with A's leaf count (or n with B^T's) still
+ * verifies unless the tile opens its matrix's last chunks, and under certificate
+ * version 3 each such size gives its own jackpot hash. A pool that assigns the sizes
+ * compares them with the proof's. */
 int32_t lx_proof_verify(const uint8_t* header, size_t header_len, const char* proof_b64,
                         size_t proof_len, const uint8_t* pool_target, uint32_t cert_version,
                         char* err, size_t err_cap);

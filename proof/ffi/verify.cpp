@@ -8,12 +8,8 @@
 #include "proof/ffi/lx_proof.h"
 #include "proof/platform/base64.h"
 #include "proof/platform/utf8.h"
-#include "proof/zk_pow/api/proof_hashes.h"
-#include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/api/sanity_checks.h"
-#include "proof/zk_pow/circuit/chip/jackpot/helper.h"
-#include "proof/zk_pow/circuit/compiled_public_params.h"
-#include "proof/zk_pow/circuit/pearl_noise.h"
+#include "proof/zk_pow/api/share_check.h"
 #include "proof/zk_pow/ffi/certificate_version.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
 
@@ -25,40 +21,14 @@ using platform::Error;
 using platform::Result;
 using platform::U256;
 using std::to_string;
-using zk_pow::api::proof::Digest32;
-using zk_pow::api::proof::PublicProofParams;
+using zk_pow::api::proof::check_value_range;
+using zk_pow::api::proof::recompute_jackpot;
+using zk_pow::api::proof::RecomputedJackpot;
 using zk_pow::circuit::chip::jackpot::helper::JackpotWords;
 
 namespace {
 
 constexpr size_t kHeaderBytes = zk_pow::api::proof::IncompleteBlockHeader::kBytes;
-
-struct Recomputed {
-  JackpotWords words{};
-  Digest32 hash{};
-};
-
-// Noise of the opened rows and columns, the tile's jackpot words and their hash,
-// keyed with the A noise seed.
-Result<Recomputed> recompute_jackpot(const PublicProofParams& pub, const plain::PrivateProofParams& priv) {
-  LX_TRY_ASSIGN(auto compiled, zk_pow::api::proof::CompiledPublicParams::from(pub));
-  const auto noise = zk_pow::circuit::pearl_noise::compute_noise(compiled);
-  Recomputed r;
-  r.words = zk_pow::circuit::chip::jackpot::helper::compute_jackpot(compiled, priv.s_a, priv.s_b, noise);
-  r.hash = zk_pow::api::proof_utils::compute_jackpot_hash(r.words, compiled.a_noise_seed());
-  return r;
-}
-
-platform::Status check_value_range(const plain::PrivateProofParams& priv) {
-  for (const auto* strips : {&priv.s_a, &priv.s_b})
-    for (const auto& row : *strips)
-      for (uint8_t byte : row) {
-        const int v = static_cast<int8_t>(byte);
-        if (v < kMinMatrixValue || v > kMaxMatrixValue)
-          return Error("Matrix value " + to_string(v) + " out of range [-64, 64]");
-      }
-  return platform::ok_status();
-}
 
 std::string words_hex(const JackpotWords& words) {
   std::string out;
@@ -99,7 +69,7 @@ platform::Status verify_plain_proof_with_pool_target(const zk_pow::api::proof::I
   LX_TRY_ASSIGN(plain::ParsedProof parsed, versioned_parse(header, proof, cert_version, &version));
   LX_TRY_STATUS(parsed.public_params.sanity_check());
   LX_TRY_STATUS(check_value_range(parsed.private_params));
-  LX_TRY_ASSIGN(Recomputed jackpot, recompute_jackpot(parsed.public_params, parsed.private_params));
+  LX_TRY_ASSIGN(RecomputedJackpot jackpot, recompute_jackpot(parsed.public_params, parsed.private_params));
   LX_TRY_ASSIGN(U256 bound, extract_difficulty_bound_from_pool_target(pool_target, parsed.public_params.mining_config));
   if (sc::hash_as_number(jackpot.hash) > bound)
     return Error("Jackpot condition not satisfied: hash does not meet the rank-penalized difficulty target");
@@ -111,7 +81,7 @@ Result<std::string> jackpot_verify_detail(const zk_pow::api::proof::IncompleteBl
                                           uint32_t cert_version) {
   plain::CertificateVersion version{};
   LX_TRY_ASSIGN(plain::ParsedProof parsed, versioned_parse(header, proof, cert_version, &version));
-  LX_TRY_ASSIGN(Recomputed jackpot, recompute_jackpot(parsed.public_params, parsed.private_params));
+  LX_TRY_ASSIGN(RecomputedJackpot jackpot, recompute_jackpot(parsed.public_params, parsed.private_params));
   const auto& config = parsed.public_params.mining_config;
   LX_TRY_ASSIGN(U256 bound, extract_difficulty_bound_from_pool_target(pool_target, config));
   const uint64_t factor = sc::rank_penalty_factor(config);

@@ -17,8 +17,6 @@
 
 namespace lx_proof_ffi::verify {
 
-inline constexpr int kMinMatrixValue = -64;
-inline constexpr int kMaxMatrixValue = 64;
 inline constexpr const char* kJackpotFailureMarker = "Jackpot condition not satisfied";
 
 using PoolTarget = std::array<uint8_t, 32>;  // big-endian

@@ -223,6 +223,10 @@ bool MerkleProof::verify(const Key& key) const {
 
 Result<std::vector<uint8_t>> MerkleProof::extract_bytes(uint64_t offset, uint64_t size) const {
   const size_t leaves = std::min(leaf_data.size(), leaf_indices.size());
+  // A repeated leaf would be counted twice below and cover bytes that no leaf holds.
+  for (size_t i = 1; i < leaves; ++i) {
+    if (leaf_indices[i - 1] >= leaf_indices[i]) return Error("leaf_indices must be sorted and unique");
+  }
   const u128 end = u128{offset} + size;
   // The leaves can cover at most their own bytes: a larger request fails before
   // anything is allocated for it.

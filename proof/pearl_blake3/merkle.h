@@ -62,7 +62,8 @@ struct MerkleProof {
   // The root that the leaves and siblings give, or none when they are inconsistent.
   std::optional<Cv> compute_root(const Key& key) const;
   bool verify(const Key& key) const;
-  // The padded data's bytes [offset, offset + size), all of which must lie in opened chunks.
+  // The padded data's bytes [offset, offset + size), all of which must lie in opened chunks;
+  // leaves that are repeated or out of order are an error ("leaf_indices must be sorted and unique").
   Result<std::vector<uint8_t>> extract_bytes(uint64_t offset, uint64_t size) const;
   // The byte range each sibling stands for, in a tree over `padded_len` bytes.
   std::vector<SiblingRange> compute_sibling_ranges(uint64_t padded_len) const;

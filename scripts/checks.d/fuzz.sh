@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets of fuzz/ (clang-14, AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-fuzz/) and runs each one for a bounded
 # time side by side, from its seed corpus; a crash, a leak, a sanitizer report or
-# a broken promise fails the check. LX_FUZZ_SECONDS sets every run's time; the
+# a broken promise (among them the soundness oracles of the proof verifiers) fails
+# the check. LX_FUZZ_SECONDS sets every run's time; the
 # arguments, when given, name the fuzzers to run.
 #   LX_FUZZ_SECONDS=3600 bash scripts/checks.d/fuzz.sh lx_proof_verify_fuzz
 set -euo pipefail
@@ -18,9 +19,9 @@ rm -f "$log"
 
 # name, default seconds, libFuzzer options
 fuzzers=(
-  "lx_proof_verify_fuzz 60 -max_len=40000 -rss_limit_mb=4096 -timeout=30"
+  "lx_proof_verify_fuzz 60 -max_len=65536 -rss_limit_mb=4096 -timeout=30"
   "plain_proof_fuzz 30 -max_len=8192 -rss_limit_mb=1024"
-  "records_fuzz 30 -max_len=256"
+  "records_fuzz 30 -max_len=4864"
   "lx_util_fuzz 30 -max_len=512"
   "lx_pool_dispatch_fuzz 30 -max_len=4096"
   "lx_serialization_fuzz 30 -max_len=1024 -rss_limit_mb=1024 -malloc_limit_mb=64"

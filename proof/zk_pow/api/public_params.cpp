@@ -23,15 +23,6 @@ namespace {
 
 constexpr size_t kRoutingEntryAlignment = 16;
 constexpr size_t kJackpotOffset = 116;
-constexpr size_t kBoundBlockBytes = 64;
-
-// root ‖ dimension (u32 LE) ‖ 28 zero bytes, keyed with the salt.
-Digest32 bind_root(const Digest32& root, uint32_t dimension, const Digest32& salt) {
-  uint8_t block[kBoundBlockBytes] = {0};
-  std::memcpy(block, root.data(), root.size());
-  for (size_t b = 0; b < 4; ++b) block[32 + b] = static_cast<uint8_t>(dimension >> (8 * b));
-  return pearl_blake3::hasher::blake3_digest(block, salt);
-}
 
 Digest32 read_digest(platform::encoding::Reader& r) {
   Digest32 d{};
@@ -74,8 +65,8 @@ std::optional<uint64_t> PublicProofParams::padded_routing_entries() const {
 Digest32 PublicProofParams::job_key() const { return proof_utils::job_key(header, mining_config.to_bytes()); }
 
 CommitmentSeeds PublicProofParams::commitment_hash(const Digest32& job_key) const {
-  Digest32 a_side = salted ? bind_root(hash_a, m, proof_utils::pearl_seed_salt_a()) : hash_a;
-  const Digest32 b_side = salted ? bind_root(hash_b, n, proof_utils::pearl_seed_salt_b()) : hash_b;
+  Digest32 a_side = salted ? proof_utils::bind_root(hash_a, m, proof_utils::pearl_seed_salt_a()) : hash_a;
+  const Digest32 b_side = salted ? proof_utils::bind_root(hash_b, n, proof_utils::pearl_seed_salt_b()) : hash_b;
   if (moe) a_side = proof_utils::compute_hash_activations(a_side, moe->hash_routing, moe->routing_offsets, job_key);
   const Digest32 seed_b = proof_utils::hash_pair(job_key, b_side);
   const Digest32 seed_a = proof_utils::hash_pair(seed_b, a_side);

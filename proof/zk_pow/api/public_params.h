@@ -83,6 +83,10 @@ struct PublicProofParams {
   // commitment program, so they are defined with the compiled form:
   // zk_pow/circuit/compiled_public_params.cpp).
   platform::Status sanity_check_private_params(const PrivateProofParams& priv) const;
+  // Completes the strips of `priv` with zero external messages and chaining values, one
+  // per slot of the compiled program, and runs the program over them. It also overwrites
+  // these parameters' hash_a and hash_b with the program's outputs, so that the
+  // placeholders are consistent with them: a warm-up proof relies on that.
   platform::Result<PrivateProofParams> fill_dummy_merkle_proof(PrivateProofParams priv);
 };
 

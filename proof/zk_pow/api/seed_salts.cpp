@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "proof/pearl_blake3/hasher.h"
+
 #ifndef LX_SEED_SALT_A_HEX
 #error "LX_SEED_SALT_A_HEX must come from the build settings"
 #endif
@@ -12,6 +14,8 @@
 namespace zk_pow::api::proof_utils {
 
 namespace {
+
+constexpr size_t kBoundBlockBytes = 64;
 
 // The build checks that each setting is exactly 64 hex digits.
 proof::Digest32 from_hex(const char* hex) {
@@ -36,6 +40,13 @@ const proof::Digest32& pearl_seed_salt_a() {
 const proof::Digest32& pearl_seed_salt_b() {
   static const proof::Digest32 salt = from_hex(LX_SEED_SALT_B_HEX);
   return salt;
+}
+
+proof::Digest32 bind_root(const proof::Digest32& root, uint32_t dimension, const proof::Digest32& salt) {
+  uint8_t block[kBoundBlockBytes] = {0};
+  std::memcpy(block, root.data(), root.size());
+  for (size_t b = 0; b < 4; ++b) block[32 + b] = static_cast<uint8_t>(dimension >> (8 * b));
+  return pearl_blake3::hasher::blake3_digest(block, salt);
 }
 
 }  // namespace zk_pow::api::proof_utils

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "proof/pearl_blake3/hasher.h"
+#include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/compiled_public_params.h"
@@ -22,11 +23,15 @@ Label make_label(const char* text) {
   return l;
 }
 
-// Row c of the noise: u[first_c] - u[second_c], wrapping at 8 bits.
+// Row c of the noise: u[first_c] - u[second_c], wrapping at 8 bits. The pairs of a rank
+// that is no power of two reach past the row: the reads are checked.
 api::proof::ByteRow noise_row(const api::proof::ByteRow& uniform, const std::vector<IndexPair>& pairs) {
   api::proof::ByteRow row(pairs.size());
-  for (size_t c = 0; c < pairs.size(); ++c)
-    row[c] = static_cast<uint8_t>(uniform[pairs[c].first] - uniform[pairs[c].second]);
+  for (size_t c = 0; c < pairs.size(); ++c) {
+    const uint8_t first = platform::at_checked(uniform, pairs[c].first);
+    const uint8_t second = platform::at_checked(uniform, pairs[c].second);
+    row[c] = static_cast<uint8_t>(first - second);
+  }
   return row;
 }
 

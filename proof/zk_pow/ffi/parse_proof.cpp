@@ -64,32 +64,59 @@ Result<std::vector<uint32_t>> narrow_list(const char* what, const std::vector<ui
   return out;
 }
 
+// Bytes of a tree of `rows` rows of `row_len` bytes, zero-padded to whole chunks; an error
+// when that does not fit in 64 bits.
+Result<uint64_t> padded_tree_bytes(uint64_t rows, uint64_t row_len) {
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(rows, row_len, &bytes) || bytes > ~uint64_t{0} - (kChunkLen - 1))
+    return Error("plain proof tree of " + to_string(rows) + " rows of " + to_string(row_len) +
+                 " bytes does not fit in 64 bits");
+  return round_up_to_chunk(bytes);
+}
+
+// The rows and row length of each tree: A m rows of k bytes, B^T n rows (per expert) of k
+// bytes, routing 4-byte entries, m * top_k of them.
+std::pair<uint64_t, uint64_t> tree_shape(const PlainProof& p, ProofSource source) {
+  switch (source) {
+    case ProofSource::kA: return {p.m, p.k};
+    case ProofSource::kBt: {
+      uint64_t rows = 0;
+      if (__builtin_mul_overflow(p.n, p.moe ? p.moe->e : 1, &rows)) rows = ~uint64_t{0};
+      return {rows, p.k};
+    }
+    case ProofSource::kRouting: {
+      uint64_t entries = 0;
+      if (p.moe && __builtin_mul_overflow(p.m, p.moe->top_k, &entries)) entries = ~uint64_t{0};
+      return {entries, kRoutingEntryBytes};
+    }
+  }
+  return {0, 0};
+}
+
 // A Merkle proof is read only when its leaves are sorted, distinct, paired with
-// their data and inside its tree.
-Status check_merkle_proof(const char* name, const MerkleProof& proof) {
-  if (auto s = proof.sanity_check(); !s.ok()) return Error(std::string(name) + " Merkle proof: " + s.error().message());
-  for (uint64_t leaf : proof.leaf_indices)
-    if (leaf >= proof.total_leaves)
+// their data and inside its tree, and when the tree has exactly the chunks of its
+// matrix: any other leaf count would be one more byte form of the same proof.
+Status check_merkle_proof(const char* name, const PlainProof& p, ProofSource source) {
+  LX_TRY_ASSIGN(const MerkleProof* proof, proof_for(p, source));
+  if (auto s = proof->sanity_check(); !s.ok()) return Error(std::string(name) + " Merkle proof: " + s.error().message());
+  for (uint64_t leaf : proof->leaf_indices)
+    if (leaf >= proof->total_leaves)
       return Error(std::string(name) + " Merkle proof: leaf index " + to_string(leaf) + " out of range for " +
-                   to_string(proof.total_leaves) + " leaves");
+                   to_string(proof->total_leaves) + " leaves");
+  const auto [rows, row_len] = tree_shape(p, source);
+  LX_TRY_ASSIGN(const uint64_t padded, padded_tree_bytes(rows, row_len));
+  if (proof->total_leaves != padded / kChunkLen)
+    return Error(std::string(name) + " Merkle proof: total_leaves " + to_string(proof->total_leaves) +
+                 " does not match " + to_string(padded / kChunkLen) + " chunks of " + to_string(rows) + " rows of " +
+                 to_string(row_len) + " bytes");
   return platform::ok_status();
 }
 
 Status check_merkle_proofs(const PlainProof& p) {
-  LX_TRY_STATUS(check_merkle_proof("A", p.a.proof));
-  LX_TRY_STATUS(check_merkle_proof("B^T", p.bt.proof));
-  if (p.moe) LX_TRY_STATUS(check_merkle_proof("routing", p.moe->routing_proof));
+  LX_TRY_STATUS(check_merkle_proof("A", p, ProofSource::kA));
+  LX_TRY_STATUS(check_merkle_proof("B^T", p, ProofSource::kBt));
+  if (p.moe) LX_TRY_STATUS(check_merkle_proof("routing", p, ProofSource::kRouting));
   return platform::ok_status();
-}
-
-// Padded byte length of each tree: A k*m, B^T k*n*(experts), routing 4*m*top_k.
-uint64_t padded_length(const PlainProof& p, ProofSource source) {
-  switch (source) {
-    case ProofSource::kA: return round_up_to_chunk(p.k * p.m);
-    case ProofSource::kBt: return round_up_to_chunk(p.k * p.n * (p.moe ? p.moe->e : 1));
-    case ProofSource::kRouting: return p.moe ? round_up_to_chunk(kRoutingEntryBytes * p.m * p.moe->top_k) : 0;
-  }
-  return 0;
 }
 
 Result<ProofSource> source_of(uint8_t matrix_id) {
@@ -186,6 +213,12 @@ Result<std::vector<ByteRow>> routing_strips(const PlainProof& p, const PublicPro
 
 }  // namespace
 
+Result<uint64_t> padded_length(const PlainProof& proof, ProofSource source) {
+  if (source == ProofSource::kRouting && !proof.moe) return uint64_t{0};
+  const auto [rows, row_len] = tree_shape(proof, source);
+  return padded_tree_bytes(rows, row_len);
+}
+
 Result<const MerkleProof*> proof_for(const PlainProof& proof, ProofSource source) {
   switch (source) {
     case ProofSource::kA: return &proof.a.proof;
@@ -217,7 +250,11 @@ Result<std::vector<ByteRow>> extract_strips(const MerkleProof& proof, const std:
   std::vector<ByteRow> strips;
   strips.reserve(rows.size());
   for (uint64_t r : rows) {
-    auto bytes = proof.extract_bytes(r * row_len, len);
+    uint64_t offset = 0;
+    if (__builtin_mul_overflow(r, row_len, &offset))
+      return Error("row " + to_string(r) + " of " + to_string(row_len) + " bytes lies beyond 64 bits")
+          .context("Failed to extract strip");
+    auto bytes = proof.extract_bytes(offset, len);
     if (!bytes.ok()) return std::move(bytes).error().context("Failed to extract strip");
     strips.push_back(std::move(bytes).value());
   }
@@ -247,7 +284,10 @@ Result<std::vector<Digest32>> compute_external_cvs(const PlainProof& proof, cons
     LX_TRY_ASSIGN(ProofSource source, source_of(slot.matrix_id));
     LX_TRY_ASSIGN(const MerkleProof* tree, proof_for(proof, source));
     auto& tree_ranges = ranges[slot.matrix_id];
-    if (!tree_ranges) tree_ranges = tree->compute_sibling_ranges(padded_length(proof, source));
+    if (!tree_ranges) {
+      LX_TRY_ASSIGN(const uint64_t padded, padded_length(proof, source));
+      tree_ranges = tree->compute_sibling_ranges(padded);
+    }
     if (tree_ranges->empty())
       platform::log_message(platform::LogLevel::kWarn,
                             std::string(kLogTarget) + ": CV not in proof, computing recursively");

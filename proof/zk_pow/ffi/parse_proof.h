@@ -26,10 +26,16 @@ enum class ProofSource : uint8_t { kA = 0, kBt = 1, kRouting = 2 };
 
 platform::Result<const MerkleProof*> proof_for(const PlainProof& proof, ProofSource source);
 
+// The zero-padded byte length of a tree (A k*m, B^T k*n*(experts), routing 4*m*top_k, each
+// rounded up to whole chunks; 0 for the routing tree of a proof without MoE data), or an
+// error when it does not fit in 64 bits. A tree's total_leaves must be this over 1024.
+platform::Result<uint64_t> padded_length(const PlainProof& proof, ProofSource source);
+
 // The pattern of an ascending index list and its origin (the first index).
 platform::Result<std::pair<api::proof::PeriodicPattern, uint32_t>> list_to_pattern(const std::vector<uint32_t>& list);
 
-// For each row, `len` bytes at byte offset row * row_len of the proof's data.
+// For each row, `len` bytes at byte offset row * row_len of the proof's data (an offset
+// beyond 64 bits is an error).
 platform::Result<std::vector<api::proof::ByteRow>> extract_strips(const MerkleProof& proof,
                                                                   const std::vector<uint64_t>& rows,
                                                                   uint64_t row_len, uint64_t len);

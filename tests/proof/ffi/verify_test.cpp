@@ -273,3 +273,64 @@ TEST(LxProofVerify, WitnessProofWithZeroBtVerifiesAtItsBound) {
     EXPECT_EQ(verify(b.header, b.text, be_bytes(target - 1), cert).rc, -1) << cert;
   }
 }
+
+// Each tree's leaf count is the chunk count of its zero-padded matrix, so neither a leaf
+// count nor a size alone can be changed: under the easiest target only this binding
+// refuses the changes below, each of which verified before it.
+TEST(LxProofVerify, LeafCountsAndSizesAloneAreBound) {
+  const BuiltProof& b = scattered();
+  const auto target = easiest_target();
+  constexpr uint64_t kChunks = uint64_t{kM} * kK / 1024;
+  struct Case {
+    std::function<void(pp::PlainProof&)> change;
+    std::string message;
+  };
+  const std::string a_count = "A Merkle proof: total_leaves ", bt_count = "B^T Merkle proof: total_leaves ";
+  const Case cases[] = {
+      {[](auto& p) { p.a.proof.total_leaves = 484; }, a_count + "484 does not match 1024 chunks of 256 rows of 4096 bytes"},
+      {[](auto& p) { p.a.proof.total_leaves = kChunks + 1; },
+       a_count + "1025 does not match 1024 chunks of 256 rows of 4096 bytes"},
+      {[](auto& p) { p.a.proof.total_leaves = ~uint64_t{0}; },
+       a_count + "18446744073709551615 does not match 1024 chunks of 256 rows of 4096 bytes"},
+      {[](auto& p) { p.bt.proof.total_leaves = kChunks - 1; },
+       bt_count + "1023 does not match 1024 chunks of 256 rows of 4096 bytes"},
+      {[](auto& p) { p.bt.proof.total_leaves = uint64_t{1} << 40; },
+       bt_count + "1099511627776 does not match 1024 chunks of 256 rows of 4096 bytes"},
+      {[](auto& p) { p.m = 200; }, a_count + "1024 does not match 800 chunks of 200 rows of 4096 bytes"},
+      {[](auto& p) { p.n = 255; }, bt_count + "1024 does not match 1020 chunks of 255 rows of 4096 bytes"},
+  };
+  for (uint32_t cert : {1u, 3u}) {
+    ASSERT_EQ(verify(b.header, b.text, target, cert).rc, 0);
+    for (const Case& c : cases) {
+      const Outcome o = verify(b.header, reencode(b.text, c.change), target, cert);
+      EXPECT_EQ(o.rc, -1) << c.message;
+      EXPECT_EQ(o.err, c.message);
+    }
+  }
+}
+
+// What the byte format cannot bind: a size changed together with its leaf count. A sibling
+// chaining value does not tell how many chunks stand behind it, so the proof of a tile whose
+// chunks are not its matrix's last verifies under another row count (and, with salted seeds,
+// gives another jackpot hash); a tile at the matrix's end is bound. A pool that assigns the
+// sizes compares them. A change here changes the format's promise: make it on purpose.
+TEST(LxProofVerify, SizeChangedWithItsLeafCountIsNotBoundByTheProof) {
+  const BuiltProof& b = scattered();
+  const auto relabel = [](uint64_t m) {
+    return [m](pp::PlainProof& p) {
+      p.m = m;
+      p.a.proof.total_leaves = m * kK / 1024;
+    };
+  };
+  EXPECT_EQ(verify(b.header, reencode(b.text, relabel(200)), easiest_target(), 1).rc, 0);
+  EXPECT_EQ(verify(b.header, reencode(b.text, relabel(200)), easiest_target(), 3).rc, 0);
+  const uint256_t salted = reported_hash(b, 3);
+  BuiltProof relabelled = b;
+  relabelled.text = reencode(b.text, relabel(200));
+  EXPECT_NE(reported_hash(relabelled, 3), salted);
+  EXPECT_EQ(reported_hash(relabelled, 1), reported_hash(b, 1));
+
+  const BuiltProof edge = build(1, kM - 8, 0);  // rows 248 .. 255, the matrix's last chunks
+  ASSERT_EQ(verify(edge.header, edge.text, easiest_target(), 1).rc, 0);
+  EXPECT_EQ(verify(edge.header, reencode(edge.text, relabel(kM + 8)), easiest_target(), 1).rc, -1);
+}

@@ -183,6 +183,22 @@ TEST(MerkleProof, ExtractBytes) {
   EXPECT_EQ(p.extract_bytes(0, uint64_t{1} << 62).error().message(), "Not all required bytes covered by leaves");
 }
 
+// A repeated leaf would count its bytes twice and cover a request it does not hold, with
+// zeros where no leaf holds bytes; unsorted leaves are refused the same way.
+TEST(MerkleProof, ExtractBytesRefusesRepeatedOrUnsortedLeaves) {
+  const MerkleTree t = tree_of(8, 6);
+  MerkleProof repeated = proof_of(t, {5, 6});
+  repeated.leaf_indices = {5, 5};
+  MerkleProof unsorted = proof_of(t, {5, 6});
+  std::swap(unsorted.leaf_indices[0], unsorted.leaf_indices[1]);
+  std::swap(unsorted.leaf_data[0], unsorted.leaf_data[1]);
+  for (const MerkleProof* p : {&repeated, &unsorted}) {
+    const auto bytes = p->extract_bytes(5 * CHUNK_LEN, 2 * CHUNK_LEN);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error().message(), "leaf_indices must be sorted and unique");
+  }
+}
+
 TEST(MerkleTree, LeafIndicesFromRows) {
   EXPECT_EQ(MerkleTree::compute_leaf_indices_from_rows({0, 1}, 16, 4096),
             (std::vector<uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));

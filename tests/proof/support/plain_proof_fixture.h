@@ -56,11 +56,13 @@ inline zk_pow::ffi::plain_proof::MatrixMerkleProof tree_proof(const std::vector<
   return zk_pow::ffi::mine::build_matrix_proof(matrix, key, row_list, k).value();
 }
 
-// A proof of the tile of `layout` at (t_rows, t_cols) over seeded matrices.
+// A proof of the tile of `layout` at (t_rows, t_cols) over seeded matrices, for the job of
+// `header` (76 bytes; the mock job's by default).
 inline ProofFixture make_proof(int layout, uint64_t m, uint64_t n, uint64_t t_rows, uint64_t t_cols,
-                               uint64_t k = 4096, uint32_t rank = 128, uint32_t seed = 7) {
+                               uint64_t k = 4096, uint32_t rank = 128, uint32_t seed = 7,
+                               const std::vector<uint8_t>& header = mock_header_bytes()) {
   ProofFixture f;
-  f.header = mock_header_bytes();
+  f.header = header;
   const auto l = lx_proof_ffi::mining_config::tile_layout(layout).value();
   const auto cfg = lx_proof_ffi::mining_config::mining_config_bytes(static_cast<uint32_t>(k), rank, l.row_offsets,
                                                                     l.col_offsets)

@@ -30,6 +30,8 @@ platform::Result<plonk::VerifierCircuitTarget> from_bytes(std::span<const uint8_
     target.fixed_columns_cap.digests.push_back(digest);
   }
   LX_TRY_ASSIGN(target.circuit_digest, in.read_target_hash());
+  // One target, one byte form: nothing may follow it.
+  if (in.remaining() != 0) return serialization::IoError();
   return target;
 }
 

@@ -13,8 +13,8 @@
 namespace snark::recursion::cyclic_recursion {
 
 std::vector<uint8_t> to_bytes(const plonk::VerifierCircuitTarget& target);
-// Reads from the start of `bytes` (later bytes are left unread); IoError for short input,
-// a bad target tag, or a cap length larger than the bytes could hold.
+// Reads the whole of `bytes`; IoError for short input, a bad target tag, a cap length
+// larger than the bytes could hold, or bytes after the record.
 platform::Result<plonk::VerifierCircuitTarget> from_bytes(std::span<const uint8_t> bytes);
 
 }  // namespace snark::recursion::cyclic_recursion

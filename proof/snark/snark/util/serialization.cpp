@@ -145,6 +145,13 @@ IoResult<typename H::Hash> Buffer::read_hash() {
   using Hash = typename H::Hash;
   std::array<uint8_t, Hash::kBytes> bytes;
   if (!reader_.get_bytes(bytes.data(), bytes.size()).ok()) return IoError();
+  if constexpr (fields::kHeldAsFieldWords<Hash>) {
+    // Its words are read as strictly as field elements: a word at or above p would be a
+    // second byte form of the same digest.
+    for (size_t at = 0; at < bytes.size(); at += kFieldBytes) {
+      if (platform::encoding::load_le<uint64_t>(bytes.data() + at) >= F::ORDER) return IoError();
+    }
+  }
   return Hash::from_bytes(bytes);
 }
 

@@ -98,6 +98,28 @@ TEST(PearlNoise, NoiseRowsAreBoundedAndIndexwise) {
   EXPECT_GT(seen.size(), 100u);  // the differences spread over the range
 }
 
+// The pairs of a rank that is no power of two reach past a row of `rank` values (96 gives
+// indices up to 127): the noise row's reads are checked, never out of bounds.
+#include "tests/support/fatal.h"
+
+TEST(PearlNoise, PairIndicesPastTheRowStop) {
+  std::array<uint8_t, 64> seeds{};
+  for (size_t i = 0; i < seeds.size(); ++i) seeds[i] = static_cast<uint8_t>(i * 5 + 3);
+  pn::Seed seed_a{};
+  std::memcpy(seed_a.data(), seeds.data() + 32, 32);
+  const auto pairs = pn::generate_permutation_matrix(pn::label_a(), seed_a, 64, 96);
+  size_t first_past = 0;
+  for (const auto& [first, second] : pairs) {
+    if (first >= 96 || second >= 96) {
+      first_past = first >= 96 ? first : second;
+      break;
+    }
+  }
+  ASSERT_GE(first_past, 96u);
+  EXPECT_FATAL((void)pn::compute_noise_for_indices(64, 96, seeds, {0}, {0}),
+               "index out of bounds: the len is 96 but the index is " + std::to_string(first_past));
+}
+
 // The verifier's noise of a few rows equals the rows of the miner's whole noisy
 // matrices (built by the host from a zero signal, so they hold the noise alone).
 #include "host/lx_noise.h"

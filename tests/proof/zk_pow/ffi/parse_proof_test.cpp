@@ -159,6 +159,31 @@ TEST(ParseProof, ListToPattern) {
   EXPECT_EQ(nested.error().cause()->message(), "Pattern is not periodic");
 }
 
+// Offsets and tree sizes come from proof bytes: a product beyond 64 bits is an error, never
+// a wrapped offset that lands on an opened chunk.
+TEST(ParseProof, OffsetsAndTreeSizesBeyond64BitsAreErrors) {
+  const auto& f = cutlass_fixture();
+  const auto strips = pp::extract_strips(f.proof.a.proof, {uint64_t{1} << 62}, 4, 16);  // 2^64 wraps to chunk 0
+  ASSERT_FALSE(strips.ok());
+  EXPECT_EQ(strips.error().message(), "Failed to extract strip");
+  ASSERT_NE(strips.error().cause(), nullptr);
+  EXPECT_EQ(strips.error().cause()->message(), "row 4611686018427387904 of 4 bytes lies beyond 64 bits");
+
+  pp::PlainProof p = f.proof;
+  p.k = uint64_t{1} << 40;
+  p.m = uint64_t{1} << 24;
+  const auto a = pp::padded_length(p, pp::ProofSource::kA);
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error().message(), "plain proof tree of 16777216 rows of 1099511627776 bytes does not fit in 64 bits");
+  p.k = 4096;
+  p.m = (uint64_t{1} << 52) - 1;  // its last bytes would round up past 2^64
+  EXPECT_TRUE(pp::padded_length(p, pp::ProofSource::kA).ok());
+  p.m = uint64_t{1} << 52;
+  EXPECT_FALSE(pp::padded_length(p, pp::ProofSource::kA).ok());
+  EXPECT_EQ(pp::padded_length(f.proof, pp::ProofSource::kBt).value(), 256u * 4096);
+  EXPECT_EQ(pp::padded_length(f.proof, pp::ProofSource::kRouting).value(), 0u);
+}
+
 namespace {
 
 using lx_test::MoeFixture;
@@ -202,6 +227,11 @@ TEST(ParseProof, MixtureOfExpertsRoutingIsChecked) {
          p.moe->routing_proof.leaf_data.clear();
        },
        "routing Merkle proof: leaf_indices must be non-empty"},
+      // Each tree has the chunks of its matrix: B^T those of all experts, routing those of its entries.
+      {"BtLeafCountOfTwoExperts", [](auto& p) { p.bt.proof.total_leaves = 128; },
+       "B^T Merkle proof: total_leaves 128 does not match 256 chunks of 256 rows of 1024 bytes"},
+      {"RoutingLeafCount", [](auto& p) { p.moe->routing_proof.total_leaves = 2; },
+       "routing Merkle proof: total_leaves 2 does not match 1 chunks of 128 rows of 4 bytes"},
   };
   for (const Case& c : cases) {
     auto f = make_moe_proof();

@@ -142,6 +142,13 @@ Result<NodeRef> recursive_compilation(uint64_t start, uint64_t end, uint64_t row
                                       const std::vector<uint64_t>& opened, uint64_t strip_width,
                                       uint8_t matrix_id, bool routing, BlakeProgram& program) {
   if (row_len == 0) return Error("internal error: entered unreachable code");
+  // The walk's searches take the list as ascending; another order would compile opened
+  // bytes as external messages without an error.
+  for (size_t i = 1; i < opened.size(); ++i) {
+    if (opened[i] <= opened[i - 1])
+      return Error("opened rows must be strictly ascending: row " + std::to_string(opened[i]) + " after row " +
+                   std::to_string(opened[i - 1]));
+  }
   Walk walk{rows,    row_len, opened, strip_width, matrix_id, routing, round_up_to_chunk(rows * row_len),
             program};
   return walk.node(start, end);

@@ -52,3 +52,12 @@ TEST(VerifierCircuitTargetBytes, ACapLongerThanTheBytesIsRefusedBeforeReserving)
 }
 
 }  // namespace
+
+// One value, one byte form: bytes after the record are refused, not left unread.
+TEST(VerifierCircuitTargetBytes, TrailingBytesAreRefused) {
+  std::vector<uint8_t> bytes = cyclic::to_bytes(VerifierCircuitTarget{{{digest(1)}}, digest(2)});
+  bytes.push_back(0);
+  const auto read = cyclic::from_bytes(bytes);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message(), "IoError");
+}

@@ -218,11 +218,24 @@ TEST(Serialization, CapAndDigestReadsFailOnShortOrImpossibleInput) {
     EXPECT_TRUE(b.read_hash<Blake3Hash>().ok());
     EXPECT_EQ(b.pos(), 27u);
   }
-  // A non-canonical word inside a digest is kept as read.
-  const std::vector<uint8_t> words = concat({le64(~0ull), le64(0), le64(0), le64(0)});
-  {
+  // A digest's words are field elements read strictly: p - 1 is the largest, a word at or
+  // above p (a second byte form of the same digest) is an error, in caps and paths too.
+  for (const uint64_t word : {uint64_t{snark_field::GoldilocksField::ORDER}, ~uint64_t{0}}) {
+    const std::vector<uint8_t> words = concat({le64(0), le64(0), le64(0), le64(word)});
+    const std::vector<uint8_t> cap_bytes = concat({le64(1), le64(2), le64(3), le64(4), words});
+    const std::vector<uint8_t> path_bytes = concat({{1}, words});
     Buffer b(words);
-    EXPECT_EQ(b.read_hash<PoseidonHash>().value().elements[0].to_noncanonical_u64(), ~0ull);
+    EXPECT_FALSE(b.read_hash<PoseidonHash>().ok()) << word;
+    Buffer cap(cap_bytes);
+    EXPECT_FALSE(cap.read_merkle_cap<PoseidonHash>(1).ok()) << word;
+    Buffer path(path_bytes);
+    EXPECT_FALSE(path.read_merkle_proof<PoseidonHash>().ok()) << word;
+  }
+  {
+    const std::vector<uint8_t> largest = concat({le64(snark_field::GoldilocksField::ORDER - 1), le64(0), le64(0), le64(0)});
+    Buffer b(largest);
+    EXPECT_EQ(b.read_hash<PoseidonHash>().value().elements[0].to_canonical_u64(),
+              snark_field::GoldilocksField::ORDER - 1);
   }
   const std::vector<uint8_t> sixty_four(64, 1);
   struct Case {

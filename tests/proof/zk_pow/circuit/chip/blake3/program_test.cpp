@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <random>
 
 #include "tests/proof/b3sum_tool.h"
@@ -138,6 +140,30 @@ TEST(BlakeProgram, InstructionShapesOfSmallTrees) {
 TEST(BlakeProgram, RoutingHotspotRows) {
   EXPECT_EQ(b3::routing_blake_hotspot_rows(100, {0, 1, 20}), (std::vector<uint32_t>{6, 7}));
   EXPECT_EQ(b3::routing_blake_hotspot_rows(4294967295u, {1}), (std::vector<uint32_t>{268435456u}));
+}
+
+// The compiler finds opened rows by searching an ascending list: any other order would
+// compile a program that takes opened bytes from outside the strips, so it is refused.
+TEST(BlakeProgram, OpenedRowsOutOfOrderAreRefused) {
+  const b3::ProgramShape ascending{.m = 4, .n = 4, .k = 1024, .dot_product_length = 1024, .experts = 1,
+                                   .a_rows = {1, 3}, .b_cols = {0, 2}, .h = 2, .w = 2, .padded_routing_entries = {},
+                                   .routing_rows = {}};
+  ASSERT_TRUE(b3::BlakeProgram::compile(ascending).ok());
+  struct Case {
+    std::function<void(b3::ProgramShape&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](auto& s) { s.a_rows = {3, 1}; }, "opened rows must be strictly ascending: row 1 after row 3"},
+      {[](auto& s) { s.b_cols = {2, 2}; }, "opened rows must be strictly ascending: row 2 after row 2"},
+  };
+  for (const Case& c : cases) {
+    b3::ProgramShape shape = ascending;
+    c.change(shape);
+    const auto prog = b3::BlakeProgram::compile(shape);
+    ASSERT_FALSE(prog.ok()) << c.message;
+    EXPECT_EQ(prog.error().message(), c.message);
+  }
 }
 
 TEST(BlakeProgram, StripCountAndShortStripsAreErrors) {
