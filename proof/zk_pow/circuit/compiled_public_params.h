@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "proof/platform/error.h"
@@ -34,7 +35,36 @@ struct CompiledPublicParams {
   static platform::Result<CompiledPublicParams> from(const PublicProofParams& params);
 };
 
+// What every version's private-parameter checks share: the lengths of the external
+// lists against the program's slot counts ("external_msgs length mismatch …"), then
+// the two roots the program computes from the private record.
+platform::Result<std::pair<Digest32, Digest32>> private_params_roots(const circuit::chip::blake3::BlakeProgram& program,
+                                                                     const Digest32& job_key,
+                                                                     const PrivateProofParams& priv,
+                                                                     const std::optional<Digest32>& routing);
+// Replaces the external lists by all-zero entries, one per slot, and returns the roots
+// the program then computes (the warm-up's placeholder commitments).
+platform::Result<std::pair<Digest32, Digest32>> placeholder_roots(const circuit::chip::blake3::BlakeProgram& program,
+                                                                  const Digest32& job_key, PrivateProofParams& priv,
+                                                                  const std::optional<Digest32>& routing);
+
 // compile: the compiled parameters; the program inside keeps its external slot lists.
 platform::Result<CompiledPublicParams> compile(const PublicProofParams& params);
+
+// The compiled fields every version derives alike from its record: job key, the tile's
+// rows and columns widened, h, w, the raw k, the rank and the commitment hash. The
+// program and the mixture-of-experts fields are the version's own.
+template <class Record>
+void fill_compiled_common(CompiledPublicParams& c, const Record& p) {
+  c.job_key = p.job_key();
+  const std::vector<uint32_t> rows = p.a_rows_indices(), cols = p.b_cols_indices();
+  c.a_rows_indices.assign(rows.begin(), rows.end());
+  c.b_cols_indices.assign(cols.begin(), cols.end());
+  c.h = p.h();
+  c.w = p.w();
+  c.k = p.mining_config.k;
+  c.rank = p.mining_config.rank;
+  c.commitment_hash = p.commitment_hash(c.job_key);
+}
 
 }  // namespace zk_pow::api::proof
