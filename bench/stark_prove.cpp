@@ -13,19 +13,23 @@
 // line.
 //
 // `bench_stark_prove toy` instead proves the toy AIR and prints zeta, the caps and the
-// openings: the same text for every LX_PROOF_THREADS.
+// openings: the same text for every LX_PROOF_THREADS. `eval` and `quotient` run the two
+// scaling measurements alone.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/mul_loop.h"
 #include "proof/platform/par.h"
 #include "proof/platform/random.h"
 #include "proof/snark/field/types.h"
@@ -46,7 +50,8 @@ using FE = snark_field::QuadraticExtension;
 using Values = snark_field::PolynomialValues<F>;
 using Coeffs = snark_field::PolynomialCoeffs<F>;
 
-constexpr int kProveRepeats = 2;
+// Rounds of a proof followed by its commitments and opening proof alone.
+constexpr int kProveRepeats = 3;
 constexpr uint64_t kSeed = 2024;
 constexpr size_t kEvalLogRows = 19;
 constexpr size_t kEvalColumns = 5;
@@ -72,58 +77,86 @@ void print_scopes(const snark::util::TimingTree& node, double total_s, size_t de
   for (const auto& child : node.children()) print_scopes(child, total_s, depth + 1);
 }
 
+// User and system CPU seconds of the process so far: beside the wall time of a pool run it
+// shows whether the pool worked more or only waited longer for cores.
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 FE random_extension(platform::random::ChaCha20Rng& rng) {
   return FE{F::from_noncanonical_u64(rng.next_u64()), F::from_noncanonical_u64(rng.next_u64())};
 }
 
 // The three commitments and the opening proof of a proof, each alone on the polynomials
-// the prover commits: the trace, its lookup helper columns, the quotient chunks.
-double commitments_and_fri_seconds(const std::vector<Values>& trace, const std::vector<F>& public_inputs,
-                                   size_t degree_bits) {
-  const stark::StarkConfig config = stage0_config();
-  const uint64_t rate = config.fri_config.rate_bits;
-  const uint64_t cap = config.fri_config.cap_height;
-  platform::random::ChaCha20Rng rng = platform::random::ChaCha20Rng::from_u64(kSeed);
-  const std::vector<F> challenges = {F{rng.next_u64() >> 1}, F{rng.next_u64() >> 1}, F{rng.next_u64() >> 1}};
-  const std::vector<stark::lookup::Lookup> lookups = kPearlShaped.lookups();
-  const std::vector<Values> sparse = stark::prover::create_sparse_trace_for_lookups(lookups, trace, trace.size());
-  const std::vector<Values> helpers = stark::prover::detail::lookup_helper_polys(lookups, sparse, challenges, 3);
-  snark::util::TimingTree timing;
+// the prover commits (the trace, its lookup helper columns, the quotient chunks), timed
+// once per round so that rounds alternate with the proofs they are compared with.
+class CommitmentsAndFri {
+ public:
+  CommitmentsAndFri(const std::vector<Values>& trace, const std::vector<F>& public_inputs, size_t degree_bits)
+      : trace_(trace), degree_bits_(degree_bits), config_(stage0_config()) {
+    platform::random::ChaCha20Rng rng = platform::random::ChaCha20Rng::from_u64(kSeed);
+    const std::vector<F> challenges = {F{rng.next_u64() >> 1}, F{rng.next_u64() >> 1}, F{rng.next_u64() >> 1}};
+    const std::vector<stark::lookup::Lookup> lookups = kPearlShaped.lookups();
+    helpers_ = stark::prover::detail::lookup_helper_polys(
+        lookups, stark::prover::create_sparse_trace_for_lookups(lookups, trace, trace.size()), challenges, 3);
+    const Commitment trace_commitment = commit_trace();
+    const Commitment aux_commitment = commit_helpers();
+    chunks_ = stark::prover::split_quotient_polys(
+        stark::prover::compute_quotient_polys(kPearlShaped, trace_commitment, &aux_commitment,
+                                              std::span<const F>(challenges), lookups, nullptr, public_inputs,
+                                              challenges, degree_bits, helpers_.size(), config_),
+        degree_bits, 2);
+  }
 
-  std::optional<Commitment> trace_commitment;
-  std::optional<Commitment> aux_commitment;
-  std::optional<Commitment> quotient_commitment;
-  const double trace_s = best_seconds(kProveRepeats, [&] {
-    trace_commitment.reset();
-    trace_commitment = Commitment::from_values(trace, rate, false, cap, timing, nullptr);
-  });
-  const double aux_s = best_seconds(kProveRepeats, [&] {
-    aux_commitment.reset();
-    aux_commitment = Commitment::from_values(helpers, rate, false, cap, timing, nullptr);
-  });
-  const std::vector<Coeffs> chunks = stark::prover::split_quotient_polys(
-      stark::prover::compute_quotient_polys(kPearlShaped, *trace_commitment, &*aux_commitment,
-                                            std::span<const F>(challenges), lookups, nullptr, public_inputs,
-                                            challenges, degree_bits, helpers.size(), config),
-      degree_bits, 2);
-  const double quotient_s = best_seconds(kProveRepeats, [&] {
-    quotient_commitment.reset();
-    quotient_commitment = Commitment::from_coeffs(chunks, rate, false, cap, timing, nullptr);
-  });
-  const FE zeta = random_extension(rng);
-  const F g = snark_field::types::primitive_root_of_unity<F>(degree_bits);
-  const snark::fri::FriInstanceInfo instance = stark::air::fri_instance(kPearlShaped, zeta, g, 0, {}, config);
-  const Commitment* oracles[] = {&*trace_commitment, &*aux_commitment, &*quotient_commitment};
-  const double fri_s = best_seconds(kProveRepeats, [&] {
+  // Seconds of each part, in the order trace, auxiliary, quotient, opening proof.
+  std::array<double, 4> run_once() {
+    std::array<double, 4> seconds{};
+    auto started = bench_report::Clock::now();
+    const Commitment trace_commitment = commit_trace();
+    seconds[0] = bench_report::seconds_since(started);
+    started = bench_report::Clock::now();
+    const Commitment aux_commitment = commit_helpers();
+    seconds[1] = bench_report::seconds_since(started);
+    started = bench_report::Clock::now();
+    const Commitment quotient_commitment = Commitment::from_coeffs(chunks_, rate(), false, cap(), timing_, nullptr);
+    seconds[2] = bench_report::seconds_since(started);
+    platform::random::ChaCha20Rng rng = platform::random::ChaCha20Rng::from_u64(kSeed + ++round_);
+    const FE zeta = random_extension(rng);
+    const F g = snark_field::types::primitive_root_of_unity<F>(degree_bits_);
+    const snark::fri::FriInstanceInfo instance = stark::air::fri_instance(kPearlShaped, zeta, g, 0, {}, config_);
+    const Commitment* oracles[] = {&trace_commitment, &aux_commitment, &quotient_commitment};
     snark::iop::Challenger<snark::hash::PoseidonHash> challenger;
     challenger.observe_extension_element(random_extension(rng));
-    (void)Commitment::prove_openings(instance, oracles, challenger, config.fri_params(degree_bits), std::nullopt,
-                                     std::nullopt, timing);
-  });
-  std::printf("  alone: trace commitment %.3f s, auxiliary %.3f s, quotient %.3f s, opening proof %.3f s\n", trace_s,
-              aux_s, quotient_s, fri_s);
-  return trace_s + aux_s + quotient_s + fri_s;
-}
+    started = bench_report::Clock::now();
+    (void)Commitment::prove_openings(instance, oracles, challenger, config_.fri_params(degree_bits_), std::nullopt,
+                                     std::nullopt, timing_);
+    seconds[3] = bench_report::seconds_since(started);
+    return seconds;
+  }
+
+ private:
+  uint64_t rate() const { return config_.fri_config.rate_bits; }
+  uint64_t cap() const { return config_.fri_config.cap_height; }
+  Commitment commit_trace() {
+    std::vector<Values> copy = trace_;  // the prover consumes its trace too
+    return Commitment::from_values(std::move(copy), rate(), false, cap(), timing_, nullptr);
+  }
+  Commitment commit_helpers() {
+    std::vector<Values> copy = helpers_;
+    return Commitment::from_values(std::move(copy), rate(), false, cap(), timing_, nullptr);
+  }
+
+  const std::vector<Values>& trace_;
+  size_t degree_bits_;
+  stark::StarkConfig config_;
+  std::vector<Values> helpers_;
+  std::vector<Coeffs> chunks_;
+  snark::util::TimingTree timing_;
+  uint64_t round_ = 0;
+};
 
 // The quotient computation on the pool beside one thread, on commitments of the trace.
 void quotient_speed_up(const std::vector<Values>& trace, const std::vector<F>& public_inputs, size_t degree_bits) {
@@ -139,14 +172,16 @@ void quotient_speed_up(const std::vector<Values>& trace, const std::vector<F>& p
                                                 std::span<const F>(challenges), lookups, nullptr, public_inputs,
                                                 challenges, degree_bits, aux_commitment.polynomials.size(), config);
   };
+  const double cpu_before = cpu_seconds();
   const double pool_s = best_seconds(kProveRepeats, quotient);
+  const double pool_cpu_s = (cpu_seconds() - cpu_before) / kProveRepeats;
   double one_s = 0;
   {
     platform::par::ThreadLimit one(1);
     one_s = best_seconds(1, quotient);
   }
-  std::printf("  quotient 2^%zu: %.3f s on %zu threads, %.3f s on one\n", degree_bits, pool_s,
-              platform::par::thread_count(), one_s);
+  std::printf("  quotient 2^%zu: %.3f s on %zu threads (%.3f CPU s per run), %.3f s on one\n", degree_bits, pool_s,
+              platform::par::thread_count(), pool_cpu_s, one_s);
   print_result("stark quotient 2^" + std::to_string(degree_bits) + " speed-up 8 threads", one_s / pool_s, ">= 6");
 }
 
@@ -156,16 +191,17 @@ int run_prove(size_t degree_bits) {
   const stark::StarkConfig config = stage0_config();
   const std::vector<F> digest = {F{1}, F{2}, F{3}, F{4}};
   const long start_kib = peak_rss_kib();
-  snark::util::TimingTree timing("prove_and_get_zeta", platform::LogLevel::kDebug);
+  std::optional<snark::util::TimingTree> timing;
   double prove_s = 0;
   long peak_kib = 0;
   {
     lx_test::StarkTrace trace = lx_test::wide_trace(degree_bits, lx_test::WideLookups::kPearlShaped, kSeed);
+    timing.emplace("prove_and_get_zeta", platform::LogLevel::kDebug);
     const auto started = bench_report::Clock::now();
     const auto proof = stark::prover::prove_and_get_zeta(kPearlShaped, config, std::move(trace.columns),
-                                                         trace.public_inputs, std::nullopt, timing, digest);
+                                                         trace.public_inputs, std::nullopt, *timing, digest);
     prove_s = bench_report::seconds_since(started);
-    timing.pop();
+    timing->pop();
     peak_kib = peak_rss_kib();
     if (!proof.ok()) {
       std::printf("prove failed: %s\n", proof.error().message().c_str());
@@ -175,10 +211,16 @@ int run_prove(size_t degree_bits) {
   platform::par::wait_for_background_releases();
   std::printf("stark prove 2^%zu, pearl-shaped wide AIR, stage-0 configuration, %zu threads: %.3f s\n", degree_bits,
               platform::par::thread_count(), prove_s);
-  print_scopes(timing, prove_s, 0);
+  print_scopes(*timing, prove_s, 0);
+  double scoped_s = 0;
+  for (const auto& child : timing->children()) scoped_s += std::chrono::duration<double>(child.duration()).count();
+  std::printf("  %-46s %8.3f s %6.1f%%\n", "outside the scopes (sparse trace, challenges, openings)",
+              prove_s - scoped_s, 100.0 * (prove_s - scoped_s) / prove_s);
 
   const lx_test::StarkTrace trace = lx_test::wide_trace(degree_bits, lx_test::WideLookups::kPearlShaped, kSeed);
-  for (int i = 1; i < kProveRepeats; ++i) {
+  CommitmentsAndFri reference(trace.columns, trace.public_inputs, degree_bits);
+  std::array<double, 4> parts{1e300, 1e300, 1e300, 1e300};
+  for (int round = 0; round < kProveRepeats; ++round) {
     std::vector<Values> columns = trace.columns;
     snark::util::TimingTree t;
     const auto started = bench_report::Clock::now();
@@ -186,8 +228,12 @@ int run_prove(size_t degree_bits) {
                                             std::nullopt, t, digest);
     prove_s = std::min(prove_s, bench_report::seconds_since(started));
     platform::par::wait_for_background_releases();
+    const std::array<double, 4> seconds = reference.run_once();
+    for (size_t k = 0; k < parts.size(); ++k) parts[k] = std::min(parts[k], seconds[k]);
   }
-  const double reference_s = commitments_and_fri_seconds(trace.columns, trace.public_inputs, degree_bits);
+  const double reference_s = parts[0] + parts[1] + parts[2] + parts[3];
+  std::printf("  alone: trace commitment %.3f s, auxiliary %.3f s, quotient %.3f s, opening proof %.3f s\n", parts[0],
+              parts[1], parts[2], parts[3]);
   std::printf("  best prove %.3f s beside %.3f s of commitments and opening proof alone\n", prove_s, reference_s);
   print_result("stark prove/commitments+fri 2^" + std::to_string(degree_bits), prove_s / reference_s, "<= 1.15");
 
@@ -216,28 +262,29 @@ void bench_eval_columns() {
     for (F& v : c.values) v = F::from_noncanonical_u64(rng.next_u64());
   }
   const FE zeta = random_extension(rng);
-  const std::vector<F> inputs = columns[0].values;
-  F sink = F::ZERO;
-  auto bare_multiplies = [&] {
-    F acc[4] = {F{3}, F{5}, F{7}, F{11}};
-    for (size_t i = 0; i < n; ++i) {
-      const F x = inputs[i];
-      for (size_t k = 0; k < kEvalMultipliesPerRow; ++k) acc[k % 4] = acc[k % 4] * x;
-    }
-    sink = sink + acc[0] + acc[1] + acc[2] + acc[3];
-  };
   auto evaluate = [&] { (void)stark::verifier::eval_columns_at_zeta_and_next(columns, zeta, kEvalLogRows); };
   double one_s = 0, bare_s = 0;
   {
     platform::par::ThreadLimit one(1);
     one_s = best_seconds(kEvalRepeats, evaluate);
-    bare_s = best_seconds(kEvalRepeats, bare_multiplies);
+    bare_s = static_cast<double>(kEvalMultipliesPerRow * n) / bench_report::mul_loop_per_second();
   }
+  const double cpu_before = cpu_seconds();
   const double pool_s = best_seconds(kEvalRepeats, evaluate);
-  std::printf("eval_columns_at_zeta_and_next, %zu columns of 2^%zu: %.1f ms on one thread, %.1f ms on %zu threads; "
-              "%zu multiplications per row alone %.1f ms (%s)\n",
-              kEvalColumns, kEvalLogRows, one_s * 1e3, pool_s * 1e3, platform::par::thread_count(),
-              kEvalMultipliesPerRow, bare_s * 1e3, sink.is_zero() ? "0" : "ok");
+  const double pool_cpu_s = (cpu_seconds() - cpu_before) / kEvalRepeats;
+  std::printf("eval_columns_at_zeta_and_next, %zu columns of 2^%zu: %.1f ms on one thread, %.1f ms on %zu threads "
+              "(%.1f CPU ms per run); %zu multiplications per row alone %.1f ms\n",
+              kEvalColumns, kEvalLogRows, one_s * 1e3, pool_s * 1e3, platform::par::thread_count(), pool_cpu_s * 1e3,
+              kEvalMultipliesPerRow, bare_s * 1e3);
+  // What the machine gives a loop that needs no synchronisation: the multiplication loop on
+  // every thread at once beside one thread alone.
+  const double one_rate = bench_report::mul_loop_per_second();
+  std::vector<double> rates(platform::par::thread_count());
+  platform::par::for_each_index(rates.size(), [&](size_t t) { rates[t] = bench_report::mul_loop_per_second(3); });
+  double pool_rate = 0;
+  for (const double r : rates) pool_rate += r;
+  std::printf("  the multiplication loop on all %zu threads at once runs %.2f times one thread's rate\n", rates.size(),
+              pool_rate / one_rate);
   print_result("stark eval_columns 2^19 one thread/bare multiply", one_s / bare_s, "<= 2.0");
   print_result("stark eval_columns 2^19 speed-up 8 threads", one_s / pool_s, ">= 6");
 }
@@ -310,6 +357,16 @@ void run_child(const char* self, const char* mode, const char* degree) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "toy") == 0) return run_toy();
   if (argc >= 3 && std::strcmp(argv[1], "prove") == 0) return run_prove(std::strtoul(argv[2], nullptr, 10));
+  // The two scaling measurements alone, for quick reruns.
+  if (argc >= 2 && std::strcmp(argv[1], "eval") == 0) {
+    bench_eval_columns();
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "quotient") == 0) {
+    const lx_test::StarkTrace trace = lx_test::wide_trace(14, lx_test::WideLookups::kPearlShaped, kSeed);
+    quotient_speed_up(trace.columns, trace.public_inputs, 14);
+    return 0;
+  }
   run_child("/proc/self/exe", "prove", "13");
   run_child("/proc/self/exe", "prove", "14");
   bench_eval_columns();

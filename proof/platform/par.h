@@ -37,6 +37,13 @@ size_t thread_count();
 // The threads a loop entered now may run on: the pool's, under the innermost ThreadLimit.
 size_t active_threads();
 
+// The calling thread's place in the pool (below thread_count()), the same on every call
+// from one pool thread; outside the pool kNoWorkerSlot. Work split the same way on every
+// call can be handed to the same threads by it, so that each finds in its cache what it
+// wrote the last time.
+inline constexpr size_t kNoWorkerSlot = ~size_t{0};
+size_t worker_slot();
+
 // The count the pool starts with (LX_PROOF_THREADS, else one per CPU), read without
 // starting the pool: for code that runs its own threads where the pool cannot be seen.
 size_t configured_threads();

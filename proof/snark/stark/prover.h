@@ -32,7 +32,6 @@
 #include "proof/snark/snark/fri/oracle.h"
 #include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/iop/challenger.h"
-#include "proof/snark/snark/fri/oracle.h"
 #include "proof/snark/snark/util/timing.h"
 #include "proof/snark/stark/air.h"
 #include "proof/snark/stark/config.h"

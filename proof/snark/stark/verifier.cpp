@@ -1,10 +1,12 @@
 #include "proof/snark/stark/verifier.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 #include "proof/snark/field/types.h"
+#include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/util/logarithms.h"
 
 namespace stark::verifier {
@@ -20,19 +22,18 @@ std::optional<size_t> domain_index(FE point, std::span<const F> subgroup_points,
   return std::nullopt;
 }
 
-// 1 / ((x0 - g^i)^2 - 7·x1^2) for every row: the inverse norm of x - g^i, never zero off
-// the domain since 7 is not a square. One batch inversion per chunk.
-std::vector<F> inverse_norms(FE point, std::span<const F> subgroup_points, size_t n) {
-  const F w = F{FE::W} * point.coeffs[1].square();
-  std::vector<F> inv(n);
-  const size_t chunk = std::min(n, kInverseChunkRows);
-  platform::par::for_ranges(0, n, chunk, [&](size_t lo, size_t hi) {
-    for (size_t i = lo; i < hi; ++i) inv[i] = (point.coeffs[0] - subgroup_points[i]).square() - w;
-    const std::vector<F> inverses =
-        snark_field::types::batch_multiplicative_inverse(std::span<const F>(inv.data() + lo, hi - lo));
-    std::copy(inverses.begin(), inverses.end(), inv.begin() + static_cast<std::ptrdiff_t>(lo));
+// The successive powers g^0 .. g^(rows - 1), each run of rows starting from its own power.
+// Written in parallel into storage left uninitialised, since every entry is written.
+std::vector<F, snark::hash::UninitializedAllocator<F>> successive_powers(F g, size_t rows) {
+  std::vector<F, snark::hash::UninitializedAllocator<F>> out(rows);
+  platform::par::for_ranges(0, rows, kFoldRows, [&](size_t lo, size_t hi) {
+    F power = snark_field::types::exp_u64(g, lo);
+    for (size_t i = lo; i < hi; ++i) {
+      out[i] = power;
+      power = power * g;
+    }
   });
-  return inv;
+  return out;
 }
 
 }  // namespace
@@ -53,19 +54,30 @@ std::vector<FE> eval_columns_at_point(std::span<const Values* const> columns, FE
     return values;
   }
 
-  const std::vector<F> inv = inverse_norms(point, subgroup_points, n);
   const size_t c = columns.size();
-  // sums[2j] = Σ v_i and sums[2j + 1] = Σ g^i·v_i with v_i = g^i·inv_i·y_i, for column j.
+  const F x0 = point.coeffs[0];
+  // The norm of x - g^i is (x0 - g^i)^2 - 7·x1^2, never zero off the domain since 7 is
+  // not a square; its inverse is taken with one batch inversion per chunk of rows.
+  const F w = F{FE::W} * point.coeffs[1].square();
+  const size_t chunk = std::min(n, kInverseChunkRows);
+  // sums[2j] = Σ v_i and sums[2j + 1] = Σ g^i·v_i with v_i = g^i·y_i / norm_i, column j.
   const std::vector<F> sums = platform::par::fold(
       0, n, kFoldRows, std::vector<F>(2 * c, F::ZERO),
       [&](std::vector<F> acc, size_t lo, size_t hi) {
-        for (size_t i = lo; i < hi; ++i) {
-          const F g_i = subgroup_points[i];
-          const F t = g_i * inv[i];
-          for (size_t j = 0; j < c; ++j) {
-            const F v = t * columns[j]->values[i];
-            acc[2 * j] += v;
-            acc[2 * j + 1] += g_i * v;
+        std::vector<F> norms(std::min(chunk, hi - lo));
+        for (size_t begin = lo; begin < hi; begin += chunk) {
+          const size_t end = std::min(hi, begin + chunk);
+          for (size_t i = begin; i < end; ++i) norms[i - begin] = (x0 - subgroup_points[i]).square() - w;
+          const std::vector<F> inv =
+              snark_field::types::batch_multiplicative_inverse(std::span<const F>(norms.data(), end - begin));
+          for (size_t i = begin; i < end; ++i) {
+            const F g_i = subgroup_points[i];
+            const F t = g_i * inv[i - begin];
+            for (size_t j = 0; j < c; ++j) {
+              const F v = t * columns[j]->values[i];
+              acc[2 * j] += v;
+              acc[2 * j + 1] += g_i * v;
+            }
           }
         }
         return acc;
@@ -92,7 +104,7 @@ ColumnEvaluations eval_columns_at_zeta_and_next(std::span<const Values* const> c
   // The points the columns can reach: a column longer than the domain stops at the
   // index of its first point past it, and the list never outgrows the columns.
   const size_t rows = std::min<uint64_t>(uint64_t{1} << degree_bits, columns[0]->len());
-  const std::vector<F> subgroup_points = snark_field::types::powers(g, rows);
+  const auto subgroup_points = successive_powers(g, rows);
   return {eval_columns_at_point(columns, zeta, subgroup_points), eval_columns_at_point(columns, zeta * g, subgroup_points)};
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,27 @@ TEST(StarkProver, ToyProofsPassTheChecker) {
       EXPECT_EQ(check.record.zeta, proven.zeta);
     }
   }
+}
+
+TEST(StarkProver, SparseTraceKeepsWhatTheLookupsReadAndColumnZero) {
+  const StarkTrace trace = lx_test::toy_trace(kDegreeBits, 2);
+  const std::vector<snark_field::PolynomialValues<F>> sparse =
+      stark::prover::create_sparse_trace_for_lookups(ToyAir{}.lookups(), trace.columns, ToyAir::COLUMNS);
+  ASSERT_EQ(sparse.size(), ToyAir::COLUMNS);
+  for (size_t c = 0; c < ToyAir::COLUMNS; ++c) {
+    const bool read = c <= lx_test::toy::kLookedNext;  // table, multiplicity, the looking columns and the filter
+    EXPECT_EQ(sparse[c], read ? trace.columns[c] : snark_field::PolynomialValues<F>({F::ZERO})) << c;
+  }
+  // Without lookups only column 0 is kept.
+  const auto bare = stark::prover::create_sparse_trace_for_lookups({}, trace.columns, ToyAir::COLUMNS);
+  EXPECT_EQ(bare[0], trace.columns[0]);
+  EXPECT_EQ(bare[1].len(), 1u);
+
+  const std::vector<std::array<F, 3>> rows = {{F{1}, F{2}, F{3}}, {F{4}, F{5}, F{6}}};
+  const auto columns = stark::prover::trace_rows_to_poly_values<3>(rows);
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(columns[1].values, (std::vector<F>{F{2}, F{5}}));
+  EXPECT_EQ(columns[2].values, (std::vector<F>{F{3}, F{6}}));
 }
 
 // One change to the trace before proving, to the proof after it, or to what the checker

@@ -242,7 +242,7 @@ TEST(ProveWithPartitionWitness, AWitnessThatBreaksAGateStopsAtTheQuotient) {
   snark::iop::PartitionWitness witness = std::move(generated->witness);
   const size_t rep = witness.representative(witness.target_index(fixture.result));
   ASSERT_EQ(witness.values()[rep], fixture.expected);
-  witness.values()[rep] = fixture.expected + F::ONE;  // the last multiply-add's output
+  witness.replace_value(rep, fixture.expected + F::ONE);  // the last multiply-add's output
   snark::util::TimingTree timing;
   try {
     (void)snark::plonk::prove_with_partition_witness<Blake3GoldilocksConfig>(fixture.data.prover_part,
