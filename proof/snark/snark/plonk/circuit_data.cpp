@@ -190,13 +190,12 @@ platform::Result<VerifierCircuitData<C>> VerifierCircuitData<C>::from_bytes(std:
   return buffer.read_verifier_circuit_data<C>(gate_serializer);
 }
 
-template struct VerifierOnlyCircuitData<PoseidonGoldilocksConfig>;
-template struct VerifierOnlyCircuitData<Blake3GoldilocksConfig>;
-template struct ProverOnlyCircuitData<PoseidonGoldilocksConfig>;
-template struct ProverOnlyCircuitData<Blake3GoldilocksConfig>;
-template struct VerifierCircuitData<PoseidonGoldilocksConfig>;
-template struct VerifierCircuitData<Blake3GoldilocksConfig>;
-template struct CircuitData<PoseidonGoldilocksConfig>;
-template struct CircuitData<Blake3GoldilocksConfig>;
+#define LX_CIRCUIT_DATA_INSTANCE(C)           \
+  template struct VerifierOnlyCircuitData<C>; \
+  template struct ProverOnlyCircuitData<C>;   \
+  template struct VerifierCircuitData<C>;     \
+  template struct CircuitData<C>;
+LX_FOR_EACH_HASH_CONFIG(LX_CIRCUIT_DATA_INSTANCE)
+#undef LX_CIRCUIT_DATA_INSTANCE
 
 }  // namespace snark::plonk

@@ -199,13 +199,12 @@ struct CircuitData {
   VerifierCircuitData<C> verifier_data() const;
 };
 
-extern template struct VerifierOnlyCircuitData<PoseidonGoldilocksConfig>;
-extern template struct VerifierOnlyCircuitData<Blake3GoldilocksConfig>;
-extern template struct ProverOnlyCircuitData<PoseidonGoldilocksConfig>;
-extern template struct ProverOnlyCircuitData<Blake3GoldilocksConfig>;
-extern template struct VerifierCircuitData<PoseidonGoldilocksConfig>;
-extern template struct VerifierCircuitData<Blake3GoldilocksConfig>;
-extern template struct CircuitData<PoseidonGoldilocksConfig>;
-extern template struct CircuitData<Blake3GoldilocksConfig>;
+#define LX_CIRCUIT_DATA_INSTANCE(C)                  \
+  extern template struct VerifierOnlyCircuitData<C>; \
+  extern template struct ProverOnlyCircuitData<C>;   \
+  extern template struct VerifierCircuitData<C>;     \
+  extern template struct CircuitData<C>;
+LX_FOR_EACH_HASH_CONFIG(LX_CIRCUIT_DATA_INSTANCE)
+#undef LX_CIRCUIT_DATA_INSTANCE
 
 }  // namespace snark::plonk

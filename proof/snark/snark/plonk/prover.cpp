@@ -179,16 +179,14 @@ platform::Result<ProofWithPublicInputs<C>> prove_maybe_warmup(ProverOnlyCircuitD
   return proof;
 }
 
-template platform::Result<ProofWithPublicInputs<PoseidonGoldilocksConfig>> prove_maybe_warmup(
-    ProverOnlyCircuitData<PoseidonGoldilocksConfig>&, const CommonCircuitData&, iop::PartialWitness,
+#define LX_PROVER_INSTANCE(C)                                                         \
+  template platform::Result<ProofWithPublicInputs<C>> prove_maybe_warmup(             \
+    ProverOnlyCircuitData<C>&, const CommonCircuitData&, iop::PartialWitness,         \
+    util::TimingTree&);                                                               \
+  template platform::Result<ProofWithPublicInputs<C>> prove_with_partition_witness(   \
+    const ProverOnlyCircuitData<C>&, const CommonCircuitData&, iop::PartitionWitness, \
     util::TimingTree&);
-template platform::Result<ProofWithPublicInputs<Blake3GoldilocksConfig>> prove_maybe_warmup(
-    ProverOnlyCircuitData<Blake3GoldilocksConfig>&, const CommonCircuitData&, iop::PartialWitness, util::TimingTree&);
-template platform::Result<ProofWithPublicInputs<PoseidonGoldilocksConfig>> prove_with_partition_witness(
-    const ProverOnlyCircuitData<PoseidonGoldilocksConfig>&, const CommonCircuitData&, iop::PartitionWitness,
-    util::TimingTree&);
-template platform::Result<ProofWithPublicInputs<Blake3GoldilocksConfig>> prove_with_partition_witness(
-    const ProverOnlyCircuitData<Blake3GoldilocksConfig>&, const CommonCircuitData&, iop::PartitionWitness,
-    util::TimingTree&);
+LX_FOR_EACH_HASH_CONFIG(LX_PROVER_INSTANCE)
+#undef LX_PROVER_INSTANCE
 
 }  // namespace snark::plonk

@@ -139,8 +139,7 @@ platform::Status check_constants_sigmas_polys(Polys constants_sigmas_polys,
                                                                     const CommonCircuitData&, Polys) &&;          \
   template platform::Status check_constants_sigmas_polys<C>(Polys, const VerifierOnlyCircuitData<C>&,          \
                                                             const CommonCircuitData&);
-LX_VERIFIER_INSTANCES(PoseidonGoldilocksConfig)
-LX_VERIFIER_INSTANCES(Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_VERIFIER_INSTANCES)
 #undef LX_VERIFIER_INSTANCES
 
 }  // namespace snark::plonk
