@@ -10,6 +10,7 @@
 #include "proof/zk_pow/api/mining_configuration.h"
 #include "proof/zk_pow/api/periodic_pattern.h"
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/v1/api/proof_utils.h"
 
 using zk_pow::api::proof::IncompleteBlockHeader;
 using zk_pow::api::proof::MiningConfiguration;
@@ -63,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t len) {
     require_same(h->to_bytes(), data, len);
   }
   check_wire_form(data, len);
+  if (auto c = zk_pow::v1::api::proof::MiningConfiguration::from_bytes(data, len); c.ok()) {
+    require_same(c->to_bytes(), data, len);
+  }
+  // The v1 public data of any length after a fixed header (a 164-byte input reaches it
+  // from a mutated seed of that length).
+  if (auto p = zk_pow::v1::api::proof::PublicProofParams::from_bytes(IncompleteBlockHeader{}, data, len); p.ok()) {
+    require_same(p->to_bytes(), data, len);
+  }
   // The bytes as a list of offsets (u16 steps keep lists short and often periodic).
   std::vector<uint32_t> offsets;
   uint32_t at = 0;

@@ -108,4 +108,41 @@ void ChaCha20Rng::fill_bytes(std::span<uint8_t> out) {
   }
 }
 
+uint64_t uniform_below(ChaCha20Rng& rng, uint64_t bound) {
+  // The largest multiple of bound that 64 bits hold is where accepted draws end.
+  const uint64_t rejected = (0 - bound) % bound;  // 2^64 mod bound
+  for (;;) {
+    const uint64_t v = rng.next_u64();
+    if (v <= UINT64_MAX - rejected) return v % bound;
+  }
+}
+
+void fill_uniform_i8(ChaCha20Rng& rng, int8_t lo, int8_t hi, std::span<uint8_t> out) {
+  const unsigned span = static_cast<unsigned>(hi - lo) + 1;  // 1..256
+  const unsigned accepted = 256 - 256 % span;                // bytes below this are unbiased
+  size_t i = 0;
+  // Whole words while four more bytes fit: each byte is written and kept only when
+  // accepted, without a branch on the (random) outcome.
+  while (i + 4 <= out.size()) {
+    const uint32_t word = rng.next_u32();
+    for (int b = 0; b < 4; ++b) {
+      const unsigned byte = (word >> (8 * b)) & 0xFF;
+      out[i] = static_cast<uint8_t>(lo + static_cast<int>(byte % span));
+      i += byte < accepted;
+    }
+  }
+  while (i < out.size()) {
+    const uint32_t word = rng.next_u32();
+    for (int b = 0; b < 4 && i < out.size(); ++b) {
+      const unsigned byte = (word >> (8 * b)) & 0xFF;
+      if (byte < accepted) out[i++] = static_cast<uint8_t>(lo + static_cast<int>(byte % span));
+    }
+  }
+}
+
+double uniform_unit(ChaCha20Rng& rng) {
+  constexpr int kMantissaBits = 53;
+  return static_cast<double>(rng.next_u64() >> (64 - kMantissaBits)) * 0x1.0p-53;
+}
+
 }  // namespace platform::random

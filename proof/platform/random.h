@@ -52,4 +52,14 @@ class ChaCha20Rng {
   size_t next_word_ = kChaChaBlockWords;
 };
 
+// Uniform draws from a generator. Each rejects the draws that would favour some
+// values over others, so every value of the range is equally likely.
+// A value in [0, bound); bound > 0.
+uint64_t uniform_below(ChaCha20Rng& rng, uint64_t bound);
+// Signed bytes in [lo, hi] (lo <= hi), stored as their two's-complement patterns,
+// filled in order from the generator's bytes.
+void fill_uniform_i8(ChaCha20Rng& rng, int8_t lo, int8_t hi, std::span<uint8_t> out);
+// A double in [0, 1): 53 random bits over 2^53.
+double uniform_unit(ChaCha20Rng& rng);
+
 }  // namespace platform::random

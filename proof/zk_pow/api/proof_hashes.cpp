@@ -11,6 +11,15 @@ constexpr size_t kChunkLen = 1024;
 using pearl_blake3::hasher::blake3_digest;
 }  // namespace
 
+proof::Digest32 job_key(const proof::IncompleteBlockHeader& header,
+                        const std::array<uint8_t, proof::MiningConfiguration::kBytes>& config) {
+  uint8_t bytes[proof::IncompleteBlockHeader::kBytes + proof::MiningConfiguration::kBytes];
+  const auto header_bytes = header.to_bytes();
+  std::copy(header_bytes.begin(), header_bytes.end(), bytes);
+  std::copy(config.begin(), config.end(), bytes + header_bytes.size());
+  return blake3_digest(bytes);
+}
+
 proof::Digest32 hash_pair(const proof::Digest32& left, const proof::Digest32& right) {
   uint8_t block[64];
   std::copy(left.begin(), left.end(), block);

@@ -7,6 +7,7 @@
 #include "proof/pearl_blake3/hasher.h"
 #include "proof/zk_pow/api/proof_hashes.h"
 #include "proof/zk_pow/api/proof_utils.h"
+#include "proof/zk_pow/api/public_params_core.h"
 #include "proof/zk_pow/api/sanity_checks.h"
 #include "proof/zk_pow/api/seed_salts.h"
 
@@ -16,10 +17,11 @@ using platform::Error;
 using platform::Result;
 using std::to_string;
 
+static_assert(PublicProofParams::kCoreWireBytes == kCoreWireBytes);
+
 namespace {
 
 constexpr size_t kRoutingEntryAlignment = 16;
-constexpr size_t kHashAOffset = 52;
 constexpr size_t kJackpotOffset = 116;
 std::vector<uint64_t> widen(const std::vector<uint32_t>& v) { return {v.begin(), v.end()}; }
 
@@ -61,14 +63,7 @@ std::optional<uint64_t> PublicProofParams::padded_routing_entries() const {
   return (entries + kRoutingEntryAlignment - 1) / kRoutingEntryAlignment * kRoutingEntryAlignment;
 }
 
-Digest32 PublicProofParams::job_key() const {
-  uint8_t bytes[IncompleteBlockHeader::kBytes + MiningConfiguration::kBytes];
-  const auto header_bytes = header.to_bytes();
-  const auto config_bytes = mining_config.to_bytes();
-  std::memcpy(bytes, header_bytes.data(), header_bytes.size());
-  std::memcpy(bytes + header_bytes.size(), config_bytes.data(), config_bytes.size());
-  return pearl_blake3::hasher::blake3_digest(bytes);
-}
+Digest32 PublicProofParams::job_key() const { return proof_utils::job_key(header, mining_config.to_bytes()); }
 
 CommitmentSeeds PublicProofParams::commitment_hash(const Digest32& job_key) const {
   Digest32 a_side = salted ? proof_utils::bind_root(hash_a, m, proof_utils::pearl_seed_salt_a()) : hash_a;
@@ -86,15 +81,7 @@ platform::Status PublicProofParams::sanity_check() const { return sanity_checks:
 
 Result<std::vector<uint8_t>> PublicProofParams::to_wire_bytes() const {
   platform::encoding::Writer w;
-  const auto config_bytes = mining_config.to_bytes();
-  w.put_bytes(config_bytes.data(), config_bytes.size());
-  w.put_bytes(hash_a.data(), hash_a.size());
-  w.put_bytes(hash_b.data(), hash_b.size());
-  w.put_bytes(hash_jackpot.data(), hash_jackpot.size());
-  w.put<uint32_t>(m);
-  w.put<uint32_t>(n);
-  w.put<uint32_t>(t_rows);
-  w.put<uint32_t>(t_cols);
+  put_core_wire(w, *this);
   if (!moe && !mining_config.moe) return w.take();
   if (moe.has_value() != mining_config.moe.has_value())
     return Error("MoEParams presence must match mining_config.moe presence");
@@ -137,14 +124,8 @@ Result<PublicProofParams> PublicProofParams::from_wire_bytes(const IncompleteBlo
   p.header = header;
   p.salted = salted;
   LX_TRY_ASSIGN(p.mining_config, MiningConfiguration::from_bytes(data, MiningConfiguration::kBytes));
-  platform::encoding::Reader r(data + kHashAOffset, len - kHashAOffset);
-  p.hash_a = read_digest(r);
-  p.hash_b = read_digest(r);
-  p.hash_jackpot = read_digest(r);
-  p.m = r.get<uint32_t>().value();
-  p.n = r.get<uint32_t>().value();
-  p.t_rows = r.get<uint32_t>().value();
-  p.t_cols = r.get<uint32_t>().value();
+  read_core_wire_fields(data, p);
+  platform::encoding::Reader r(data + kCoreWireBytes, len - kCoreWireBytes);
   if (len == kCoreWireBytes) {
     if (p.mining_config.moe) return Error("mining_config selects GROUPED_GEMM but public_data has no MoE tail");
   } else {
@@ -169,10 +150,7 @@ Result<PublicProofParams> PublicProofParams::from_wire_bytes(const IncompleteBlo
     for (size_t i = 0; i < count; ++i) moe.outer_indices.push_back(r.get<uint32_t>().value());
     p.moe = std::move(moe);
   }
-  if (!p.mining_config.rows_pattern.offset_is_valid(p.t_rows))
-    return Error("t_rows must be a valid offset for rows_pattern");
-  if (!p.mining_config.cols_pattern.offset_is_valid(p.t_cols))
-    return Error("t_cols must be a valid offset for cols_pattern");
+  LX_TRY_STATUS(check_tile_origin(p.mining_config.rows_pattern, p.t_rows, p.mining_config.cols_pattern, p.t_cols));
   if (p.t_rows >= p.m) return Error("t_rows=" + to_string(p.t_rows) + " must be < m=" + to_string(p.m));
   if (p.t_cols >= p.n) return Error("t_cols=" + to_string(p.t_cols) + " must be < n=" + to_string(p.n));
   LX_TRY_ASSIGN(std::vector<uint8_t> again, p.to_wire_bytes());

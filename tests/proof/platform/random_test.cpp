@@ -80,3 +80,37 @@ TEST(OsRandom, FillsEveryByte) {
 }
 
 }  // namespace
+
+TEST(UniformDraws, CoverTheirRangeEvenly) {
+  using platform::random::ChaCha20Rng;
+  auto rng = ChaCha20Rng::from_u64(99);
+  // 129 values: a bare modulo of a byte would give -64..62 twice the weight of the rest.
+  std::vector<uint8_t> bytes(129 * 2000);
+  platform::random::fill_uniform_i8(rng, -64, 64, bytes);
+  std::array<int, 256> counts{};
+  for (uint8_t b : bytes) ++counts[b];
+  for (int v = -128; v < 128; ++v) {
+    const int c = counts[static_cast<uint8_t>(v)];
+    if (v < -64 || v > 64) {
+      EXPECT_EQ(c, 0) << v;
+    } else {
+      EXPECT_GT(c, 1750) << v;  // 2000 expected; a doubled weight would give about 2700
+      EXPECT_LT(c, 2250) << v;
+    }
+  }
+  std::vector<uint8_t> single(16);
+  platform::random::fill_uniform_i8(rng, -7, -7, single);
+  for (uint8_t b : single) EXPECT_EQ(static_cast<int8_t>(b), -7);
+
+  std::array<int, 3> thirds{};
+  for (int i = 0; i < 30000; ++i) ++thirds[platform::random::uniform_below(rng, 3)];
+  for (int c : thirds) EXPECT_NEAR(c, 10000, 500);
+  double below = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const double u = platform::random::uniform_unit(rng);
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+    below += u < 0.7;
+  }
+  EXPECT_NEAR(below / 10000, 0.7, 0.02);
+}

@@ -9,6 +9,7 @@
 #include "proof/ffi/mining_config.h"
 #include "proof/pearl_blake3/merkle.h"
 #include "proof/zk_pow/api/block_header.h"
+#include "proof/zk_pow/ffi/mine.h"
 #include "proof/zk_pow/ffi/plain_proof.h"
 
 namespace lx_test {
@@ -51,10 +52,8 @@ inline std::vector<uint8_t> mock_header_bytes() {
 inline zk_pow::ffi::plain_proof::MatrixMerkleProof tree_proof(const std::vector<uint8_t>& matrix, uint64_t rows,
                                                               uint64_t k, const pearl_blake3::merkle::Key& key,
                                                               const std::vector<uint64_t>& row_list) {
-  using pearl_blake3::merkle::MerkleTree;
-  MerkleTree tree(pearl_blake3::merkle::pad_to_chunk_boundary(matrix), key);
-  const auto leaves = MerkleTree::compute_leaf_indices_from_rows(row_list, rows, k);
-  return {tree.get_multileaf_proof(leaves).value(), row_list};
+  (void)rows;
+  return zk_pow::ffi::mine::build_matrix_proof(matrix, key, row_list, k).value();
 }
 
 // A proof of the tile of `layout` at (t_rows, t_cols) over seeded matrices, for the job of

@@ -125,3 +125,18 @@ TEST(Jackpot, WordsAndHashMatchTheMinersReferenceFolds) {
       EXPECT_TRUE(std::equal(hash.begin(), hash.end(), host_hash));
     }
 }
+
+TEST(Jackpot, FullByteRangeAndRanksOffTheVectorWidthMatchTheReference) {
+  struct Case { uint32_t k, rank; size_t h, w; int lo, hi; };
+  // Bytes of -128 everywhere: every product is 2^16, and k = 2^16 of them wrap the
+  // running sum past 2^32. Rank 100 and an odd width leave tails off the vector width.
+  for (const Case c : {Case{65536, 1024, 2, 2, -128, -128}, Case{4096, 128, 2, 3, -128, 127},
+                       Case{1000, 100, 3, 5, -128, 127}, Case{21, 7, 1, 1, -128, 127}}) {
+    const auto a = random_rows(c.h, c.k, c.lo, c.hi, 11), b = random_rows(c.w, c.k, c.lo, c.hi, 12);
+    pn::MMSlice noise{random_rows(c.h, c.k, c.lo, c.hi, 13), random_rows(c.w, c.k, c.lo, c.hi, 14), {}};
+    const auto folds = reference_folds(c.k, c.rank, a, b, noise);
+    jp::JackpotWords expect{};
+    for (size_t s = 0; s < folds.size(); ++s) expect[s % 16] = folds[s] ^ std::rotl(expect[s % 16], 13);
+    EXPECT_EQ(jp::compute_jackpot_words(c.k, c.rank, c.h, c.w, a, b, noise), expect) << c.k << "/" << c.rank;
+  }
+}
