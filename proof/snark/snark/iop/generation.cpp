@@ -45,11 +45,13 @@ Circuit circuit_of(const plonk::ProverOnlyCircuitData<C>& prover_data, const plo
                  common.config.num_wires, common.degree()};
 }
 
-// A witness with every partition of an input set; of two inputs of one partition the first
-// in the map's iteration order stays. Seeding wakes nobody.
-PartitionWitness seeded(const PartialWitness& inputs, const Circuit& circuit) {
+// A witness with every partition of an input set; two inputs of one partition with
+// different values are the conflict error. Seeding wakes nobody.
+platform::Result<PartitionWitness> seeded(const PartialWitness& inputs, const Circuit& circuit) {
   PartitionWitness witness(circuit.num_wires, circuit.degree, circuit.representatives);
-  for (const auto& [target, value] : inputs.target_values()) (void)witness.set_target_returning_rep(target, value);
+  for (const auto& [target, value] : inputs.target_values()) {
+    LX_TRY_STATUS(witness.set_target_returning_rep(target, value));
+  }
   return witness;
 }
 
@@ -59,7 +61,7 @@ platform::Error not_run_error(size_t remaining) {
 
 platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs, const Circuit& circuit,
                                                     bool record) {
-  PartitionWitness witness = seeded(inputs, circuit);
+  LX_TRY_ASSIGN(PartitionWitness witness, seeded(inputs, circuit));
   const size_t n = circuit.generators.size();
   std::vector<size_t> pending(n), next;
   for (size_t i = 0; i < n; ++i) pending[i] = i;
@@ -80,9 +82,10 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
       --remaining;
       if (record) finished.push_back(static_cast<uint32_t>(i));
     }
-    // The round's outputs enter only now: no generator saw a value of its own round.
+    // The round's outputs enter only now: no generator saw a value of its own round. A
+    // value unlike the one its partition holds is the conflict error.
     for (const auto& [target, value] : buffer.target_values()) {
-      const std::optional<size_t> rep = witness.set_target_returning_rep(target, value);
+      LX_TRY_ASSIGN(const std::optional<size_t> rep, witness.set_target_returning_rep(target, value));
       if (!rep.has_value()) continue;
       const auto watching = circuit.watchers.find(*rep);
       if (watching == circuit.watchers.end()) continue;
@@ -217,18 +220,22 @@ std::span<const uint32_t> block_indices(std::span<const uint32_t> round, size_t 
 
 // The outputs of a round enter the witness in recorded order, a partition keeping its first
 // value. A bucket holds every value of its partitions, in recorded order when its blocks are
-// walked in order, so the buckets can be applied at once, each by one task.
-void apply_round(std::span<const BlockOutput> outputs, size_t bucket_count, PartitionWitness::Values& values) {
+// walked in order, so the buckets can be applied at once, each by one task. Whether a value
+// met another in its partition (enter_value's conflict) is the result.
+bool apply_round(std::span<const BlockOutput> outputs, size_t bucket_count, PartitionWitness::Values& values) {
+  std::atomic<bool> conflict{false};
   for_each_in_parallel(bucket_count, [&](size_t bucket) {
     for (const BlockOutput& out : outputs) {
       for (const auto& [rep, value] : out.buckets[bucket]) {
-        if (!values[rep].has_value()) values[rep] = value;
+        if (enter_value(values[rep], value) == EntryOutcome::kConflict) conflict.store(true, std::memory_order_relaxed);
       }
     }
   });
+  return conflict.load();
 }
 
-// The replay proper; the number of generators of the schedule that were not ready.
+// The replay proper; the number of generators of the schedule that were not ready (a round
+// whose values conflict counts as not ready, so that the event-driven pass names the target).
 size_t replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness) {
   std::vector<BlockOutput> outputs;
   const size_t threads = replay_threads();
@@ -243,7 +250,7 @@ size_t replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, 
     });
     // Only after the join do the round's values enter the witness.
     const std::span<const BlockOutput> produced = std::span<const BlockOutput>(outputs).first(shape.blocks);
-    apply_round(produced, buckets.count(), witness.values());
+    if (apply_round(produced, buckets.count(), witness.values())) return not_ready + 1;
     for (const BlockOutput& out : produced) not_ready += out.not_ready;
   }
   return not_ready;
@@ -251,7 +258,7 @@ size_t replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, 
 
 platform::Result<PartitionWitness> replay(const PartialWitness& inputs, const Circuit& circuit,
                                           const GeneratorSchedule& schedule) {
-  PartitionWitness witness = seeded(inputs, circuit);
+  LX_TRY_ASSIGN(PartitionWitness witness, seeded(inputs, circuit));
   const size_t not_ready = replay_rounds(circuit, schedule, witness);
   if (not_ready == 0) return witness;
   if (platform::log_enabled(platform::LogLevel::kDebug)) {

@@ -109,12 +109,16 @@ F PartitionWitness::get_target(Target target) const {
   return *value;
 }
 
-std::optional<size_t> PartitionWitness::set_target_returning_rep(Target target, F value) {
+platform::Result<std::optional<size_t>> PartitionWitness::set_target_returning_rep(Target target, F value) {
   const size_t rep = representative(target_index(target));
   std::optional<F>& entry = platform::at_checked(values_, rep);
-  if (entry.has_value()) return std::nullopt;
-  entry = value;
-  return rep;
+  const std::optional<F> older = entry;
+  switch (enter_value(entry, value)) {
+    case EntryOutcome::kSet: return std::optional<size_t>(rep);
+    case EntryOutcome::kSame: return std::optional<size_t>();
+    case EntryOutcome::kConflict: break;
+  }
+  return set_twice_error(target, *older, value);
 }
 
 MatrixWitness PartitionWitness::full_witness() && {

@@ -142,8 +142,9 @@ class PartitionWitness final : public Witness {
   bool contains(Target target) const { return try_get_target(target).has_value(); }
 
   // Sets the target's partition when it has no value yet and returns its representative;
-  // an already set partition keeps its value (no comparison) and the result is empty.
-  std::optional<size_t> set_target_returning_rep(Target target, F value);
+  // a partition that holds the same value keeps it and the result is empty; another value
+  // is the conflict error (set_twice_error: the older value, then this one).
+  platform::Result<std::optional<size_t>> set_target_returning_rep(Target target, F value);
 
   // The wire matrix; a cell whose partition was never set is zero. Consumes the witness.
   MatrixWitness full_witness() &&;
@@ -165,5 +166,18 @@ class PartitionWitness final : public Witness {
 // "Target {} was set twice with different values: {} != {}" (target debug form, the older
 // value, the newer value).
 platform::Error set_twice_error(Target target, F older, F newer);
+
+// How a value meets a partition's entry, the one rule of every road by which values enter a
+// partition witness (inputs, generated values, replayed rounds): an empty entry takes the
+// value, an entry of the same canonical value keeps it, any other value is a conflict, a
+// witness that no circuit satisfies.
+enum class EntryOutcome { kSet, kSame, kConflict };
+inline EntryOutcome enter_value(std::optional<F>& entry, F value) {
+  if (!entry.has_value()) {
+    entry = value;
+    return EntryOutcome::kSet;
+  }
+  return *entry == value ? EntryOutcome::kSame : EntryOutcome::kConflict;
+}
 
 }  // namespace snark::iop

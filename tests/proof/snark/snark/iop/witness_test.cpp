@@ -102,15 +102,21 @@ struct SmallCircuit {
   PartitionWitness witness{2, 2, representatives};
 };
 
+// A partition is set once: the same value again (also in another representation) is
+// kept without a representative, another value is the conflict error and changes nothing.
 TEST(PartitionWitness, SettingOneTargetSetsItsWholePartitionOnce) {
   SmallCircuit c;
-  EXPECT_EQ(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}), std::optional<size_t>(1));
+  EXPECT_EQ(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).value(), std::optional<size_t>(1));
   EXPECT_EQ(c.witness.get_target(Target::wire(0, 1)), F{6});
-  EXPECT_EQ(c.witness.set_target_returning_rep(Target::wire(0, 1), F{99}), std::nullopt);
+  EXPECT_EQ(c.witness.set_target_returning_rep(Target::wire(0, 1), F{F::ORDER + 6}).value(), std::nullopt);
+  const auto conflict = c.witness.set_target_returning_rep(Target::wire(0, 1), F{99});
+  ASSERT_FALSE(conflict.ok());
+  EXPECT_EQ(conflict.error().message(),
+            "Target Wire(Wire { row: 0, column: 1 }) was set twice with different values: 6 != 99");
   EXPECT_EQ(c.witness.get_target(Target::virtual_target(1)), F{6});
   EXPECT_TRUE(c.witness.contains(Target::wire(0, 1)));
   EXPECT_FALSE(c.witness.contains(Target::wire(1, 1)));
-  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::wire(0, 0), F{5}).has_value());
+  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::wire(0, 0), F{5}).value().has_value());
   EXPECT_EQ(c.witness.get_wires(0, 0, 2), (std::vector<F>{F{5}, F{6}}));
 }
 
@@ -118,14 +124,14 @@ TEST(PartitionWitness, ReadsAndWritesOutsideTheMapsStop) {
   SmallCircuit c;
   EXPECT_FATAL(c.witness.get_target(Target::wire(1, 1)), "no value for Wire(Wire { row: 1, column: 1 })");
   EXPECT_FATAL(c.witness.get_target(Target::virtual_target(2)), "index out of bounds: the len is 6 but the index is 6");
-  EXPECT_FATAL(c.witness.set_target_returning_rep(Target::virtual_target(9), F{1}),
+  EXPECT_FATAL((void)c.witness.set_target_returning_rep(Target::virtual_target(9), F{1}),
                "index out of bounds: the len is 6 but the index is 13");
 }
 
 TEST(PartitionWitness, FullWitnessLeavesUnsetCellsZero) {
   SmallCircuit c;
-  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).has_value());
-  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::wire(1, 0), F{8}).has_value());
+  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).value().has_value());
+  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::wire(1, 0), F{8}).value().has_value());
   const MatrixWitness m = std::move(c.witness).full_witness();
   ASSERT_EQ(m.wire_values.size(), 2u);
   EXPECT_EQ(m.wire_values[0], (std::vector<F>{F{0}, F{8}}));
