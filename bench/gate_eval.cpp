@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mul_loop.h"
 #include "proof/snark/snark/gates/arithmetic_base.h"
 #include "proof/snark/snark/gates/arithmetic_extension.h"
 #include "proof/snark/snark/gates/base_sum.h"
@@ -33,6 +34,7 @@
 #include "proof/snark/snark/gates/public_input.h"
 #include "proof/snark/snark/gates/random_access.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/merkle_proofs_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/gates/reducing.h"
 #include "proof/snark/snark/gates/reducing_extension.h"
@@ -118,21 +120,10 @@ double best_seconds(const std::function<void()>& run) {
   return best;
 }
 
-// Element-wise products of two batch-sized lists, the work a filter application does.
+// The shared multiplication loop (kBatch-sized lists, kBatchesPerRun · 64 rounds).
 double loop_muls_per_second() {
-  std::mt19937_64 rng(1);
-  std::vector<F> a(kBatch), b(kBatch);
-  for (size_t i = 0; i < kBatch; ++i) a[i] = F{rng() % F::ORDER}, b[i] = F{rng() % F::ORDER};
-  constexpr size_t kRounds = kBatchesPerRun * 64;
-  const double seconds = best_seconds([&] {
-    uint64_t acc = 0;
-    for (size_t r = 0; r < kRounds; ++r) {
-      for (size_t i = 0; i < kBatch; ++i) a[i] = a[i] * b[i];
-      acc += a[r % kBatch].value;
-    }
-    g_sink = acc;
-  });
-  return static_cast<double>(kRounds * kBatch) / seconds;
+  static_assert(kBatch == 256 && kBatchesPerRun == 400, "the loop of bench/mul_loop.h");
+  return bench_report::mul_loop_per_second(kRepetitions);
 }
 
 // One Merkle path check: its tree depth below the cap, leaf width and cap height.

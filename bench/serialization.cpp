@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/snark/snark/plonk/circuit_build.h"
 #include "proof/snark/snark/plonk/prover.h"
-#include "proof/snark/snark/util/gate_serialization.h"
 #include "proof/snark/snark/util/serialization.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/every_gate.h"

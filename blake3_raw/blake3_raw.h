@@ -4,6 +4,7 @@
 // target blake3_raw). The library's functions are pure and thread-safe.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,23 @@ constexpr size_t kOutBytes = BLAKE3_OUT_LEN;                 // 32
 constexpr size_t kKeyBytes = BLAKE3_KEY_LEN;                 // 32
 // The widest batch blake3_hash_many hashes at once.
 constexpr size_t kSimdDegree = MAX_SIMD_DEGREE;
+
+// The domain flags of a compression.
+constexpr uint8_t kChunkStart = CHUNK_START;
+constexpr uint8_t kChunkEnd = CHUNK_END;
+constexpr uint8_t kParent = PARENT;
+constexpr uint8_t kRoot = ROOT;
+constexpr uint8_t kKeyedHash = KEYED_HASH;
+
+// The IV: the chaining value of an unkeyed hash, and state words 8..11 of every
+// compression. The library's own table is not a constant expression, so its values
+// are named here once (a test holds them equal).
+constexpr std::array<uint32_t, 8> kIv = {0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u, 0xA54FF53Au,
+                                         0x510E527Fu, 0x9B05688Cu, 0x1F83D9ABu, 0x5BE0CD19u};
+
+// σ, the message permutation between rounds (round 1 of the library's schedule): the
+// next round's message word i is this round's word σ(i).
+constexpr std::array<uint8_t, 16> kMsgPermutation = {2, 6, 3, 10, 7, 0, 4, 13, 1, 11, 12, 5, 9, 14, 15, 8};
 
 // A 32-byte key (or chaining value) as the eight little-endian words of a CV.
 inline void load_words(const uint8_t bytes[32], uint32_t words[8]) {

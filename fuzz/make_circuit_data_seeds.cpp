@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/circuit_data_input.h"
+#include "proof/snark/snark/gates/gate_serialization.h"
 #include "proof/snark/snark/plonk/circuit_build.h"
-#include "proof/snark/snark/util/gate_serialization.h"
 #include "proof/snark/snark/util/serialization.h"
 
 namespace {

@@ -63,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t len) {
   if (auto h = IncompleteBlockHeader::from_bytes(data, len); h.ok()) {
     require_same(h->to_bytes(), data, len);
   }
-  check_wire_form(data, len);
   if (auto c = zk_pow::v1::api::proof::MiningConfiguration::from_bytes(data, len); c.ok()) {
     require_same(c->to_bytes(), data, len);
   }
@@ -72,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t len) {
   if (auto p = zk_pow::v1::api::proof::PublicProofParams::from_bytes(IncompleteBlockHeader{}, data, len); p.ok()) {
     require_same(p->to_bytes(), data, len);
   }
+  check_wire_form(data, len);
   // The bytes as a list of offsets (u16 steps keep lists short and often periodic).
   std::vector<uint32_t> offsets;
   uint32_t at = 0;

@@ -8,6 +8,7 @@
 
 #include <blake3.h>
 
+#include "blake3_raw/blake3_raw.h"
 #include "proof/platform/par.h"
 
 // The library's raw compression entry points (declared by its internal header,
@@ -23,15 +24,12 @@ void blake3_hash_many(const uint8_t* const* inputs, size_t num_inputs, size_t bl
 namespace pearl_blake3::hasher {
 namespace {
 
-// Domain flags of the BLAKE3 compression function.
-constexpr uint8_t kChunkStart = 1;
-constexpr uint8_t kChunkEnd = 2;
-constexpr uint8_t kParent = 4;
-constexpr uint8_t kRoot = 8;
-constexpr uint8_t kKeyedHash = 16;
-
-constexpr uint32_t kIv[8] = {0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u, 0xA54FF53Au,
-                             0x510E527Fu, 0x9B05688Cu, 0x1F83D9ABu, 0x5BE0CD19u};
+using blake3_raw::kChunkEnd;
+using blake3_raw::kChunkStart;
+using blake3_raw::kIv;
+using blake3_raw::kKeyedHash;
+using blake3_raw::kParent;
+using blake3_raw::kRoot;
 
 constexpr size_t kBlocksPerChunk = CHUNK_LEN / kBlockLen;
 // Above this size `hash` builds the tree on all cores; below it the library's
@@ -63,7 +61,7 @@ size_t chunk_count(size_t len) { return (len + CHUNK_LEN - 1) / CHUNK_LEN; }
 
 }  // namespace
 
-Blake3Hasher::Blake3Hasher() { std::memcpy(key_words_, kIv, sizeof(key_words_)); }
+Blake3Hasher::Blake3Hasher() { std::memcpy(key_words_, kIv.data(), sizeof(key_words_)); }
 
 Blake3Hasher Blake3Hasher::with_key(const Key& key) {
   Blake3Hasher h;

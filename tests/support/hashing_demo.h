@@ -11,6 +11,7 @@
 #include "proof/snark/snark/iop/witness.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 
 namespace lx_test {
 

@@ -20,7 +20,7 @@
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/types.h"
-#include "proof/snark/snark/fri/recursive_verifier.h"
+#include "proof/snark/snark/fri/verifier_circuit.h"
 #include "proof/snark/snark/gadgets/arithmetic.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/gadgets/random_access.h"
@@ -28,6 +28,7 @@
 #include "proof/snark/snark/gadgets/split_join.h"
 #include "proof/snark/snark/hash/hashing_circuit.h"
 #include "proof/snark/snark/hash/poseidon.h"
+#include "proof/snark/snark/hash/poseidon_circuit.h"
 #include "proof/snark/snark/iop/proof_witness.h"
 #include "proof/snark/snark/iop/witness.h"
 #include "proof/snark/snark/plonk/circuit_build.h"
@@ -38,6 +39,7 @@
 #include "proof/snark/snark/plonk/prover.h"
 #include "proof/snark/snark/recursion/recursive_verifier.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 #include "proof/snark/snark/util/timing.h"
 
 namespace lx_test {

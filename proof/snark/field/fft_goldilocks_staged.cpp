@@ -9,7 +9,7 @@
 #include "proof/snark/field/fft_goldilocks_avx512.h"
 #include "proof/snark/field/simd_support.h"
 #include "proof/snark/field/types.h"
-#include "proof/snark/snark/util/reverse_bits.h"
+#include "proof/snark/util/reverse_bits.h"
 
 namespace snark_field::fft::detail {
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <utility>
 
-#include "proof/snark/snark/util/reverse_bits.h"
 #include "proof/snark/util/logarithms.h"
+#include "proof/snark/util/reverse_bits.h"
 #include "proof/snark/util/transpose_util.h"
 
 namespace snark_util {

@@ -1,10 +1,132 @@
 #include "proof/zk_pow/circuit/pearl_preprocess.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "proof/platform/fatal.h"
+#include "proof/platform/par.h"
+#include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/pearl_layout.h"
+#include "proof/zk_pow/circuit/utils/trace_utils.h"
 
 namespace zk_pow::circuit::pearl_preprocess {
 
 using platform::Error;
+using pearl_layout::PearlLayout;
+using pearl_program::BlakeRoundLogic;
+using pearl_program::RowLogic;
+using snark_field::GoldilocksField;
+namespace bit = pearl_layout::control_bit;
+
+namespace {
+
+constexpr uint64_t kDwordBytes = 8;
+constexpr uint64_t kNoiseBase = 129;
+constexpr uint64_t kIdMask = (uint64_t{1} << PearlLayout::kAddressBits) - 1;
+// A tweak-less compression's packed tweak: block length 64, all else 0.
+const uint64_t kDefaultPackedTweak = pearl_program::Blake3Tweak::none().packed();
+
+uint64_t le_dword(const uint8_t* bytes) {
+  uint64_t v = 0;
+  for (uint64_t i = 0; i < kDwordBytes; ++i) v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  return v;
+}
+
+// The stop of a dword read that runs past the end of its strip.
+void check_dword_range(uint64_t offset, uint64_t len) {
+  if (offset > len || len - offset < kDwordBytes)
+    platform::fatal("dword at offset " + std::to_string(offset) + " out of range for strip of length " +
+                    std::to_string(len));
+}
+
+// Why a routing row cannot be resolved; the smaller code is reported first.
+enum RoutingFault : int { kRoutingOk = 0, kNoMoeParams = 1, kNoHotspots = 2 };
+
+// The public data that resolves a routing row's words into routed A rows.
+struct RoutingLookup {
+  const std::vector<uint32_t>* row_offsets = nullptr;  // sorted; present with MoE data
+  const std::vector<uint64_t>* a_rows = nullptr;       // the routed rows, in the same order
+  std::vector<uint32_t> hotspots;                      // the routing rows the program hashes
+  uint32_t expert_start = 0;
+
+  // The routed row of routing word u, if u names an offset of the tile.
+  std::optional<uint64_t> routed_row(uint64_t u) const {
+    if (u < expert_start) return std::nullopt;
+    const uint64_t offset = u - expert_start;
+    const auto it = std::lower_bound(row_offsets->begin(), row_offsets->end(), offset);
+    if (it == row_offsets->end() || *it != offset) return std::nullopt;
+    const size_t i = static_cast<size_t>(it - row_offsets->begin());
+    return (*a_rows)[platform::checked_index(i, a_rows->size())] & kIdMask;
+  }
+};
+
+struct RowValues {
+  uint64_t control = 0;
+  uint64_t mat_id = 0;
+  GoldilocksField noise;
+  uint64_t link_or_tweak = 0;
+  uint64_t matmul = 0;
+};
+
+// Bits 0..29 of the control word: the row's matmul, BLAKE3 and jackpot steps.
+uint64_t control_bits(const RowLogic& row) {
+  const BlakeRoundLogic& b = row.blake;
+  const auto& j = row.jackpot;
+  const auto& t = row.matmul;
+  uint64_t w = 0;
+  auto set = [&w](size_t i, bool on) { w |= static_cast<uint64_t>(on ? 1 : 0) << i; };
+  set(bit::kResetAcc, t.reset != 0);
+  set(bit::kAccumulate, t.a.present());
+  const bool cv_from_link = b.linked != 0 && b.msg_source != pearl_program::kMsgLinkedHalf;
+  set(bit::kCvFromKey, b.use_commitment_hash == 0 && !cv_from_link);
+  set(bit::kCvFromJackpotKey, b.use_commitment_hash == 1);
+  set(bit::kIsHashA, b.is_hash_a != 0);
+  set(bit::kIsHashB, b.is_hash_b != 0);
+  set(bit::kIsHashC, b.is_hash_routing != 0);
+  set(bit::kIsHashD, b.is_jackpot_hash != 0);
+  set(bit::kCvLookup, b.linked != 0);
+  set(bit::kIsFirstRound, b.position == 1);
+  set(bit::kLoadMsg, b.position == pearl_program::kRowsPerCompression);
+  // (w0, w1, w2): inputs append two words, a linked half loads 8, jackpot words all 16.
+  switch (b.msg_source) {
+    case pearl_program::kMsgMatrix:
+      set(bit::kMsgSelect, true);
+      break;
+    case pearl_program::kMsgRouting:
+    case pearl_program::kMsgAux:
+      set(bit::kMsgSelect + 1, true);
+      set(bit::kMsgSelect + 2, true);
+      break;
+    case pearl_program::kMsgLinkedHalf:
+      set(bit::kMsgSelect + 2, true);
+      break;
+    case pearl_program::kMsgJackpotWords:
+      set(bit::kMsgSelect + 1, true);
+      break;
+    default:
+      break;
+  }
+  set(bit::kReadCell, j.op == pearl_program::kJackpotLoad);
+  set(bit::kXorFold, j.op == pearl_program::kJackpotXor);
+  set(bit::kRotateFold, j.op == pearl_program::kJackpotRotate);
+  // Store rotation s as the triangular code over two bits: 0 (0,0), 1 (1,0), 2 (1,1).
+  const auto [rot_lo, rot_hi] = utils::trace_utils::index_to_pair(j.store_rotation);
+  set(bit::kWriteSel0 + rot_lo, true);
+  set(bit::kWriteSel0 + rot_hi, true);
+  set(bit::kLoadFold, j.take != 0);
+  const uint64_t code = j.word + (j.op == pearl_program::kJackpotLoad ? 0 : pearl_program::kJackpotWordCount);
+  const auto [lo, hi] = utils::trace_utils::index_to_pair(code);
+  set(bit::kCellCode + lo, true);
+  set(bit::kCellCode + hi, true);
+  return w;
+}
+
+}  // namespace
 
 platform::Result<uint64_t> read_dword_from_matrix(const std::vector<api::proof::ByteRow>& s_a,
                                                   const std::vector<api::proof::ByteRow>& s_b,
@@ -32,6 +154,161 @@ platform::Result<api::proof::Block64> read_blake_msg_from_matrix(const std::vect
     for (size_t b = 0; b < 8; ++b) block[8 * i + b] = static_cast<uint8_t>(v >> (8 * b));
   }
   return block;
+}
+
+uint64_t read_strip_dword(const std::vector<api::proof::ByteRow>& strips, uint64_t strip, uint64_t offset) {
+  const api::proof::ByteRow& row = strips[platform::checked_index(strip, strips.size())];
+  check_dword_range(offset, row.size());
+  return le_dword(row.data() + offset);
+}
+
+uint64_t read_routing_dword(const std::vector<api::proof::ByteRow>& routing, uint64_t strip, uint64_t offset) {
+  return read_strip_dword(routing, strip, offset);
+}
+
+namespace {
+
+struct ColumnContext {
+  const api::proof::CompiledPublicParams& params;
+  const pearl_noise::MMSlice& noise;
+  const RoutingLookup* routing;  // null without MoE data
+  uint64_t input_dwords;
+  uint64_t num_rows;
+};
+
+// Σ b_i·129^i over the row's eight noise bytes, b_0 at the lowest offset.
+GoldilocksField packed_noise(const pearl_noise::MMSlice& noise, const BlakeRoundLogic& b) {
+  const auto& rows = (b.msg_matrix & 1) == 0 ? noise.a : noise.b;
+  const api::proof::ByteRow& row = rows[platform::checked_index(b.msg_row, rows.size())];
+  check_dword_range(b.msg_offset, row.size());
+  int64_t sum = 0;
+  for (uint64_t i = kDwordBytes; i-- > 0;)
+    sum = sum * static_cast<int64_t>(kNoiseBase) + static_cast<int8_t>(row[b.msg_offset + i]);
+  return GoldilocksField::from_noncanonical_i64(sum);
+}
+
+// Column 45 and control bits 14, 15 of a routing row: its two words resolved to rows.
+int routed_ids(const RoutingLookup* routing, const BlakeRoundLogic& b, uint64_t& mat_id, uint64_t& control) {
+  if (routing == nullptr) return kNoMoeParams;
+  if (b.msg_row >= routing->hotspots.size()) return kNoHotspots;
+  const uint64_t u = uint64_t{routing->hotspots[b.msg_row]} * chip::blake3::kRoutingEntriesPerRow + b.msg_offset / 4;
+  for (uint64_t word = 0; word < 2; ++word) {
+    if (const auto row = routing->routed_row(u + word)) {
+      mat_id |= *row << (PearlLayout::kAddressBits * word);
+      control |= uint64_t{1} << (bit::kInputWord0IsId + word);
+    }
+  }
+  return kRoutingOk;
+}
+
+// The five values of row x from its records and the BLAKE3 record of the row before.
+int row_values(const ColumnContext& ctx, uint64_t x, const RowLogic& row, const BlakeRoundLogic& prev,
+               RowValues& out) {
+  const BlakeRoundLogic& b = row.blake;
+  const uint64_t k = ctx.params.k, h = ctx.params.h;
+  out.control = control_bits(row);
+  int fault = kRoutingOk;
+  if (b.msg_source == pearl_program::kMsgRouting) fault = routed_ids(ctx.routing, b, out.mat_id, out.control);
+  const uint64_t address = b.msg_source == pearl_program::kMsgMatrix
+                               ? pearl_program::dword_index(k, h, {b.msg_row, b.msg_offset, b.msg_matrix})
+                               : x + ctx.input_dwords;
+  out.control |= address << PearlLayout::kAddressShift;
+  if (b.msg_source == pearl_program::kMsgMatrix) out.noise = packed_noise(ctx.noise, b);
+  out.link_or_tweak = b.linked != 0 ? b.linked_row : prev.tweak ? prev.tweak->packed() : kDefaultPackedTweak;
+  const auto& t = row.matmul;
+  if (t.a.present()) out.matmul = pearl_program::dword_index(k, h, {t.a.row, t.a.depth_offset, 0});
+  if (t.b.present())
+    out.matmul += pearl_program::dword_index(k, h, {t.b.row, t.b.depth_offset, 1}) << PearlLayout::kAddressBits;
+  return fault;
+}
+
+// Rows of a held program, as views.
+struct ProgramRows {
+  const pearl_program::RowProgram& program;
+  std::span<const RowLogic> rows(uint64_t lo, uint64_t hi, std::vector<RowLogic>&) const {
+    return std::span(program).subspan(lo, hi - lo);
+  }
+};
+
+// Rows worked out on demand, into the caller's buffer.
+struct SourceRows {
+  const pearl_program::RowSource& source;
+  std::span<const RowLogic> rows(uint64_t lo, uint64_t hi, std::vector<RowLogic>& buffer) const {
+    if (buffer.size() < hi - lo) buffer.resize(hi - lo);
+    const std::span<RowLogic> rows(buffer.data(), hi - lo);
+    source.fill(lo, rows);
+    return rows;
+  }
+};
+
+constexpr size_t kColumnGrain = 2048;
+
+template <class Rows>
+platform::Result<PreprocessedColumns> fill_columns(const ColumnContext& ctx, const Rows& rows) {
+  const uint64_t n = ctx.num_rows;
+  PreprocessedColumns out;
+  for (size_t column : PearlLayout::kPreprocessed) out.columns.emplace_back(column, std::vector<GoldilocksField>(n));
+  std::array<GoldilocksField*, 5> cells{};
+  for (size_t c = 0; c < cells.size(); ++c) cells[c] = out.columns[c].second.data();
+  std::atomic<int> fault{kRoutingOk};
+  platform::par::for_ranges(0, n, kColumnGrain, [&](size_t lo, size_t hi) {
+    // One buffer per thread, reused by its ranges.
+    thread_local std::vector<RowLogic> buffer, before;
+    const uint64_t prev_x = (lo + n - 1) % n;
+    const BlakeRoundLogic first_prev = rows.rows(prev_x, prev_x + 1, before)[0].blake;
+    const auto span = rows.rows(lo, hi, buffer);
+    int range_fault = kRoutingOk;
+    for (size_t x = lo; x < hi; ++x) {
+      const BlakeRoundLogic& prev = x == lo ? first_prev : span[x - lo - 1].blake;
+      RowValues v;
+      if (const int f = row_values(ctx, x, span[x - lo], prev, v); f != kRoutingOk)
+        range_fault = range_fault == kRoutingOk ? f : std::min(range_fault, f);
+      cells[0][x] = GoldilocksField::from_canonical_u64(v.control);
+      cells[1][x] = GoldilocksField::from_canonical_u64(v.mat_id);
+      cells[2][x] = v.noise;
+      cells[3][x] = GoldilocksField::from_canonical_u64(v.link_or_tweak);
+      cells[4][x] = GoldilocksField::from_canonical_u64(v.matmul);
+    }
+    if (range_fault != kRoutingOk) {
+      int seen = fault.load();
+      while ((seen == kRoutingOk || range_fault < seen) && !fault.compare_exchange_weak(seen, range_fault)) {
+      }
+    }
+  });
+  if (fault.load() == kNoMoeParams) return Error("RoutingData requires MoE params");
+  if (fault.load() == kNoHotspots) return Error("RoutingData requires MoE hotspots");
+  return out;
+}
+
+std::optional<RoutingLookup> routing_lookup(const api::proof::CompiledPublicParams& params) {
+  if (!params.a_inner_indices) return std::nullopt;
+  RoutingLookup routing;
+  routing.row_offsets = &*params.a_inner_indices;
+  routing.a_rows = &params.a_rows_indices;
+  routing.expert_start = params.expert_start_offset;
+  routing.hotspots = chip::blake3::routing_blake_hotspot_rows(params.expert_start_offset, *params.a_inner_indices);
+  return routing;
+}
+
+}  // namespace
+
+// Without a row program the rows are worked out as they are read: the structure checks
+// and errors are structure_proof's, but no program of up to 2^19 records is built (and
+// none waits to be freed).
+platform::Result<PreprocessedColumns> generate_preprocessed(const api::proof::CompiledPublicParams& params,
+                                                            const pearl_program::RowProgram* program) {
+  std::optional<pearl_program::RowSource> source;
+  if (program == nullptr) {
+    LX_TRY_ASSIGN(source, pearl_program::RowSource::create(params));
+  }
+  pearl_noise::MMSlice noise = pearl_noise::compute_noise(params);
+  const std::optional<RoutingLookup> routing = routing_lookup(params);
+  const ColumnContext ctx{params, noise, routing ? &*routing : nullptr,
+                          pearl_program::input_dword_count(params.k, params.h, params.w),
+                          program ? program->size() : source->num_rows()};
+  auto columns = program ? fill_columns(ctx, ProgramRows{*program}) : fill_columns(ctx, SourceRows{*source});
+  if (columns.ok()) columns->noise = std::move(noise);
+  return columns;
 }
 
 }  // namespace zk_pow::circuit::pearl_preprocess

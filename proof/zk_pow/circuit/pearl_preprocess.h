@@ -1,14 +1,20 @@
-// Reads of the opened strips by the BLAKE3 commitment program: dwords and 64-byte
-// message blocks named by row position and offset. Every read is bounds-checked,
-// since strips come from proof bytes. Pure functions; thread-safe.
+// Reads of the opened strips (dwords and 64-byte message blocks named by row position
+// and offset) and the five preprocessed columns of the pearl trace, which the verifier
+// recomputes from the public parameters alone. Every read is bounds-checked, since
+// strips come from proof bytes. Pure functions; thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "proof/platform/error.h"
+#include "proof/snark/field/goldilocks_field.h"
 #include "proof/zk_pow/api/private_params.h"
 #include "proof/zk_pow/circuit/chip/blake3/program.h"
+#include "proof/zk_pow/circuit/pearl_noise.h"
+#include "proof/zk_pow/circuit/pearl_program.h"
 
 namespace zk_pow::circuit::pearl_preprocess {
 
@@ -21,5 +27,24 @@ platform::Result<uint64_t> read_dword_from_matrix(const std::vector<api::proof::
 platform::Result<api::proof::Block64> read_blake_msg_from_matrix(const std::vector<api::proof::ByteRow>& s_a,
                                                           const std::vector<api::proof::ByteRow>& s_b,
                                                           const chip::blake3::BlakeMsg& msg);
+
+// The little-endian dword at [offset, offset + 8) of strips[strip]; a strip or a byte
+// outside the data stops with a message. For trace fillers, after the private shapes
+// have been checked.
+uint64_t read_strip_dword(const std::vector<api::proof::ByteRow>& strips, uint64_t strip, uint64_t offset);
+uint64_t read_routing_dword(const std::vector<api::proof::ByteRow>& routing, uint64_t strip, uint64_t offset);
+
+struct PreprocessedColumns {
+  // (column, one value per row) in the order 11, 45, 67, 95, 1193.
+  std::vector<std::pair<size_t, std::vector<snark_field::GoldilocksField>>> columns;
+  // The noise of the opened rows of A and B^T, computed on the way.
+  pearl_noise::MMSlice noise;
+};
+
+// The control word, matrix-id word, packed noise, link or tweak and matmul addresses of
+// every row. Without a row program (the verifier's road) it runs structure_proof's
+// checks, whose error it returns, and works each row's records out as it reads them.
+platform::Result<PreprocessedColumns> generate_preprocessed(const api::proof::CompiledPublicParams& params,
+                                                            const pearl_program::RowProgram* program = nullptr);
 
 }  // namespace zk_pow::circuit::pearl_preprocess

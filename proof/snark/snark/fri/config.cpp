@@ -1,44 +1,18 @@
-// FRI parameters: derived values, transcript forms and debug texts.
+// FRI parameters: derived values, native transcript forms and debug texts.
 #include "proof/snark/snark/fri/config.h"
 
 #include <algorithm>
 
 #include "proof/platform/fatal.h"
-#include "proof/snark/snark/plonk/circuit_builder.h"
 
 namespace snark::fri {
 namespace {
 
 using snark_field::GoldilocksField;
 
-// The transcript numbers in order, each handed to `observe`: the one list behind the
-// native and the circuit observations.
-template <class Observe>
-void for_each_config_number(const FriConfig& config, Observe&& observe) {
-  observe(config.rate_bits);
-  observe(config.cap_height);
-  observe(uint64_t{config.proof_of_work_bits});
-  for (uint64_t v : config.reduction_strategy.serialize()) observe(v);
-  observe(config.num_query_rounds);
-}
-
-template <class Observe>
-void for_each_params_number(const FriParams& params, Observe&& observe) {
-  for_each_config_number(params.config, observe);
-  observe(uint64_t{params.hiding ? 1u : 0u});
-  observe(params.degree_bits);
-  for (uint64_t a : params.reduction_arity_bits) observe(a);
-}
-
 template <class H>
 auto native_observer(iop::Challenger<H>& challenger) {
   return [&challenger](uint64_t value) { challenger.observe_element(GoldilocksField::from_noncanonical_u64(value)); };
-}
-
-auto circuit_observer(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) {
-  return [&builder, &challenger](uint64_t value) {
-    challenger.observe_element(builder.constant(GoldilocksField::from_noncanonical_u64(value)));
-  };
 }
 
 }  // namespace
@@ -50,20 +24,12 @@ FriParams FriConfig::fri_params(uint64_t degree_bits, bool hiding) const {
 
 template <class H>
 void FriConfig::observe(iop::Challenger<H>& challenger) const {
-  for_each_config_number(*this, native_observer(challenger));
+  for_each_transcript_number(*this, native_observer(challenger));
 }
 
 template <class H>
 void FriParams::observe(iop::Challenger<H>& challenger) const {
-  for_each_params_number(*this, native_observer(challenger));
-}
-
-void FriConfig::observe_target(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) const {
-  for_each_config_number(*this, circuit_observer(builder, challenger));
-}
-
-void FriParams::observe_target(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) const {
-  for_each_params_number(*this, circuit_observer(builder, challenger));
+  for_each_transcript_number(*this, native_observer(challenger));
 }
 
 uint64_t FriParams::total_arities() const {

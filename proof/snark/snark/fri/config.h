@@ -12,6 +12,11 @@
 #include "proof/snark/snark/fri/reduction_strategies.h"
 #include "proof/snark/snark/iop/challenger.h"
 
+// The circuit types named by the observe_target members, which are defined with the
+// circuit forms (config_circuit.cpp): native code needs none of them.
+namespace snark::iop {
+class RecursiveChallenger;
+}  // namespace snark::iop
 namespace snark::plonk {
 class CircuitBuilder;
 }  // namespace snark::plonk
@@ -39,7 +44,8 @@ struct FriConfig {
   // and num_query_rounds, each as one field element. For both challengers.
   template <class H>
   void observe(iop::Challenger<H>& challenger) const;
-  // The same numbers in the same order, each as the builder's constant target.
+  // The same numbers in the same order, each as the builder's constant target
+  // (config_circuit.cpp; callers include challenger_circuit.h).
   void observe_target(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) const;
 
   friend bool operator==(const FriConfig&, const FriConfig&) = default;
@@ -71,11 +77,31 @@ struct FriParams {
   // as one field element (the transcript order, not the byte order). For both challengers.
   template <class H>
   void observe(iop::Challenger<H>& challenger) const;
-  // The same numbers in the same order, each as the builder's constant target.
+  // The same numbers in the same order, each as the builder's constant target
+  // (config_circuit.cpp).
   void observe_target(plonk::CircuitBuilder& builder, iop::RecursiveChallenger& challenger) const;
 
   friend bool operator==(const FriParams&, const FriParams&) = default;
 };
+
+// The transcript numbers in order, each handed to `observe`: the one list behind the
+// native and the circuit observations.
+template <class Observe>
+void for_each_transcript_number(const FriConfig& config, Observe&& observe) {
+  observe(config.rate_bits);
+  observe(config.cap_height);
+  observe(uint64_t{config.proof_of_work_bits});
+  for (uint64_t v : config.reduction_strategy.serialize()) observe(v);
+  observe(config.num_query_rounds);
+}
+
+template <class Observe>
+void for_each_transcript_number(const FriParams& params, Observe&& observe) {
+  for_each_transcript_number(params.config, observe);
+  observe(uint64_t{params.hiding ? 1u : 0u});
+  observe(params.degree_bits);
+  for (uint64_t a : params.reduction_arity_bits) observe(a);
+}
 
 // Debug forms: the type name, then its fields as "name: value" in braces, e.g.
 // "FriConfig { rate_bits: 3, cap_height: 5, proof_of_work_bits: 16, reduction_strategy:

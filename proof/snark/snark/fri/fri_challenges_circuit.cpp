@@ -1,6 +1,8 @@
 // The in-circuit FRI transcript.
 #include "proof/snark/snark/fri/fri_challenges_circuit.h"
 
+#include "proof/snark/snark/iop/challenger_circuit.h"
+
 namespace snark::fri {
 
 void observe_openings(iop::RecursiveChallenger& challenger, const FriOpeningsTarget& openings) {

@@ -7,11 +7,12 @@
 #include <span>
 
 #include "proof/snark/snark/fri/config.h"
-#include "proof/snark/snark/fri/proof_target.h"
-#include "proof/snark/snark/fri/structure_target.h"
+#include "proof/snark/snark/fri/proof_circuit.h"
+#include "proof/snark/snark/fri/structure_circuit.h"
 #include "proof/snark/snark/gadgets/polynomial.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/iop/challenger.h"
+#include "proof/snark/snark/iop/challenger_circuit.h"
 
 namespace snark::fri {
 

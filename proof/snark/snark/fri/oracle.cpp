@@ -12,8 +12,8 @@
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/fri/prover.h"
 #include "proof/snark/snark/util/reducing.h"
-#include "proof/snark/snark/util/reverse_bits.h"
 #include "proof/snark/util/logarithms.h"
+#include "proof/snark/util/reverse_bits.h"
 #include "proof/snark/util/reverse_index_bits.h"
 
 namespace snark::fri::oracle {
@@ -198,7 +198,27 @@ FriProof<C> PolynomialBatch<C>::prove_openings(const FriInstanceInfo& instance,
                       max_num_query_steps, timing);
 }
 
+template <plonk::GenericConfig C>
+std::vector<snark_field::QuadraticExtension> open_range(const PolynomialBatch<C>& batch, size_t begin, size_t end,
+                                                        snark_field::QuadraticExtension point) {
+  platform::check_range(begin, end, batch.polynomials.size());
+  std::vector<snark_field::QuadraticExtension> out(end - begin);
+  platform::par::for_each_index(out.size(), [&](size_t i) { out[i] = batch.polynomials[begin + i].eval(point); });
+  return out;
+}
+
+platform::Status check_opening_point(snark_field::QuadraticExtension zeta, uint64_t degree_bits) {
+  if (snark_field::types::exp_power_of_2(zeta, degree_bits) == snark_field::QuadraticExtension::ONE) {
+    return platform::Error(kOpeningPointInSubgroup);
+  }
+  return platform::ok_status();
+}
+
 template struct PolynomialBatch<plonk::PoseidonGoldilocksConfig>;
 template struct PolynomialBatch<plonk::Blake3GoldilocksConfig>;
+template std::vector<snark_field::QuadraticExtension> open_range(const PolynomialBatch<plonk::PoseidonGoldilocksConfig>&,
+                                                                 size_t, size_t, snark_field::QuadraticExtension);
+template std::vector<snark_field::QuadraticExtension> open_range(const PolynomialBatch<plonk::Blake3GoldilocksConfig>&,
+                                                                 size_t, size_t, snark_field::QuadraticExtension);
 
 }  // namespace snark::fri::oracle

@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "proof/platform/error.h"
 #include "proof/snark/field/fft.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/polynomial.h"
 #include "proof/snark/snark/fri/config.h"
 #include "proof/snark/snark/fri/proof.h"
 #include "proof/snark/snark/fri/structure.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/iop/challenger.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/util/timing.h"
 
 namespace snark::fri::oracle {
@@ -99,7 +100,24 @@ struct PolynomialBatch {
                                     util::TimingTree& timing);
 };
 
+// Every polynomial of batch.polynomials[begin, end) at `point`, in order, evaluated in
+// parallel on the proof library's pool: the openings a prover records. A range outside
+// the batch is a bounds stop.
+template <plonk::GenericConfig C>
+std::vector<snark_field::QuadraticExtension> open_range(const PolynomialBatch<C>& batch, size_t begin, size_t end,
+                                                        snark_field::QuadraticExtension point);
+
+inline constexpr const char* kOpeningPointInSubgroup = "Opening point is in the subgroup.";
+
+// kOpeningPointInSubgroup when zeta^(2^degree_bits) = 1 (g·zeta needs no test: its n-th
+// power is the same), success otherwise: the test every prover makes of its opening point.
+platform::Status check_opening_point(snark_field::QuadraticExtension zeta, uint64_t degree_bits);
+
 extern template struct PolynomialBatch<plonk::PoseidonGoldilocksConfig>;
 extern template struct PolynomialBatch<plonk::Blake3GoldilocksConfig>;
+extern template std::vector<snark_field::QuadraticExtension> open_range(
+    const PolynomialBatch<plonk::PoseidonGoldilocksConfig>&, size_t, size_t, snark_field::QuadraticExtension);
+extern template std::vector<snark_field::QuadraticExtension> open_range(
+    const PolynomialBatch<plonk::Blake3GoldilocksConfig>&, size_t, size_t, snark_field::QuadraticExtension);
 
 }  // namespace snark::fri::oracle

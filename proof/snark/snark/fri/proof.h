@@ -12,9 +12,9 @@
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/polynomial.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
-#include "proof/snark/snark/plonk/config.h"
 
 namespace snark::fri {
 

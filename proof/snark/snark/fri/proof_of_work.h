@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "proof/snark/field/goldilocks_field.h"
-#include "proof/snark/snark/plonk/config.h"
+#include "proof/snark/snark/hash/config.h"
 
 namespace snark::fri {
 

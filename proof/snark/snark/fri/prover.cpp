@@ -9,8 +9,8 @@
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/fri/fri_challenges.h"
 #include "proof/snark/snark/fri/proof_of_work.h"
-#include "proof/snark/snark/util/reverse_bits.h"
 #include "proof/snark/util/logarithms.h"
+#include "proof/snark/util/reverse_bits.h"
 
 namespace snark::fri {
 namespace {

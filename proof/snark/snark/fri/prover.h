@@ -16,9 +16,9 @@
 #include "proof/snark/field/polynomial.h"
 #include "proof/snark/snark/fri/config.h"
 #include "proof/snark/snark/fri/proof.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/iop/challenger.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/util/timing.h"
 
 namespace snark::fri {

@@ -12,7 +12,7 @@
 #include "proof/snark/snark/fri/config.h"
 #include "proof/snark/snark/fri/proof.h"
 #include "proof/snark/snark/fri/structure.h"
-#include "proof/snark/snark/plonk/config.h"
+#include "proof/snark/snark/hash/config.h"
 
 namespace snark::fri {
 

@@ -13,7 +13,7 @@
 #include "proof/snark/snark/hash/merkle_proofs.h"
 #include "proof/snark/snark/util/lde_coset_point.h"
 #include "proof/snark/snark/util/reducing.h"
-#include "proof/snark/snark/util/reverse_bits.h"
+#include "proof/snark/util/reverse_bits.h"
 #include "proof/snark/util/reverse_index_bits.h"
 
 namespace snark::fri {

@@ -12,8 +12,8 @@
 #include "proof/snark/snark/fri/config.h"
 #include "proof/snark/snark/fri/proof.h"
 #include "proof/snark/snark/fri/structure.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
-#include "proof/snark/snark/plonk/config.h"
 
 namespace snark::fri {
 

@@ -2,6 +2,7 @@
 
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 
 namespace snark::gadgets {
 

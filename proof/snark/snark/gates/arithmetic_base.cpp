@@ -2,6 +2,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -11,7 +12,7 @@ namespace snark::gates {
 ArithmeticGate::ArithmeticGate(uint64_t num_ops) : num_ops_(num_ops) {}
 
 std::string ArithmeticGate::debug_form() const {
-  return GateDebugForm("ArithmeticGate").field("num_ops", num_ops_).text();
+  return GateDebugForm(id_text::kArithmeticGate).field(id_text::kNumOps, num_ops_).text();
 }
 
 ArithmeticGate ArithmeticGate::new_from_config(const plonk::CircuitConfig& config) {

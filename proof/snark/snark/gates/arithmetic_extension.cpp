@@ -3,6 +3,7 @@
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/extension/algebra.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -21,7 +22,7 @@ FE read_ext(const iop::PartitionWitness& witness, uint64_t row, ::snark::util::I
 ArithmeticExtensionGate::ArithmeticExtensionGate(uint64_t num_ops) : num_ops_(num_ops) {}
 
 std::string ArithmeticExtensionGate::debug_form() const {
-  return GateDebugForm("ArithmeticExtensionGate").field("num_ops", num_ops_).text();
+  return GateDebugForm(id_text::kArithmeticExtensionGate).field(id_text::kNumOps, num_ops_).text();
 }
 
 ArithmeticExtensionGate ArithmeticExtensionGate::new_from_config(const plonk::CircuitConfig& config) {

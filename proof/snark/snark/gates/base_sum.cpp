@@ -4,21 +4,25 @@
 
 #include "proof/snark/field/extension/algebra.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/plonk_common.h"
 #include "proof/snark/snark/plonk/vars.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 #include "proof/snark/util/logarithms.h"
 
 namespace snark::gates {
 
-std::string base_suffix() { return " + Base: " + std::to_string(kBaseSumBase); }
+static_assert(kBaseSumBase == 2, "kBaseSuffix");
+
+std::string base_suffix() { return std::string(id_text::kBaseSuffix); }
 
 BaseSumGate::BaseSumGate(uint64_t num_limbs) : num_limbs_(num_limbs) {}
 
 std::string BaseSumGate::debug_form() const {
-  return GateDebugForm("BaseSumGate").field("num_limbs", num_limbs_).text() + base_suffix();
+  return GateDebugForm(id_text::kBaseSumGate).field(id_text::kNumLimbs, num_limbs_).text() + base_suffix();
 }
 
 BaseSumGate BaseSumGate::new_from_config(const plonk::CircuitConfig& config) {

@@ -1,6 +1,7 @@
 #include "proof/snark/snark/gates/constant.h"
 
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -10,7 +11,7 @@ namespace snark::gates {
 ConstantGate::ConstantGate(uint64_t num_consts) : num_consts_(num_consts) {}
 
 std::string ConstantGate::debug_form() const {
-  return GateDebugForm("ConstantGate").field("num_consts", num_consts_).text();
+  return GateDebugForm(id_text::kConstantGate).field(id_text::kNumConsts, num_consts_).text();
 }
 
 ::snark::util::serialization::IoResult<ConstantGate> ConstantGate::deserialize(

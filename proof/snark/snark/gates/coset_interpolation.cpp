@@ -6,6 +6,7 @@
 #include "proof/snark/field/interpolation.h"
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -17,10 +18,10 @@ using ::snark::util::IndexRange;
 namespace serialization = ::snark::util::serialization;
 
 std::string coset_interpolation_id(uint64_t subgroup_bits, uint64_t degree, std::span<const F> weights) {
-  return with_degree_suffix(GateDebugForm("CosetInterpolationGate")
-                                .field("subgroup_bits", subgroup_bits)
-                                .field("degree", degree)
-                                .field("barycentric_weights", weights)
+  return with_degree_suffix(GateDebugForm(id_text::kCosetInterpolationGate)
+                                .field(id_text::kSubgroupBits, subgroup_bits)
+                                .field(id_text::kDegree, degree)
+                                .field(id_text::kBarycentricWeights, weights)
                                 .phantom()
                                 .text());
 }

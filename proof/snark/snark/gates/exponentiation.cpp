@@ -4,6 +4,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -33,7 +34,7 @@ ExponentiationGate::ExponentiationGate(uint64_t num_power_bits) : num_power_bits
 
 std::string ExponentiationGate::debug_form() const {
   return with_degree_suffix(
-      GateDebugForm("ExponentiationGate").field("num_power_bits", num_power_bits_).phantom().text());
+      GateDebugForm(id_text::kExponentiationGate).field(id_text::kNumPowerBits, num_power_bits_).phantom().text());
 }
 
 uint64_t ExponentiationGate::max_power_bits(const plonk::CircuitConfig& config) {

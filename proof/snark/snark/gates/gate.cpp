@@ -6,6 +6,7 @@
 #include "proof/snark/field/batch_util.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/gates/filter.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/hash/hash_types.h"
 #include "proof/snark/snark/iop/wire.h"
@@ -15,6 +16,11 @@ namespace snark::gates {
 namespace {
 
 constexpr const char* kZeroChunkMessage = "chunk size must be non-zero";
+
+// The fixed texts of the ids spell out these values.
+static_assert(id_text::kFieldTypeName == std::string_view(snark_field::goldilocks_field::kGoldilocksTypeName));
+static_assert(iop::kExtensionDegree == 2, "kDegreeSuffix");
+static_assert(hash::SPONGE_WIDTH == 12, "kWidthSuffix");
 
 std::vector<FE> lifted(const ::snark::util::PackedStridedView& view) {
   std::vector<FE> out;
@@ -122,7 +128,10 @@ size_t FieldListHash::operator()(const std::vector<F>& xs) const noexcept {
 }
 
 std::string phantom_marker_text() {
-  return std::string("PhantomData<") + snark_field::goldilocks_field::kGoldilocksTypeName + ">";
+  std::string text(id_text::kPhantomOpen);
+  text += id_text::kFieldTypeName;
+  text += id_text::kPhantomClose;
+  return text;
 }
 
 namespace {
@@ -181,10 +190,10 @@ GateDebugForm& GateDebugForm::bytes_field(std::string_view name, std::span<const
 }
 
 GateDebugForm& GateDebugForm::phantom() {
-  open_field("_phantom");
-  text_ += "PhantomData<";
-  text_ += snark_field::goldilocks_field::kGoldilocksTypeName;
-  text_ += '>';
+  open_field(id_text::kPhantomField);
+  text_ += id_text::kPhantomOpen;
+  text_ += id_text::kFieldTypeName;
+  text_ += id_text::kPhantomClose;
   return *this;
 }
 
@@ -192,8 +201,8 @@ std::string marker_form(std::string_view type_name) {
   return std::string(type_name) + "(" + phantom_marker_text() + ")";
 }
 
-std::string with_degree_suffix(std::string id) { return id + "<D=" + std::to_string(iop::kExtensionDegree) + ">"; }
+std::string with_degree_suffix(std::string id) { return id.append(id_text::kDegreeSuffix); }
 
-std::string with_width_suffix(std::string id) { return id + "<WIDTH=" + std::to_string(hash::SPONGE_WIDTH) + ">"; }
+std::string with_width_suffix(std::string id) { return id.append(id_text::kWidthSuffix); }
 
 }  // namespace snark::gates

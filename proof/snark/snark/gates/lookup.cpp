@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
 
 namespace snark::gates {
@@ -11,7 +12,7 @@ namespace {
 namespace serialization = ::snark::util::serialization;
 
 std::string lookup_gate_id(uint64_t num_slots, const LutHash& hash) {
-  return lookup_gate_id_head("LookupGate", num_slots, hash) + "}";
+  return lookup_gate_id_head(id_text::kLookupGate, num_slots, hash).append(id_text::kLookupClose);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/lookup.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
 
@@ -14,10 +15,10 @@ namespace {
 namespace serialization = ::snark::util::serialization;
 
 std::string lookup_table_gate_id(uint64_t num_slots, const LutHash& hash, uint64_t last_lut_row) {
-  std::string id = lookup_gate_id_head("LookupTableGate", num_slots, hash);
-  id += ", last_lut_row: ";
+  std::string id = lookup_gate_id_head(id_text::kLookupTableGate, num_slots, hash);
+  id += id_text::kLookupLastLutRow;
   id += std::to_string(last_lut_row);
-  id += '}';
+  id += id_text::kLookupClose;
   return id;
 }
 

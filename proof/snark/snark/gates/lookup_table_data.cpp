@@ -5,6 +5,7 @@
 #include "proof/platform/error.h"
 #include "proof/platform/fatal.h"
 #include "proof/platform/keccak256.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 
 namespace snark::gates {
 
@@ -27,10 +28,10 @@ std::string lookup_gate_id_head(std::string_view type_name, uint64_t num_slots, 
   std::string text;
   text.reserve(kRoom);
   text += type_name;
-  text += " {num_slots: ";
+  text += id_text::kLookupNumSlots;
   char digits[20];
   text.append(digits, std::to_chars(digits, digits + sizeof digits, num_slots).ptr);
-  text += ", lut_hash: ";
+  text += id_text::kLookupLutHash;
   platform::append_byte_list(text, hash.data(), hash.size());
   return text;
 }

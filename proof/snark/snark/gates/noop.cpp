@@ -1,10 +1,14 @@
 #include "proof/snark/snark/gates/noop.h"
 
+#include <string>
+
+#include "proof/snark/snark/gates/gate_id_text.h"
+
 namespace snark::gates {
 
 NoopGate::NoopGate() = default;
 
-std::string NoopGate::debug_form() const { return "NoopGate"; }
+std::string NoopGate::debug_form() const { return std::string(id_text::kNoopGate); }
 
 ::snark::util::serialization::IoResult<NoopGate> NoopGate::deserialize(::snark::util::serialization::Buffer&,
                                                                        const plonk::CommonCircuitData&) {

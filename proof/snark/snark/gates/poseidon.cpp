@@ -5,6 +5,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/hash/poseidon_circuit.h"
@@ -141,7 +142,7 @@ void poseidon_row_constraints(Ops& ops, WireAt&& w, Emit&& emit) {
 
 PoseidonGate::PoseidonGate() = default;
 
-std::string PoseidonGate::debug_form() const { return with_width_suffix(marker_form("PoseidonGate")); }
+std::string PoseidonGate::debug_form() const { return with_width_suffix(marker_form(id_text::kPoseidonGate)); }
 
 PoseidonGate PoseidonGate::deserialize(::snark::util::serialization::Buffer&, const plonk::CommonCircuitData&) {
   return PoseidonGate();

@@ -5,6 +5,7 @@
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/extension/algebra.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
@@ -28,7 +29,7 @@ poseidon::State<FE> mds_of(poseidon::State<FE> inputs) {
 
 PoseidonMdsGate::PoseidonMdsGate() = default;
 
-std::string PoseidonMdsGate::debug_form() const { return with_width_suffix(marker_form("PoseidonMdsGate")); }
+std::string PoseidonMdsGate::debug_form() const { return with_width_suffix(marker_form(id_text::kPoseidonMdsGate)); }
 
 PoseidonMdsGate PoseidonMdsGate::deserialize(::snark::util::serialization::Buffer&, const plonk::CommonCircuitData&) {
   return PoseidonMdsGate();

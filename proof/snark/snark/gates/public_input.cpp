@@ -2,6 +2,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -18,7 +19,7 @@ const hash::HashOut& hash_of(const hash::HashOut* h) {
 
 PublicInputGate::PublicInputGate() = default;
 
-std::string PublicInputGate::debug_form() const { return "PublicInputGate"; }
+std::string PublicInputGate::debug_form() const { return std::string(id_text::kPublicInputGate); }
 
 ::snark::util::serialization::IoResult<PublicInputGate> PublicInputGate::deserialize(
     ::snark::util::serialization::Buffer&, const plonk::CommonCircuitData&) {

@@ -5,6 +5,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vars.h"
@@ -69,10 +70,10 @@ RandomAccessGate::RandomAccessGate(uint64_t bits, uint64_t num_copies, uint64_t 
 }
 
 std::string RandomAccessGate::debug_form() const {
-  return with_degree_suffix(GateDebugForm("RandomAccessGate")
-                                .field("bits", bits_)
-                                .field("num_copies", num_copies_)
-                                .field("num_extra_constants", num_extra_constants_)
+  return with_degree_suffix(GateDebugForm(id_text::kRandomAccessGate)
+                                .field(id_text::kBits, bits_)
+                                .field(id_text::kNumCopies, num_copies_)
+                                .field(id_text::kNumExtraConstants, num_extra_constants_)
                                 .phantom()
                                 .text());
 }

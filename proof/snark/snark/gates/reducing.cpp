@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "proof/snark/snark/gates/gate_id_text.h"
+
 namespace snark::gates {
 
 ReducingGate::ReducingGate(uint64_t num_coeffs) : num_coeffs_(num_coeffs) {}
 
 std::string ReducingGate::debug_form() const {
-  return GateDebugForm("ReducingGate").field("num_coeffs", num_coeffs_).text();
+  return GateDebugForm(id_text::kReducingGate).field(id_text::kNumCoeffs, num_coeffs_).text();
 }
 
 ::snark::util::serialization::IoResult<ReducingGate> ReducingGate::deserialize(

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "proof/snark/snark/gates/gate_id_text.h"
+
 namespace snark::gates {
 
 ReducingExtensionGate::ReducingExtensionGate(uint64_t num_coeffs) : num_coeffs_(num_coeffs) {}
 
 std::string ReducingExtensionGate::debug_form() const {
-  return GateDebugForm("ReducingExtensionGate").field("num_coeffs", num_coeffs_).text();
+  return GateDebugForm(id_text::kReducingExtensionGate).field(id_text::kNumCoeffs, num_coeffs_).text();
 }
 
 ::snark::util::serialization::IoResult<ReducingExtensionGate> ReducingExtensionGate::deserialize(

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/iop/target.h"
 
 namespace snark::plonk {

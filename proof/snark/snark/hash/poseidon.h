@@ -16,8 +16,13 @@
 #include "proof/snark/snark/hash/hashing.h"
 #include "proof/snark/snark/hash/poseidon_constants.h"
 #include "proof/snark/snark/hash/poseidon_fast_tables.h"
-#include "proof/snark/snark/iop/target.h"
 
+// The circuit types named by PoseidonHash::permute_swapped, which is defined with the
+// circuit forms (poseidon_circuit.cpp): native code needs none of them.
+namespace snark::iop {
+class Target;
+struct BoolTarget;
+}  // namespace snark::iop
 namespace snark::plonk {
 class CircuitBuilder;
 }  // namespace snark::plonk
@@ -313,9 +318,10 @@ struct PoseidonHash {
     return hash::hash_or_noop<PoseidonHash>(inputs);
   }
 
-  // The in-circuit permutation (defined with the circuit layers): one PoseidonGate row
-  // without constants, `swap` connected to its wire 24 and input i to wire i; the result is
-  // wires 12..23. With swap 1 the row permutes (in[4..7], in[0..3], in[8..11]).
+  // The in-circuit permutation (defined in poseidon_circuit.cpp; callers include
+  // poseidon_circuit.h): one PoseidonGate row without constants, `swap` connected to its
+  // wire 24 and input i to wire i; the result is wires 12..23. With swap 1 the row
+  // permutes (in[4..7], in[0..3], in[8..11]).
   static std::array<iop::Target, SPONGE_WIDTH> permute_swapped(const std::array<iop::Target, SPONGE_WIDTH>& inputs,
                                                                 iop::BoolTarget swap, plonk::CircuitBuilder& builder);
 };

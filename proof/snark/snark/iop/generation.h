@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "proof/platform/error.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/witness.h"
-#include "proof/snark/snark/plonk/config.h"
 
 namespace snark::plonk {
 struct CommonCircuitData;

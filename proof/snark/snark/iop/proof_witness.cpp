@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "proof/snark/snark/fri/witness_util.h"
+#include "proof/snark/snark/fri/witness_util_circuit.h"
 
 namespace snark::iop {
 

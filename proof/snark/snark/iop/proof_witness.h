@@ -6,11 +6,11 @@
 
 #include "proof/platform/error.h"
 #include "proof/snark/snark/fri/structure.h"
-#include "proof/snark/snark/fri/structure_target.h"
+#include "proof/snark/snark/fri/structure_circuit.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/iop/witness.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/plonk/proof.h"
-#include "proof/snark/snark/plonk/proof_target.h"
+#include "proof/snark/snark/plonk/proof_circuit.h"
 
 namespace snark::iop {
 

@@ -4,9 +4,9 @@
 // pool for the sigma columns and the commitment.
 #pragma once
 
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/config.h"
 
 namespace snark::plonk {
 

@@ -22,11 +22,11 @@
 #include "proof/snark/snark/gates/gate.h"
 #include "proof/snark/snark/gates/lookup_table_data.h"
 #include "proof/snark/snark/gates/selectors.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/config.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/target.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/util/range.h"
 #include "proof/snark/snark/util/serialization.h"
 

@@ -13,11 +13,11 @@
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/polynomial.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/hash_types.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/iop/challenger.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/plonk/proof.h"
 
 namespace snark::plonk {

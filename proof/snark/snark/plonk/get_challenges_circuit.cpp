@@ -3,6 +3,7 @@
 
 #include "proof/snark/snark/fri/fri_challenges_circuit.h"
 #include "proof/snark/snark/iop/challenger.h"
+#include "proof/snark/snark/iop/challenger_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 
 namespace snark::plonk {

@@ -8,10 +8,11 @@
 #include <span>
 
 #include "proof/snark/snark/gadgets/polynomial.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/hash_types_circuit.h"
+#include "proof/snark/snark/iop/challenger_circuit.h"
 #include "proof/snark/snark/iop/target.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/proof_target.h"
+#include "proof/snark/snark/plonk/proof_circuit.h"
 
 namespace snark::plonk {
 

@@ -14,14 +14,7 @@ using FE = snark_field::QuadraticExtension;
 using util::serialization::Buffer;
 using util::serialization::IoError;
 
-// Every polynomial of [begin, end) of the batch at the point, in parallel, in order.
-template <GenericConfig C>
-std::vector<FE> open_range(const fri::oracle::PolynomialBatch<C>& batch, size_t begin, size_t end, FE point) {
-  platform::check_range(begin, end, batch.polynomials.size());
-  std::vector<FE> out(end - begin);
-  platform::par::for_each_index(out.size(), [&](size_t i) { out[i] = batch.polynomials[begin + i].eval(point); });
-  return out;
-}
+using fri::oracle::open_range;
 
 void append(std::vector<FE>& out, const std::vector<FE>& more) { out.insert(out.end(), more.begin(), more.end()); }
 

@@ -25,9 +25,9 @@
 #include "proof/snark/snark/fri/oracle.h"
 #include "proof/snark/snark/fri/proof.h"
 #include "proof/snark/snark/fri/structure.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/config.h"
 
 namespace snark::plonk {
 

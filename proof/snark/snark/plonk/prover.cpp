@@ -124,13 +124,6 @@ const typename Batch<C>::RootTable* root_table(const ProverOnlyCircuitData<C>& p
 
 }  // namespace
 
-platform::Status check_opening_point(FE zeta, uint64_t degree_bits) {
-  if (snark_field::types::exp_power_of_2(zeta, degree_bits) == FE::ONE) {
-    return platform::Error(kOpeningPointInSubgroup);
-  }
-  return platform::ok_status();
-}
-
 template <GenericConfig C>
 platform::Result<ProofWithPublicInputs<C>> prove_with_partition_witness(const ProverOnlyCircuitData<C>& prover_data,
                                                                         const CommonCircuitData& common,

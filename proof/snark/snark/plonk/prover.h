@@ -14,16 +14,20 @@
 
 #include "proof/platform/error.h"
 #include "proof/snark/field/extension/quadratic.h"
-#include "proof/snark/snark/iop/witness.h"
+#include "proof/snark/snark/fri/oracle.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/iop/generation.h"
+#include "proof/snark/snark/iop/witness.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/plonk/proof.h"
 #include "proof/snark/snark/util/timing.h"
 
 namespace snark::plonk {
 
-inline constexpr const char* kOpeningPointInSubgroup = "Opening point is in the subgroup.";
+// The opening-point test lives with the opening code, which the STARK prover shares.
+using fri::oracle::check_opening_point;
+using fri::oracle::kOpeningPointInSubgroup;
+
 inline constexpr const char* kRoutedWiresBelowDegree =
     "When the number of routed wires is smaller that the degree, we should change the logic to avoid computing "
     "partial products.";
@@ -51,10 +55,6 @@ template <GenericConfig C>
 platform::Result<ProofWithPublicInputs<C>> prove_maybe_warmup(ProverOnlyCircuitData<C>& prover_data,
                                                               const CommonCircuitData& common,
                                                               iop::PartialWitness inputs, util::TimingTree& timing);
-
-// kOpeningPointInSubgroup when zeta^(2^degree_bits) = 1 (g·zeta needs no test: its n-th
-// power is the same), success otherwise.
-platform::Status check_opening_point(snark_field::QuadraticExtension zeta, uint64_t degree_bits);
 
 // Everything after witness generation: the lookup wires are completed in the partition
 // witness (consumed), the public inputs read from it (a public input without a value

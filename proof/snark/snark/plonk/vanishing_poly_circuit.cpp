@@ -11,7 +11,9 @@
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/plonk_common.h"
 #include "proof/snark/snark/util/partial_products.h"
+#include "proof/snark/snark/util/partial_products_circuit.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 
 namespace snark::plonk {
 

@@ -13,9 +13,9 @@
 #include "proof/platform/error.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/polynomial.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/hash_types.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/config.h"
 #include "proof/snark/snark/plonk/proof.h"
 
 namespace snark::plonk {

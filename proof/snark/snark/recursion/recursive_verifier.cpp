@@ -3,13 +3,14 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/types.h"
-#include "proof/snark/snark/fri/recursive_verifier.h"
-#include "proof/snark/snark/fri/witness_util.h"
+#include "proof/snark/snark/fri/verifier_circuit.h"
+#include "proof/snark/snark/fri/witness_util_circuit.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
 #include "proof/snark/snark/hash/hashing_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "proof/snark/snark/plonk/vanishing_poly_circuit.h"
 #include "proof/snark/snark/util/reducing.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 
 namespace snark::recursion {
 

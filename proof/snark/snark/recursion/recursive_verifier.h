@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/snark/plonk/proof_target.h"
+#include "proof/snark/snark/plonk/proof_circuit.h"
 
 namespace snark::plonk {
 class CircuitBuilder;

@@ -1,7 +1,7 @@
 #include "proof/snark/snark/util/lde_coset_point.h"
 
 #include "proof/snark/field/types.h"
-#include "proof/snark/snark/util/reverse_bits.h"
+#include "proof/snark/util/reverse_bits.h"
 
 namespace snark::util {
 

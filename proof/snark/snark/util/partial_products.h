@@ -2,8 +2,8 @@
 // polynomial: how many partial products a row of quotients needs, the chunk products of
 // a row, the running products the prover commits, and the constraints that check them.
 // Pure functions; the value forms exist for the base field and its extension
-// (instantiated in partial_products.cpp). The circuit form of the check extends the
-// builder it is given: one thread at a time.
+// (instantiated in partial_products.cpp). The circuit form of the check is in
+// partial_products_circuit.h.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,6 @@
 #include <vector>
 
 #include "proof/snark/field/types.h"
-#include "proof/snark/snark/iop/ext_target.h"
-
-namespace snark::plonk {
-class CircuitBuilder;
-}  // namespace snark::plonk
 
 namespace snark::util::partial_products {
 
@@ -47,18 +42,8 @@ template <snark_field::types::Field F>
 std::vector<F> check_partial_products(std::span<const F> numerators, std::span<const F> denominators,
                                       std::span<const F> partials, F z_x, F z_gx, uint64_t max_degree);
 
-inline constexpr const char* kListEndedEarly = "a list of the partial-product check ended before the others";
-
-// The same constraints built in a circuit, one extension target per chunk: prev·num −
-// next·den with num and den the products of the chunk (mul_many_extension). Stops with
-// "chunk size must be non-zero" for a max degree of 0 and with kListEndedEarly (followed
-// by the three counts) when the numerator chunks, the denominator chunks and the
-// accumulator pairs are not equally many.
-std::vector<iop::ExtensionTarget> check_partial_products_circuit(plonk::CircuitBuilder& builder,
-                                                                 std::span<const iop::ExtensionTarget> numerators,
-                                                                 std::span<const iop::ExtensionTarget> denominators,
-                                                                 std::span<const iop::ExtensionTarget> partials,
-                                                                 iop::ExtensionTarget z_x, iop::ExtensionTarget z_gx,
-                                                                 uint64_t max_degree);
+// Stops with "chunk size must be non-zero" for a max degree of 0: the chunking of every
+// form here.
+void check_chunk_size(uint64_t max_degree);
 
 }  // namespace snark::util::partial_products

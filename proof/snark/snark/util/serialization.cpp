@@ -1,3 +1,4 @@
+// The byte primitives: integers, field elements, digests, caps, Merkle proofs, tables.
 #include "proof/snark/snark/util/serialization.h"
 
 #include <algorithm>
@@ -6,8 +7,8 @@
 #include <type_traits>
 
 #include "proof/platform/fatal.h"
-#include "proof/snark/snark/fri/proof.h"
-#include "proof/snark/snark/plonk/proof.h"
+#include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/util/serialization_fields.h"
 
 namespace snark::util::serialization {
@@ -29,26 +30,6 @@ void Write::write_field_ext_vec(std::span<const FE> xs) {
 
 void Write::write_usize_vec(std::span<const uint64_t> xs) {
   write_record([&](auto out) { return fields::put_usize_vec(out, xs); });
-}
-
-void Write::write_target(Target t) {
-  if (t.is_virtual()) {
-    write_u8(kVirtualTargetTag);
-    write_usize(t.virtual_index());
-    return;
-  }
-  write_u8(kWireTargetTag);
-  write_usize(t.first_word());
-  write_usize(t.second_word());
-}
-
-void Write::write_target_ext(ExtensionTarget t) {
-  write_target(t[0]);
-  write_target(t[1]);
-}
-
-void Write::write_target_hash(const hash::HashOutTarget& t) {
-  for (Target element : t.elements) write_target(element);
 }
 
 template <class H>
@@ -75,85 +56,6 @@ void Write::write_merkle_proof(const hash::MerkleProof<H>& proof) {
 
 void Write::write_lut(const std::vector<gates::LookupEntry>& table) {
   write_record([&](auto out) { return fields::put_lut(out, table); });
-}
-
-namespace {
-
-bool is_skipped(std::span<const size_t> skip_oracles, size_t oracle) {
-  return std::find(skip_oracles.begin(), skip_oracles.end(), oracle) != skip_oracles.end();
-}
-
-}  // namespace
-
-void Write::write_opening_set(const plonk::OpeningSet& openings, std::span<const size_t> skip_oracles) {
-  if (!is_skipped(skip_oracles, plonk::kConstantsSigmasOracle)) {
-    write_field_ext_vec(openings.constants);
-    write_field_ext_vec(openings.sigmas);
-  }
-  for (const auto* list : {&openings.wires, &openings.zs, &openings.zs_next, &openings.lookup_zs,
-                           &openings.lookup_zs_next, &openings.partial_products, &openings.quotient_polys,
-                           &openings.random_polys}) {
-    write_field_ext_vec(*list);
-  }
-}
-
-template <plonk::GenericConfig C>
-void Write::write_fri_proof(const fri::FriProof<C>& proof, std::span<const size_t> skip_oracles) {
-  using H = typename C::Hasher;
-  for (const auto& cap : proof.commit_phase_merkle_caps) write_merkle_cap<H>(cap);
-  for (const auto& round : proof.query_round_proofs) {
-    const auto& evals_proofs = round.initial_trees_proof.evals_proofs;
-    for (size_t oracle = 0; oracle < evals_proofs.size(); ++oracle) {
-      if (is_skipped(skip_oracles, oracle)) continue;
-      write_field_vec(evals_proofs[oracle].first);
-      write_merkle_proof<H>(evals_proofs[oracle].second);
-    }
-    for (const auto& step : round.steps) {
-      write_field_ext_vec(step.evals);
-      write_merkle_proof<H>(step.merkle_proof);
-    }
-  }
-  write_field_ext_vec(proof.final_poly.coeffs);
-  write_field(proof.pow_witness);
-}
-
-namespace {
-
-// The bytes write_proof appends, so that the list grows once: a proof is written in many
-// small pieces, and regrowing would copy it several times over.
-template <plonk::GenericConfig C>
-size_t proof_size(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles) {
-  constexpr size_t kDigest = C::Hasher::Hash::kBytes;
-  const auto path = [](const auto& merkle_proof) { return 1 + kDigest * merkle_proof.siblings.size(); };
-  const plonk::OpeningSet& o = proof.openings;
-  size_t size = kDigest * (proof.wires_cap.len() + proof.zs_partial_products_cap.len() + proof.quotient_polys_cap.len());
-  size_t ext = o.wires.size() + o.zs.size() + o.zs_next.size() + o.lookup_zs.size() + o.lookup_zs_next.size() +
-               o.partial_products.size() + o.quotient_polys.size() + o.random_polys.size();
-  if (!is_skipped(skip_oracles, plonk::kConstantsSigmasOracle)) ext += o.constants.size() + o.sigmas.size();
-  for (const auto& cap : proof.opening_proof.commit_phase_merkle_caps) size += kDigest * cap.len();
-  for (const auto& round : proof.opening_proof.query_round_proofs) {
-    const auto& evals_proofs = round.initial_trees_proof.evals_proofs;
-    for (size_t oracle = 0; oracle < evals_proofs.size(); ++oracle) {
-      if (!is_skipped(skip_oracles, oracle)) size += kFieldBytes * evals_proofs[oracle].first.size() + path(evals_proofs[oracle].second);
-    }
-    for (const auto& step : round.steps) size += kFieldExtBytes * step.evals.size() + path(step.merkle_proof);
-  }
-  ext += proof.opening_proof.final_poly.coeffs.size();
-  return size + kFieldExtBytes * ext + kFieldBytes;
-}
-
-}  // namespace
-
-template <plonk::GenericConfig C>
-platform::Status Write::write_proof(const plonk::Proof<C>& proof, std::span<const size_t> skip_oracles) {
-  using H = typename C::Hasher;
-  out_.reserve_more(proof_size(proof, skip_oracles));
-  write_merkle_cap<H>(proof.wires_cap);
-  write_merkle_cap<H>(proof.zs_partial_products_cap);
-  write_merkle_cap<H>(proof.quotient_polys_cap);
-  write_opening_set(proof.openings, skip_oracles);
-  write_fri_proof<C>(proof.opening_proof, skip_oracles);
-  return platform::ok_status();
 }
 
 IoResult<bool> Buffer::read_bool() {
@@ -238,32 +140,6 @@ IoResult<std::vector<uint64_t>> Buffer::read_usize_vec() {
   return out;
 }
 
-IoResult<Target> Buffer::read_target() {
-  LX_TRY_ASSIGN(const uint8_t tag, read_u8());
-  if (tag == kVirtualTargetTag) {
-    LX_TRY_ASSIGN(const uint64_t index, read_usize());
-    return Target::virtual_target(index);
-  }
-  if (tag != kWireTargetTag) return IoError();
-  LX_TRY_ASSIGN(const uint64_t row, read_usize());
-  LX_TRY_ASSIGN(const uint64_t column, read_usize());
-  return Target::wire(row, column);
-}
-
-IoResult<ExtensionTarget> Buffer::read_target_ext() {
-  LX_TRY_ASSIGN(const Target t0, read_target());
-  LX_TRY_ASSIGN(const Target t1, read_target());
-  return ExtensionTarget{{t0, t1}};
-}
-
-IoResult<hash::HashOutTarget> Buffer::read_target_hash() {
-  hash::HashOutTarget t;
-  for (Target& element : t.elements) {
-    LX_TRY_ASSIGN(element, read_target());
-  }
-  return t;
-}
-
 template <class H>
 IoResult<typename H::Hash> Buffer::read_hash() {
   using Hash = typename H::Hash;
@@ -333,14 +209,6 @@ IoResult<std::vector<gates::LookupEntry>> Buffer::read_lut() {
   return table;
 }
 
-template void Write::write_fri_proof<plonk::PoseidonGoldilocksConfig>(
-    const fri::FriProof<plonk::PoseidonGoldilocksConfig>&, std::span<const size_t>);
-template void Write::write_fri_proof<plonk::Blake3GoldilocksConfig>(const fri::FriProof<plonk::Blake3GoldilocksConfig>&,
-                                                                    std::span<const size_t>);
-template platform::Status Write::write_proof<plonk::PoseidonGoldilocksConfig>(
-    const plonk::Proof<plonk::PoseidonGoldilocksConfig>&, std::span<const size_t>);
-template platform::Status Write::write_proof<plonk::Blake3GoldilocksConfig>(
-    const plonk::Proof<plonk::Blake3GoldilocksConfig>&, std::span<const size_t>);
 template void Write::write_hash<hash::PoseidonHash>(const hash::PoseidonHash::Hash&);
 template void Write::write_merkle_cap<hash::PoseidonHash>(const hash::MerkleCap<hash::PoseidonHash>&);
 template void Write::write_merkle_proof<hash::PoseidonHash>(const hash::MerkleProof<hash::PoseidonHash>&);

@@ -7,19 +7,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "proof/platform/encoding.h"
 #include "proof/platform/error.h"
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
-#include "proof/snark/snark/gates/lookup_table_data.h"
-#include "proof/snark/snark/hash/hash_targets.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
-#include "proof/snark/snark/iop/ext_target.h"
-#include "proof/snark/snark/iop/target.h"
-#include "proof/snark/snark/plonk/config.h"
+
+// The types of the higher layers whose byte forms Write and Buffer carry. Those members
+// are defined where the types live (util/serialization_circuit.cpp for targets,
+// fri/proof_serialization.cpp, plonk/proof_serialization.cpp and
+// plonk/circuit_data_serialization.cpp), so these primitives include nothing above the
+// hash layer; a caller of such a member includes the type's own header.
+namespace snark::iop {
+class Target;
+struct ExtensionTarget;
+}  // namespace snark::iop
+
+namespace snark::hash {
+struct HashOutTarget;
+}  // namespace snark::hash
+
+namespace snark::gates {
+using LookupEntry = std::pair<uint16_t, uint16_t>;  // as lookup_table_data.h declares it
+}  // namespace snark::gates
 
 namespace snark::plonk {
 struct OpeningSet;

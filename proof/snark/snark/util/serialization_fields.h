@@ -5,6 +5,7 @@
 // through them. Internal to the serialization files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -105,3 +106,12 @@ template <class Hash, class Sink>
 }
 
 }  // namespace snark::util::serialization::fields
+
+namespace snark::util::serialization {
+
+// Whether the oracle is among those a proof's byte form leaves out.
+inline bool is_skipped(std::span<const size_t> skip_oracles, size_t oracle) {
+  return std::find(skip_oracles.begin(), skip_oracles.end(), oracle) != skip_oracles.end();
+}
+
+}  // namespace snark::util::serialization

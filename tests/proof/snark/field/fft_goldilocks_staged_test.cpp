@@ -13,7 +13,7 @@
 
 #include "proof/snark/field/fft.h"
 #include "proof/snark/field/simd_support.h"
-#include "proof/snark/snark/util/reverse_bits.h"
+#include "proof/snark/util/reverse_bits.h"
 #include "tests/proof/snark/field/field_oracle.h"
 
 namespace {

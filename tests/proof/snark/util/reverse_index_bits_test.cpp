@@ -10,7 +10,7 @@
 
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
-#include "proof/snark/snark/util/reverse_bits.h"
+#include "proof/snark/util/reverse_bits.h"
 #include "tests/support/fatal.h"
 
 namespace {

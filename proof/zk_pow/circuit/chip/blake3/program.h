@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "blake3_raw/blake3_raw.h"
 #include "proof/platform/error.h"
 #include "proof/zk_pow/api/private_params.h"
 
@@ -30,11 +31,11 @@ inline constexpr uint64_t kRoutingRowBytes = 64;
 inline constexpr uint64_t kRoutingEntriesPerRow = 16;
 
 // BLAKE3 domain flags.
-inline constexpr uint32_t kChunkStart = 1;
-inline constexpr uint32_t kChunkEnd = 2;
-inline constexpr uint32_t kParent = 4;
-inline constexpr uint32_t kRoot = 8;
-inline constexpr uint32_t kKeyedHash = 16;
+using blake3_raw::kChunkEnd;
+using blake3_raw::kChunkStart;
+using blake3_raw::kKeyedHash;
+using blake3_raw::kParent;
+using blake3_raw::kRoot;
 
 // The 8 bytes at `offset` of opened row number `row` (position in the opened list).
 struct MatDwordId {

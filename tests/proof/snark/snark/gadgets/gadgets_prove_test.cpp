@@ -15,6 +15,7 @@
 #include "proof/snark/snark/gadgets/split_join.h"
 #include "proof/snark/snark/gates/coset_interpolation.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/merkle_proofs_circuit.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/plonk/proof.h"
 #include "proof/snark/snark/plonk/prover.h"

@@ -10,6 +10,7 @@
 
 #include "proof/snark/snark/gates/poseidon.h"
 #include "proof/snark/snark/hash/poseidon.h"
+#include "proof/snark/snark/hash/poseidon_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/circuit_run.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "proof/snark/snark/hash/merkle_proofs.h"
+#include "proof/snark/snark/hash/merkle_proofs_circuit.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "tests/support/circuit_check.h"

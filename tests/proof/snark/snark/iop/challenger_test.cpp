@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "proof/snark/snark/iop/challenger_circuit.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/circuit_run.h"

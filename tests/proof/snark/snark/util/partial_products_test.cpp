@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "proof/snark/snark/plonk/circuit_builder.h"
+#include "proof/snark/snark/util/partial_products_circuit.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/circuit_run.h"
 #include "tests/support/fatal.h"

@@ -9,6 +9,7 @@
 #include "proof/snark/snark/gates/reducing.h"
 #include "proof/snark/snark/gates/reducing_extension.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
+#include "proof/snark/snark/util/reducing_circuit.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/circuit_run.h"
 #include "tests/support/fatal.h"

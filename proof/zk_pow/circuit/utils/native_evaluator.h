@@ -1,0 +1,60 @@
+// The native evaluator: field operations on the values of one evaluation point, every
+// constraint folded into the STARK's constraint consumer. Two instances: base-field
+// values (the prover's quotient domain) and extension values (evaluation at an
+// extension point). Holds only a reference to the consumer; allocates nothing; every
+// operation is a few inlined word operations. One evaluator serves one point on one
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "proof/snark/field/extension/quadratic.h"
+#include "proof/snark/field/goldilocks_field.h"
+#include "proof/snark/stark/constraint_consumer.h"
+#include "proof/zk_pow/circuit/utils/evaluator.h"
+
+namespace zk_pow::circuit::utils::native_evaluator {
+
+using snark_field::GoldilocksField;
+using snark_field::extension::quadratic::QuadraticExtension;
+
+// A base-field constant as a value of P (the embedding (c, 0) for the extension).
+template <class P>
+constexpr P lift_base(GoldilocksField c) {
+  if constexpr (std::is_same_v<P, GoldilocksField>) {
+    return c;
+  } else {
+    return P::from_base(c);
+  }
+}
+
+template <class P>
+class NativeEvaluator : public evaluator::Evaluator<NativeEvaluator<P>, P, P> {
+ public:
+  using Consumer = stark::constraint_consumer::ConstraintConsumer<P>;
+
+  explicit NativeEvaluator(Consumer& consumer) : consumer_(consumer) {}
+
+  P add(P a, P b) { return a + b; }
+  P sub(P a, P b) { return a - b; }
+  P mul(P a, P b) { return a * b; }
+  // c mod p: a negative c gives p − |c|.
+  P i32(int32_t c) { return lift_base<P>(GoldilocksField::from_noncanonical_i64(c)); }
+  // The word c as it stands (it stands for c mod p).
+  P u64(uint64_t c) { return lift_base<P>(GoldilocksField::from_noncanonical_u64(c)); }
+  P scalar(P s) { return s; }
+
+  void constraint(P c) { consumer_.constraint(c); }
+  void constraint_transition(P c) { consumer_.constraint_transition(c); }
+  void constraint_first_row(P c) { consumer_.constraint_first_row(c); }
+  void constraint_last_row(P c) { consumer_.constraint_last_row(c); }
+
+ private:
+  Consumer& consumer_;
+};
+
+extern template class NativeEvaluator<GoldilocksField>;
+extern template class NativeEvaluator<QuadraticExtension>;
+
+}  // namespace zk_pow::circuit::utils::native_evaluator
