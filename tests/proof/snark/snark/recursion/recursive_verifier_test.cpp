@@ -15,6 +15,8 @@
 #include "proof/snark/snark/iop/generation.h"
 #include "proof/snark/snark/plonk/prover_quotient.h"
 #include "proof/snark/snark/plonk/verifier.h"
+#include "tests/support/circuit_config.h"
+#include "tests/support/every_gate.h"
 #include "tests/support/fatal.h"
 #include "tests/support/recursion_example.h"
 #include "tests/support/satisfiability.h"
@@ -195,6 +197,31 @@ TEST(RecursionWithLookups, AnInnerProofWithALookupTableSatisfiesTheOuterCircuit)
         lx_test::OuterCircuit::public_inputs(inner.proof, inner.verifier()));
     EXPECT_FALSE(violation.has_value()) << violation->text();
   }
+}
+
+// The targets of an inner proof are its elements as the native count gives them, by two
+// roads, plain and zero-knowledge with a table; common data read with hostile counts (one
+// flipped bit makes 2 challenges 2 + 2^22) stops before a target is allocated.
+TEST(RecursiveVerifierShapes, TargetsAreTheProofsElementsAndHostileCountsStopFirst) {
+  const lx_test::RecursionSizes sizes = lx_test::ci_recursion_sizes();
+  const lx_test::InnerCircuit inner = lx_test::build_inner_circuit(sizes.inner_config, sizes.inner_degree_bits);
+  const auto every_gate = snark::plonk::build_with_options<OuterConfig>(
+      lx_test::every_gate_builder(lx_test::small_test_config(true), true), true);
+  snark::plonk::CircuitBuilder builder(sizes.outer_config);
+  const snark::plonk::CommonCircuitData* commons[] = {&inner.data->common, &every_gate.common};
+  for (const snark::plonk::CommonCircuitData* common : commons) {
+    const uint64_t before = builder.num_virtual_targets();
+    (void)snark::recursion::add_virtual_proof_with_pis(builder, *common);
+    EXPECT_EQ(builder.num_virtual_targets() - before, common->proof_elements());
+    EXPECT_LT(common->proof_elements(), snark::plonk::kMaxProofElements / 64);
+  }
+  snark::plonk::CommonCircuitData hostile = inner.data->common;
+  hostile.config.num_challenges = 2 + (uint64_t{1} << 22);
+  const uint64_t before = builder.num_virtual_targets();
+  EXPECT_FATAL((void)snark::recursion::add_virtual_proof_with_pis(builder, hostile),
+               "inner common data sizes proofs of " + std::to_string(hostile.proof_elements()) +
+                   " elements, more than 2^22");
+  EXPECT_EQ(builder.num_virtual_targets(), before);
 }
 
 TEST(RecursiveVerifierShapes, ProofTargetsFollowTheInnerCommonData) {
