@@ -1,10 +1,11 @@
 // bench-needs: fftw3
 // Goldilocks transforms against FFTW on one core, in the same run: the FFT with a root
-// table and the low-degree extension beside FFTW's in-place forward complex-double FFT
-// of the same (output) length, and the slice multiply beside bare 64x64->128 multiplies.
-// Ratios below 1 mean faster than the yardstick. On a shared machine the two sides are
-// timed in alternating rounds and each keeps its fastest run; LX_NTT_ROUNDS and
-// LX_NTT_REPS change the number of rounds and of runs per round.
+// table (as fft_classic takes it, and on each instruction-set path the processor runs,
+// by name) and the low-degree extension beside FFTW's in-place forward complex-double
+// FFT of the same (output) length, and the slice multiply beside bare 64x64->128
+// multiplies. Ratios below 1 mean faster than the yardstick. On a shared machine the
+// sides are timed in alternating rounds and each keeps its fastest run; LX_NTT_ROUNDS
+// and LX_NTT_REPS change the number of rounds and of runs per round.
 #include <fftw3.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "proof/snark/field/batch_util.h"
 #include "proof/snark/field/fft.h"
+#include "proof/snark/field/fft_paths.h"
 
 namespace {
 
@@ -68,14 +70,20 @@ struct Pair {
   double theirs;
 };
 
-// Both sides in alternating rounds, each keeping its fastest run over all rounds.
-Pair alternate(const Repeats& rep, const Side& ours, const Side& theirs) {
-  Pair best{1e30, 1e30};
+// All sides in alternating rounds, each keeping its fastest run over all rounds.
+std::vector<double> alternate(const Repeats& rep, const std::vector<Side>& sides) {
+  std::vector<double> best(sides.size(), 1e30);
   for (int round = 0; round < rep.rounds; ++round) {
-    best.ours = std::min(best.ours, best_seconds(rep.reps, ours.prepare, ours.body));
-    best.theirs = std::min(best.theirs, best_seconds(rep.reps, theirs.prepare, theirs.body));
+    for (size_t i = 0; i < sides.size(); ++i) {
+      best[i] = std::min(best[i], best_seconds(rep.reps, sides[i].prepare, sides[i].body));
+    }
   }
   return best;
+}
+
+Pair alternate(const Repeats& rep, const Side& ours, const Side& theirs) {
+  const std::vector<double> best = alternate(rep, {ours, theirs});
+  return {best[0], best[1]};
 }
 
 std::vector<F> random_elements(size_t n, uint64_t seed) {
@@ -115,15 +123,37 @@ class FftwSide {
   std::mt19937_64 rng_;
 };
 
-Pair fft_against_fftw(size_t n, const Repeats& rep) {
+using snark_field::fft::detail::FftPath;
+
+// The vector paths the processor runs, each with the name of its RESULT lines.
+struct NamedPath {
+  FftPath path;
+  const char* result_name;
+};
+
+std::vector<NamedPath> vector_paths() {
+  std::vector<NamedPath> out;
+  for (const NamedPath p : {NamedPath{FftPath::kAvx2, "avx2"}, NamedPath{FftPath::kAvx512, "avx512"}}) {
+    if (snark_field::fft::detail::processor_runs(p.path)) out.push_back(p);
+  }
+  return out;
+}
+
+// Seconds of fft_classic, of each vector path (in the order of `paths`) and of FFTW.
+std::vector<double> fft_against_fftw(size_t n, const Repeats& rep, const std::vector<NamedPath>& paths) {
   const snark_field::fft::FftRootTable<F> table = snark_field::fft::fft_root_table<F>(n);
   const std::vector<F> input = random_elements(n, n);
   std::vector<F> work(n);
   FftwSide fftw(n);
-  return alternate(rep,
-                   {[&] { std::copy(input.begin(), input.end(), work.begin()); },
-                    [&] { snark_field::fft::fft_classic<F>(std::span<F>(work), 0, table); }},
-                   fftw.side());
+  const auto refill = [&] { std::copy(input.begin(), input.end(), work.begin()); };
+  std::vector<Side> sides{{refill, [&] { snark_field::fft::fft_classic<F>(std::span<F>(work), 0, table); }}};
+  for (const NamedPath& p : paths) {
+    sides.push_back({refill, [&, path = p.path] {
+                       snark_field::fft::detail::goldilocks_fft_on_path(std::span<F>(work), 0, table, path);
+                     }});
+  }
+  sides.push_back(fftw.side());
+  return alternate(rep, sides);
 }
 
 Pair lde_against_fftw(size_t out_len, const Repeats& rep) {
@@ -173,12 +203,24 @@ double multiply_ratio(const Repeats& rep) {
 
 int main() {
   const Repeats rep{env_count("LX_NTT_ROUNDS", kDefaultRounds), env_count("LX_NTT_REPS", kDefaultReps)};
-  std::vector<double> fft_ratios;
+  const std::vector<NamedPath> paths = vector_paths();
+  std::printf("fft paths: fft_classic takes %s;", snark_field::fft::detail::fft_path_name(
+                                                       snark_field::fft::detail::fastest_fft_path()));
+  for (const NamedPath& p : paths) std::printf(" %s", snark_field::fft::detail::fft_path_name(p.path));
+  std::printf(" timed by name\n");
+  // Per size: fft_classic's ratio, then one per path.
+  std::vector<std::vector<double>> fft_ratios;
   for (int k = kMinLog; k <= kMaxLog; ++k) {
-    const Pair t = fft_against_fftw(size_t{1} << k, rep);
-    fft_ratios.push_back(t.ours / t.theirs);
-    std::printf("fft_classic 2^%d: %.3f ms, fftw %.3f ms, ratio %.2f\n", k, t.ours * 1e3, t.theirs * 1e3,
-                t.ours / t.theirs);
+    const std::vector<double> t = fft_against_fftw(size_t{1} << k, rep, paths);
+    const double fftw = t.back();
+    std::vector<double> ratios;
+    std::printf("fft 2^%d: fftw %.3f ms; fft_classic %.3f ms, ratio %.2f", k, fftw * 1e3, t[0] * 1e3, t[0] / fftw);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      std::printf("; %s %.3f ms, ratio %.2f", paths[i].result_name, t[i + 1] * 1e3, t[i + 1] / fftw);
+    }
+    std::printf("\n");
+    for (size_t i = 0; i + 1 < t.size(); ++i) ratios.push_back(t[i] / fftw);
+    fft_ratios.push_back(ratios);
   }
   for (int k = kMinLog; k <= kMaxLog; ++k) {
     const Pair t = lde_against_fftw(size_t{1} << k, rep);
@@ -187,7 +229,16 @@ int main() {
   }
   const double mul = multiply_ratio(rep);
   for (int k = kMinLog; k <= kMaxLog; ++k) {
-    std::printf("RESULT ntt/fftw 2^%d: %.2f (goal <= 1.0)\n", k, fft_ratios[k - kMinLog]);
+    std::printf("RESULT ntt/fftw 2^%d: %.2f (goal <= 1.0)\n", k, fft_ratios[k - kMinLog][0]);
+  }
+  // The four-lane path must reach the yardstick on its own (most machines have no
+  // AVX-512); the eight-lane one must beat it.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const char* goal = paths[i].path == FftPath::kAvx512 ? "<= 0.85" : "<= 1.0";
+    for (int k = kMinLog; k <= kMaxLog; ++k) {
+      std::printf("RESULT ntt/fftw %s 2^%d: %.2f (goal %s)\n", paths[i].result_name, k,
+                  fft_ratios[k - kMinLog][i + 1], goal);
+    }
   }
   std::printf("RESULT mul/bare-multiply 2^14: %.2f (goal >= 0.5)\n", mul);
   return 0;

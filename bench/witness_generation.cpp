@@ -1,7 +1,9 @@
 // Witness generation of a circuit of 2^16 rows made of 4096 independent chains of
 // extension multiply-adds: the rounds and generators per round of its recorded schedule,
-// the recording pass, and the replay on one thread and on eight. Goals: the one-thread
-// replay at most half the recording pass; eight threads at least 4x faster than one.
+// the recording pass, and the replay on one thread and on eight (on the storage the prover
+// data keeps between witnesses, as a prover's later proofs do; a replay on fresh storage is
+// printed beside them). Goals: the one-thread replay at most 0.34 of the recording pass;
+// eight threads at least 5x faster than one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,8 +31,8 @@ constexpr size_t kChains = 4096;
 constexpr size_t kSteps = 159;
 constexpr size_t kFactors = 16;
 constexpr int kRepetitions = 3;
-constexpr double kReplayGoal = 0.5;
-constexpr double kSpeedupGoal = 4.0;
+constexpr double kReplayGoal = 0.34;
+constexpr double kSpeedupGoal = 5.0;
 
 struct ChainCircuit {
   std::unique_ptr<snark::plonk::CircuitData<Config>> data;
@@ -143,9 +145,21 @@ int main() {
   };
   const double one = replay_with(1);
   const double eight = replay_with(8);
+  const double fresh_one = [&] {
+    const platform::par::ThreadLimit limit(1);
+    const auto fresh_storage = [&] {
+      fresh_replay();
+      data.prover_part.witness_storage = snark::iop::WitnessStorageCache();
+    };
+    return best_seconds(fresh_storage, [&] {
+      replayed = snark::iop::generate_partial_witness_fast(std::move(inputs), data.prover_part, data.common);
+    });
+  }();
+  replayed.reset();
   std::printf("[bench] recording pass %.3f s, replay on 1 thread %.3f s, on 8 threads %.3f s\n", recording, one, eight);
+  std::printf("[bench] replay on 1 thread on fresh storage %.3f s\n", fresh_one);
   std::printf("[bench] the pool's own 8-thread speedup on independent arithmetic now: %.2f\n", pool_speedup_reference());
-  std::printf("RESULT witness_generation/replay 1 thread vs recording: %.2f (goal <= %.1f)\n", one / recording,
+  std::printf("RESULT witness_generation/replay 1 thread vs recording: %.2f (goal <= %.2f)\n", one / recording,
               kReplayGoal);
   std::printf("RESULT witness_generation/replay 8 threads speedup over 1: %.2f (goal >= %.1f)\n", one / eight,
               kSpeedupGoal);

@@ -77,7 +77,7 @@ function(lx_add_test file)
   string(REGEX REPLACE "\\.cpp$" "" name ${rel})
   string(REPLACE "/" "_" name ${name})
   add_executable(${name} ${file})
-  target_link_libraries(${name} PRIVATE lumivex_host GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE lumivex_host lumivex_test_instances GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     LX_BINARY_PATH="$<TARGET_FILE:lumivex>"
     LX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -196,7 +196,7 @@ int lx_cli_pearl_mock() {
   std::fflush(stdout);
 
   const int rc = lx_mine_job(header, static_cast<int>(kPearlHeaderBytes), kMockJobId, target_hex,
-                             target, g_cert_version, -1, nullptr);
+                             target, g_cert_version, LxPoolConn{}, nullptr);
   const int outcome = lx_mine_last_share_outcome();
   lx_mine_free_host_buffers();
   lx_worker_shutdown();

@@ -50,7 +50,7 @@ int call_mine_job(const uint8_t* header, const char* job_id, const char* target_
   LxMineJobFn fn = g_mine_job.load();
   if (!fn) fn = lx_mine_job;
   return fn(header, static_cast<int>(kPearlHeaderBytes), job_id, target_hex, target, cert_version,
-            lx_pool_socket(), req_id);
+            lx_pool_conn(), req_id);
 }
 
 const char* fee_mark() { return lx_fee_next_is_dev() ? " [DEV FEE]" : ""; }

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/lx_pool_conn.h"
 #include "host/quantus/lx_qpow_pool.h"
 
 // The pearl mining driver as the loop calls it; tests put a double in its place.
 using LxMineJobFn = int (*)(const uint8_t* header, int header_len, const char* job_id,
                             const char* target_hex, const uint32_t target[8], int cert_version,
-                            int sock, int* req_id);
+                            LxPoolConn conn, int* req_id);
 
 // The quantus login send and job handler as the quantus loop calls them.
 using LxQpowLoginFn = int (*)(int req_id, const char* wallet, const char* worker, const char* agent);

@@ -262,7 +262,7 @@ int run_attempts(JobRun& run) {
 }  // namespace
 
 int lx_mine_job(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
-                const uint32_t target[8], int cert_version, int sock, int* req_id) {
+                const uint32_t target[8], int cert_version, LxPoolConn conn, int* req_id) {
   char hex[2 * kKeyHexBytes + 1];
   lx_bin_to_hex(header, header_len < kKeyHexBytes ? static_cast<size_t>(header_len) : kKeyHexBytes, hex);
   char key[kJobKeyCap];
@@ -292,7 +292,7 @@ int lx_mine_job(const uint8_t* header, int header_len, const char* job_id, const
   run.last_progress = lx_now_sec();
   if (g_share_queue) {
     LxShareJobParams params{};
-    params.sock = sock;
+    params.conn = conn;
     params.req_id = req_id;
     params.m = static_cast<uint32_t>(g_m_active);
     params.n = static_cast<uint32_t>(g_n_active);

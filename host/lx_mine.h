@@ -23,7 +23,7 @@ extern LxShareQueue* g_share_queue;
 // 1 the fee wallet must change, -1 cancelled, stale or connection lost,
 // 0 stopped (--max-nonce, an error, or the first share of a mock run).
 int lx_mine_job(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
-                const uint32_t target[8], int cert_version, int sock, int* req_id);
+                const uint32_t target[8], int cert_version, LxPoolConn conn, int* req_id);
 // Allocates the host buffers the backend needs and the share queue; out of
 // memory ends the process with status 1.
 void lx_mine_init_host_buffers();

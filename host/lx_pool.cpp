@@ -33,15 +33,16 @@ std::atomic<int> tcp_sock{-1};
 std::atomic<int> g_send_timeout_ms{kPoolSendTimeoutMs};
 
 // One send at a time on a pool socket; lx_pool_disconnect takes it before it
-// lets a descriptor go, so it never closes one that a send is still writing to.
+// closes a descriptor, so it never closes one that a send is still writing to.
 std::mutex g_send_mx;
-// The descriptor of the last connection: shut down but kept open until the next
-// disconnect, so that its number is not handed to another socket or file while
-// a sender that recorded it may still try it.
-int g_retired_sock = -1;  // guarded by g_send_mx
-// The descriptor being shut down and retired, -1 otherwise; a send that starts
-// meanwhile is refused like one on the retired descriptor.
-std::atomic<int> g_closing_sock{-1};
+// The descriptor the pool layer holds open (from connect until the close at the
+// end of the disconnect), and the generations: the last one handed out, and the
+// one senders may use, 0 from the start of a disconnect on. Clearing it takes no
+// lock, since a send blocked on the socket holds the send lock until the
+// disconnect's shutdown ends it.
+int g_owned_sock = -1;                         // guarded by g_send_mx
+std::uint64_t g_last_generation = 0;           // guarded by g_send_mx
+std::atomic<std::uint64_t> g_live_generation{0};
 
 // Received bytes not yet cut live in net_buf[net_begin, net_end); they are moved
 // to the front only before the next receive, so cutting many small messages out
@@ -208,6 +209,11 @@ int lx_pool_connect(const char* host, int port) {
     return 0;
   }
   set_pool_socket_options(sock);
+  {
+    std::lock_guard<std::mutex> send_lk(g_send_mx);
+    g_owned_sock = sock;
+    g_live_generation.store(++g_last_generation);
+  }
   tcp_sock.store(sock);
   return 1;
 }
@@ -215,30 +221,40 @@ int lx_pool_connect(const char* host, int port) {
 void lx_pool_disconnect() {
   const int sock = tcp_sock.exchange(-1);
   if (sock >= 0) {
-    g_closing_sock.store(sock);
+    g_live_generation.store(0);
     // A send blocked on the socket returns at once; then wait for it to leave.
     shutdown(sock, SHUT_RDWR);
     std::lock_guard<std::mutex> send_lk(g_send_mx);
-    if (g_retired_sock >= 0) close(g_retired_sock);
-    g_retired_sock = sock;
-    g_closing_sock.store(-1);
+    close(sock);
+    g_owned_sock = -1;
   }
   std::lock_guard<std::mutex> lk(g_net_mx);
   net_begin = net_end = 0;
   g_open_past_line = false;
 }
 
-int lx_pool_send_json(int sock, const char* text) {
+int lx_pool_send_json(LxPoolConn conn, const char* text) {
   std::lock_guard<std::mutex> lk(g_send_mx);
-  if (sock < 0 || sock == g_retired_sock || sock == g_closing_sock.load()) {
+  const bool owned = conn.sock == g_owned_sock;
+  const bool live = owned && conn.generation != 0 && conn.generation == g_live_generation.load();
+  const bool unowned = !owned && conn.generation == 0;
+  if (conn.sock < 0 || !(live || unowned)) {
     std::printf("[net] send refused: the pool connection is closed\n");
     std::fflush(stdout);
     return 0;
   }
-  return lx_send_json(sock, text);
+  return lx_send_json(conn.sock, text);
 }
 
 int lx_pool_socket() { return tcp_sock.load(); }
+
+LxPoolConn lx_pool_conn() {
+  std::lock_guard<std::mutex> lk(g_send_mx);
+  const std::uint64_t generation = g_live_generation.load();
+  return generation ? LxPoolConn{g_owned_sock, generation} : LxPoolConn{};
+}
+
+LxPoolConn lx_pool_unowned_conn(int sock) { return LxPoolConn{sock, 0}; }
 
 void lx_pool_set_send_timeout_ms(int ms) { g_send_timeout_ms.store(ms > 0 ? ms : kPoolSendTimeoutMs); }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/lx_pool_conn.h"
+
 constexpr size_t kNetBufSize = 65536;
 // Most bytes the receive buffer holds; that many without a complete object is
 // an oversized message.
@@ -33,17 +35,22 @@ extern std::mutex g_net_mx;
 
 // Connects (TCP_NODELAY, the send time-out); 1 connected, 0 failed.
 int lx_pool_connect(const char* host, int port);
-// Shuts the socket down (a send blocked on it returns at once), waits for a send
-// in progress to end, then retires the descriptor: it stays open, dead, until
-// the next disconnect, so its number cannot reach another socket or file while
-// a sender of this connection may still hold it.
+// Ends the connection's generation (later sends on it are refused), shuts the
+// socket down (a send blocked on it returns at once), waits for a send in
+// progress to end, then closes the descriptor.
 void lx_pool_disconnect();
+// The current descriptor, -1 when not connected.
 int lx_pool_socket();
-// Sends one message and its newline on `sock`, a number lx_pool_socket gave (or
-// any socket the pool layer never owned): 1 sent, 0 failed. Sends are serialised
-// with each other and with lx_pool_disconnect; a send on a connection that has
-// been disconnected is refused with a log line and touches no descriptor.
-int lx_pool_send_json(int sock, const char* text);
+// The current connection as senders keep it ({-1, 0} when not connected).
+LxPoolConn lx_pool_conn();
+// A socket the pool layer does not own (a test's socket pair), for the senders.
+LxPoolConn lx_pool_unowned_conn(int sock);
+// Sends one message and its newline on `conn`: 1 sent, 0 failed. Sends are
+// serialised with each other and with lx_pool_disconnect. A send on a connection
+// whose generation is not the current one, or on an unowned socket whose number
+// is the pool's own descriptor, is refused with a log line and touches no
+// descriptor.
+int lx_pool_send_json(LxPoolConn conn, const char* text);
 void lx_pool_reader_start();
 void lx_pool_reader_stop();
 void lx_pool_inbox_clear();

@@ -183,7 +183,7 @@ void submit_share(LxShareQueue* q, const ShareSnapshot* s, const char* proof, in
   }
   const int id = (*q->params.req_id)++;
   // The submit raises the in-flight flag itself before sending.
-  if (q->ops.submit(q->params.sock, id, s->job_id, proof, hs)) {
+  if (q->ops.submit(q->params.conn, id, s->job_id, proof, hs)) {
     std::printf("[net] plain_proof submit sent (nonce=%llu)\n", nonce);
     lx_pool_log_share_submit_outcome();
     q->outcome.exchange(kShareSubmitted);

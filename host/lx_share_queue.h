@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "host/lx_limits.h"
+#include "host/lx_pool_conn.h"
 #include "host/lx_share_witness.h"
 #include "proof/ffi/lx_proof.h"
 
@@ -39,7 +40,7 @@ struct LxShareHit {
 
 // What the queue needs of the job being mined.
 struct LxShareJobParams {
-  int sock;     // -1 in a mock run
+  LxPoolConn conn;  // no connection in a mock run
   int* req_id;  // the pool loop's request-id counter; nullptr in a mock run
   uint32_t m;
   uint32_t n;
@@ -63,7 +64,7 @@ struct LxShareQueueOps {
                         char* out, size_t out_cap, char* err, size_t err_cap);
   int32_t (*verify)(const uint8_t* header, size_t header_len, const char* proof, size_t proof_len,
                     const uint8_t* target, uint32_t cert_version, char* err, size_t err_cap);
-  int (*submit)(int sock, int req_id, const char* job_id, const char* proof, double hs);  // 1 sent
+  int (*submit)(LxPoolConn conn, int req_id, const char* job_id, const char* proof, double hs);  // 1 sent
   int (*key_matches)(const char* key);
   int (*should_cancel)();
 };

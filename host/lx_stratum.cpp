@@ -225,10 +225,10 @@ int lx_pool_send_authorize(int req_id, const char* wallet, const char* worker, c
   std::printf("[net] Corvale authorize (wallet/worker/agent)\n");
   std::fflush(stdout);
   g_authorize_id.store(req_id);
-  return lx_pool_send_json(lx_pool_socket(), text.c_str());
+  return lx_pool_send_json(lx_pool_conn(), text.c_str());
 }
 
-int lx_pool_send_plain_proof_submit(int sock, int req_id, const char* job_id, const char* proof,
+int lx_pool_send_plain_proof_submit(LxPoolConn conn, int req_id, const char* job_id, const char* proof,
                                     double hs) {
   const std::string id = lx_json_escape(job_id);
   const size_t proof_len = proof ? std::strlen(proof) : 0;
@@ -252,7 +252,7 @@ int lx_pool_send_plain_proof_submit(int sock, int req_id, const char* job_id, co
               lx_pool_printable(job_id ? job_id : "").c_str(), proof_len, len, hs);
   std::fflush(stdout);
   lx_pool_set_submit_inflight(1);
-  const int sent = lx_pool_send_json(sock, buf);
+  const int sent = lx_pool_send_json(conn, buf);
   if (!sent) lx_pool_set_submit_inflight(0);
   std::free(buf);
   return sent;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/lx_limits.h"
+#include "host/lx_pool_conn.h"
 
 constexpr size_t kJobIdCap = 128;
 constexpr size_t kHeaderHexCap = 320;
@@ -27,16 +28,16 @@ struct LxPearlJob {
   int cert_version;
 };
 
-// Sends mining.authorize on the current socket; 1 sent, 0 on a send failure.
+// Sends mining.authorize on the current connection; 1 sent, 0 on a send failure.
 // The reply to this id is checked by the dispatcher: an error or a false result
 // is reported and ends the connection.
 int lx_pool_send_authorize(int req_id, const char* wallet, const char* worker, const char* agent);
 // 1 once after the pool refused an authorize (then cleared), else 0.
 int lx_pool_take_authorize_refused();
-// Sends mining.submit on `sock`; 1 sent, 0 on failure. The submit-in-flight flag
+// Sends mining.submit on `conn`; 1 sent, 0 on failure. The submit-in-flight flag
 // is raised before the send (a fast reply must find it set) and lowered again
 // when the send fails, so callers do not set it themselves.
-int lx_pool_send_plain_proof_submit(int sock, int req_id, const char* job_id, const char* proof,
+int lx_pool_send_plain_proof_submit(LxPoolConn conn, int req_id, const char* job_id, const char* proof,
                                     double hs);
 // 1 when a header text was found. cert_version (optional) gets 1..3 or 0.
 int lx_pool_parse_notify(const char* msg, char* job_id, size_t job_id_cap, char* header_hex,

@@ -34,7 +34,7 @@ std::atomic<int> g_qpow_simd_map_logged{0};
 
 struct CpuSearch {
   const LxQpowJob* job;
-  int sock;
+  LxPoolConn conn;
   int* request_id;  // guarded by share_mx
   std::uint8_t start[kQpowNonceBytes];
   LxQpowCpuSplit split;
@@ -115,7 +115,7 @@ bool handle_share(CpuSearch& s, const qpow::SearchResult& r, std::uint8_t* nonce
       return false;
     }
   } else {
-    submit_qpow_share(s.job, s.sock, s.request_id, r.nonce, t);
+    submit_qpow_share(s.job, s.conn, s.request_id, r.nonce, t);
   }
   std::memcpy(nonce, r.nonce, kQpowNonceBytes);
   qpow::nonce_increment(nonce);
@@ -194,12 +194,12 @@ int lx_qpow_set_simd_isa(int mode) {
 
 int lx_qpow_simd_isa() { return g_qpow_simd; }
 
-int lx_qpow_mine_job_cpu(const LxQpowJob* job, int sock, int* request_id, const char* worker) {
+int lx_qpow_mine_job_cpu(const LxQpowJob* job, LxPoolConn conn, int* request_id, const char* worker) {
   int d = g_qpow_threads;
   if (d < 1) d = omp_get_max_threads() > 0 ? omp_get_max_threads() : 1;
   CpuSearch s;
   s.job = job;
-  s.sock = sock;
+  s.conn = conn;
   s.request_id = request_id;
   s.split = lx_qpow_cpu_split(d, lx_qpow_simd_isa(), qpow::cpu_has_avx2());
   std::printf("[qpow] mine job=%s diff=%.0f extranonce_len=%d threads=%d simd=%s%s\n", job->job_id, job->difficulty,

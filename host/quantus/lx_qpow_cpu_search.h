@@ -27,4 +27,4 @@ LxQpowCpuSplit lx_qpow_cpu_split(int threads, int simd_mode, bool has_avx2);
 
 // 1 fee wallet switch, -1 job ended (cancelled or connection lost), 0 a mock
 // run's share was examined.
-int lx_qpow_mine_job_cpu(const LxQpowJob* job, int sock, int* request_id, const char* worker);
+int lx_qpow_mine_job_cpu(const LxQpowJob* job, LxPoolConn conn, int* request_id, const char* worker);

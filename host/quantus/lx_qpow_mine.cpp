@@ -32,12 +32,12 @@ bool job_should_stop() { return lx_job_should_cancel() || lx_pool_conn_lost(); }
 
 }  // namespace
 
-int lx_qpow_mine_job(LxQpowJob* job, int sock, int* request_id, const char* worker) {
+int lx_qpow_mine_job(LxQpowJob* job, LxPoolConn conn, int* request_id, const char* worker) {
   if (!job) return -1;
   lx_fee_set_tiles_per_matrix(kQpowFeeUnitMicros);
   lx_fee_prepare_matrix();
   if (lx_fee_needs_switch()) return 1;
-  if (lx_worker_backend_id() != kBackendOpenCl) return lx_qpow_mine_job_cpu(job, sock, request_id, worker);
+  if (lx_worker_backend_id() != kBackendOpenCl) return lx_qpow_mine_job_cpu(job, conn, request_id, worker);
   if (!lx_qpow_opencl_worker_is_ready()) {
     std::fprintf(stderr, "[qpow] opencl worker not ready\n");
     return -1;
@@ -73,7 +73,7 @@ int lx_qpow_mine_job(LxQpowJob* job, int sock, int* request_id, const char* work
           return 0;
         }
       } else {
-        submit_qpow_share(job, sock, request_id, found_nonce, 0);
+        submit_qpow_share(job, conn, request_id, found_nonce, 0);
       }
       std::memcpy(nonce, found_nonce, kQpowNonceBytes);
       qpow::nonce_increment(nonce);
@@ -103,7 +103,7 @@ int lx_qpow_mine_job(LxQpowJob* job, int sock, int* request_id, const char* work
 namespace {
 
 int mine_and_report(LxQpowJob* job, int* request_id) {
-  return lx_qpow_mine_job(job, lx_pool_socket(), request_id, worker_global);
+  return lx_qpow_mine_job(job, lx_pool_conn(), request_id, worker_global);
 }
 
 void copy_key(char* last_key, const char* key) { std::snprintf(last_key, kJobKeyCap, "%s", key); }
@@ -174,7 +174,7 @@ int lx_qpow_mine_mock(const char* worker) {
   std::printf("[mock] mining until first share + Poseidon2 verify...\n");
   std::fflush(stdout);
   lx_qpow_reset_mock_outcome();
-  const int r = lx_qpow_mine_job(&job, -1, nullptr, worker);
+  const int r = lx_qpow_mine_job(&job, LxPoolConn{}, nullptr, worker);
   const int outcome = lx_qpow_mock_outcome();
   if (r == -1 && outcome == 0) {
     std::fprintf(stderr, "[mock] cancelled before share\n");

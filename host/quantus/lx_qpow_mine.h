@@ -16,7 +16,7 @@ constexpr std::uint64_t kQpowFeeUnitMicros = 10000000;  // T: 10 s of hashing ti
 int handle_qpow_job(const LxQpowJob* job, int* request_id, char* last_key);
 
 // 1 fee wallet switch, -1 the job ended, 0 a mock run's first share was examined.
-int lx_qpow_mine_job(LxQpowJob* job, int sock, int* request_id, const char* worker);
+int lx_qpow_mine_job(LxQpowJob* job, LxPoolConn conn, int* request_id, const char* worker);
 
 // Offline quantus run; returns the process exit status (0 pass, 1 fail).
 int lx_qpow_mine_mock(const char* worker);

@@ -192,10 +192,10 @@ int lx_qpow_pool_send_login(int request_id, const char* wallet, const char* work
   const std::string text = lx_qpow_pool_login_text(request_id, wallet, worker, agent);
   std::printf("[net] Quantus login (login=wallet.worker, pass=worker)\n");
   std::fflush(stdout);
-  return lx_pool_send_json(lx_pool_socket(), text.c_str());
+  return lx_pool_send_json(lx_pool_conn(), text.c_str());
 }
 
-int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]) {
+int lx_qpow_pool_send_submit(LxPoolConn conn, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]) {
   const std::string text = lx_qpow_pool_submit_text(request_id, lx_qpow_pool_session_id(), job_id, nonce);
   char nonce_hex[2 * kQpowNonceBytes + 1];
   lx_bin_to_hex(nonce, kQpowNonceBytes, nonce_hex);
@@ -204,7 +204,7 @@ int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const
   // Raised before the send: the pool may answer before send() returns, and the
   // reader must then find the flag set to clear it.
   lx_pool_set_submit_inflight(1);
-  const int sent = lx_pool_send_json(sock, text.c_str());
+  const int sent = lx_pool_send_json(conn, text.c_str());
   if (!sent) lx_pool_set_submit_inflight(0);
   return sent;
 }

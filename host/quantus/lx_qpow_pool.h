@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/lx_pool_conn.h"
+
 constexpr int kQpowJobIdCap = 128;       // 127 characters
 constexpr int kQpowJobKeyCap = 160;      // "%s:%.16s", 159 characters
 constexpr int kQpowExtranonceMax = 32;   // bytes
@@ -45,7 +47,7 @@ const char* lx_qpow_pool_session_id();
 
 // 1 sent, 0 not sent (the send error has been printed).
 int lx_qpow_pool_send_login(int request_id, const char* wallet, const char* worker, const char* agent);
-int lx_qpow_pool_send_submit(int sock, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]);
+int lx_qpow_pool_send_submit(LxPoolConn conn, int request_id, const char* job_id, const std::uint8_t nonce[kQpowNonceBytes]);
 
 // 1 parsed into *out, 0 rejected (the record is then not to be used).
 int lx_qpow_pool_parse_job(const char* text, LxQpowJob* out);

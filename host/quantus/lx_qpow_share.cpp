@@ -66,7 +66,7 @@ int lx_qpow_nonce_thread_selftest() {
   return 0;
 }
 
-void submit_qpow_share(const LxQpowJob* job, int sock, int* request_id, const std::uint8_t nonce[kQpowNonceBytes],
+void submit_qpow_share(const LxQpowJob* job, LxPoolConn conn, int* request_id, const std::uint8_t nonce[kQpowNonceBytes],
                        int thread) {
   if (g_dry_run) {
     char hex[kNonceHexCap];
@@ -75,9 +75,9 @@ void submit_qpow_share(const LxQpowJob* job, int sock, int* request_id, const st
     std::fflush(stdout);
     return;
   }
-  if (sock < 0 || !request_id) return;
+  if (conn.sock < 0 || !request_id) return;
   const int id = (*request_id)++;
-  if (lx_qpow_pool_send_submit(sock, id, job->job_id, nonce)) {
+  if (lx_qpow_pool_send_submit(conn, id, job->job_id, nonce)) {
     lx_pool_log_share_submit_outcome();
   } else {
     std::printf("[qpow] submit send failed\n");

@@ -20,7 +20,7 @@ void lx_qpow_set_thread_slot(const LxQpowJob* job, std::uint32_t t, std::uint8_t
 // 0 when a thread slot after every extranonce length 0..32 separates threads.
 int lx_qpow_nonce_thread_selftest();
 
-void submit_qpow_share(const LxQpowJob* job, int sock, int* request_id, const std::uint8_t nonce[kQpowNonceBytes],
+void submit_qpow_share(const LxQpowJob* job, LxPoolConn conn, int* request_id, const std::uint8_t nonce[kQpowNonceBytes],
                        int thread);
 // Mock runs only: 1 when the run is decided (the first share has been checked).
 int on_qpow_share_found(const LxQpowJob* job, const std::uint8_t nonce[kQpowNonceBytes], int thread);

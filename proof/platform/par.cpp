@@ -86,6 +86,11 @@ size_t active_threads() {
   return std::min(thread_count(), std::max<size_t>(limit, 1));
 }
 
+size_t worker_slot() {
+  const int slot = tbb::this_task_arena::current_thread_index();
+  return slot < 0 ? kNoWorkerSlot : static_cast<size_t>(slot);
+}
+
 void detail::run_release(std::function<void()> task) { background_releases().run(std::move(task)); }
 
 void wait_for_background_releases() {

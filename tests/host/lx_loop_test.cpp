@@ -58,7 +58,7 @@ struct Driver {
 Driver g_driver;
 
 int driver_double(const uint8_t* header, int header_len, const char* job_id, const char* target_hex,
-                  const uint32_t target[8], int cert_version, int, int*) {
+                  const uint32_t target[8], int cert_version, LxPoolConn, int*) {
   char hex[2 * kPearlHeaderBytes + 1];
   lx_bin_to_hex(header, static_cast<size_t>(header_len), hex);
   char key[kJobKeyCap];

@@ -43,7 +43,7 @@ class MineJobFixture : public ::testing::Test {
     g_cpu_matrix_gen = 0;
   }
   // Mines the fixture's job "J" offline against target_.
-  int mine(int* req_id = nullptr) { return lx_mine_job(header_, 76, "J", "", target_, 3, -1, req_id); }
+  int mine(int* req_id = nullptr) { return lx_mine_job(header_, 76, "J", "", target_, 3, LxPoolConn{}, req_id); }
 
   uint8_t header_[76] = {0};
   uint32_t target_[8] = {0, 0, 0, 0, 0, 0, 0, 0x0000FFFF};

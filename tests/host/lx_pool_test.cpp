@@ -188,7 +188,7 @@ TEST_F(Transport, SendToAPoolThatStopsReadingTimesOut) {
   const std::string proof(32 << 20, 'A');
   testing::internal::CaptureStderr();
   const auto t0 = Clock::now();
-  EXPECT_EQ(lx_pool_send_plain_proof_submit(lx_pool_socket(), 3, "j", proof.c_str(), 1), 0);
+  EXPECT_EQ(lx_pool_send_plain_proof_submit(lx_pool_conn(), 3, "j", proof.c_str(), 1), 0);
   testing::internal::GetCapturedStderr();
   EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kEventCeilingMs)) << "the send gave up";
   EXPECT_EQ(lx_pool_submit_inflight(), 0);
@@ -285,22 +285,44 @@ TEST_F(Transport, RecvOneGivesUpOnAnObjectLeftOpenAcrossLines) {
   EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kOpenObjectGraceMs + kEventCeilingMs));
 }
 
-// A sender that kept the number of a connection since closed is refused with a
-// log line; the number does not reach the next connection.
+// A sender that kept a connection since closed is refused with a log line,
+// though the descriptor's number now usually names the next connection; so are
+// no connection and an unowned socket that names the pool's own descriptor.
 TEST_F(Transport, SendOnADisconnectedConnectionIsRefused) {
-  const int old_sock = lx_pool_socket();
+  const LxPoolConn old = lx_pool_conn();
   lx_pool_disconnect();
   ASSERT_EQ(lx_pool_connect("127.0.0.1", pool_.port()), 1);
   ASSERT_TRUE(pool_.accept_conn());
-  EXPECT_NE(lx_pool_socket(), old_sock);
+  EXPECT_NE(lx_pool_conn().generation, old.generation);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(lx_pool_send_json(old_sock, msg(1).c_str()), 0);
-  EXPECT_EQ(lx_pool_send_json(-1, msg(1).c_str()), 0);
+  EXPECT_EQ(lx_pool_send_json(old, msg(1).c_str()), 0);
+  EXPECT_EQ(lx_pool_send_json(LxPoolConn{}, msg(1).c_str()), 0);
+  EXPECT_EQ(lx_pool_send_json(lx_pool_unowned_conn(lx_pool_socket()), msg(1).c_str()), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "[net] send refused: the pool connection is closed\n"
+            "[net] send refused: the pool connection is closed\n"
             "[net] send refused: the pool connection is closed\n");
-  EXPECT_EQ(lx_pool_send_json(lx_pool_socket(), msg(2).c_str()), 1);
+  EXPECT_EQ(lx_pool_send_json(lx_pool_conn(), msg(2).c_str()), 1);
   EXPECT_EQ(pool_.read_line(), msg(2)) << "nothing of the refused sends arrived";
+}
+
+// A sender that kept a connection's number across two disconnects is refused
+// too: by then that descriptor has been closed and its number may belong to the
+// connection in use.
+TEST_F(Transport, SendAcrossTwoDisconnectsIsRefused) {
+  const LxPoolConn first = lx_pool_conn();
+  lx_pool_disconnect();
+  ASSERT_EQ(lx_pool_connect("127.0.0.1", pool_.port()), 1);
+  ASSERT_TRUE(pool_.accept_conn());
+  lx_pool_disconnect();
+  ASSERT_EQ(lx_pool_connect("127.0.0.1", pool_.port()), 1);
+  ASSERT_TRUE(pool_.accept_conn());
+  testing::internal::CaptureStdout();
+  const int sent = lx_pool_send_json(first, msg(1).c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[net] send refused: the pool connection is closed\n");
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(lx_pool_send_json(lx_pool_conn(), msg(2).c_str()), 1);
+  EXPECT_EQ(pool_.read_line(), msg(2)) << "nothing of the refused send arrived";
 }
 
 // A send held by a pool that stops reading returns as soon as the connection is
@@ -313,10 +335,10 @@ TEST_F(Transport, DisconnectEndsABlockedSendAtOnce) {
   ASSERT_TRUE(pool_.accept_conn());
   lx_pool_set_send_timeout_ms(kPoolSendTimeoutMs);
   const std::string big(32 << 20, 'b');
-  const int sock = lx_pool_socket();
+  const LxPoolConn conn = lx_pool_conn();
   std::atomic<int> result{-1};
   testing::internal::CaptureStderr();
-  std::thread sender([&] { result.store(lx_pool_send_json(sock, big.c_str())); });
+  std::thread sender([&] { result.store(lx_pool_send_json(conn, big.c_str())); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(result.load(), -1) << "the pool holds the send";
   const auto t0 = Clock::now();
@@ -328,11 +350,11 @@ TEST_F(Transport, DisconnectEndsABlockedSendAtOnce) {
   EXPECT_EQ(result.load(), 0);
 }
 
-// What the sender thread uses: the socket of the current connection and its round.
+// What the sender thread uses: the current connection and its round.
 struct Published {
   std::mutex mx;
   std::condition_variable cv;
-  int sock = -1;      // guarded by mx
+  LxPoolConn conn;    // guarded by mx
   int round = -1;     // guarded by mx
   bool done = false;  // guarded by mx
 };
@@ -422,8 +444,10 @@ std::string connection_problems(const std::string& bytes, int round, const std::
 // Large submits are sent from another thread while the connection is lost in
 // every way the reader knows (an oversized frame, a bad frame, the pool going
 // away) and a new one is made at once, round after round, while the pool still
-// reads the old one. No connection may see a message cut and continued, or a
-// byte meant for an earlier connection.
+// reads the old one. Between its submits the sender also tries the connection
+// of two rounds before, as a sender that kept it across two disconnects would.
+// No connection may see a message cut and continued, or a byte meant for an
+// earlier connection.
 TEST(SendRace, LargeSubmitsAcrossForcedReconnects) {
   constexpr int kRounds = 45;
   const std::string proof(150000, 'P');
@@ -432,20 +456,31 @@ TEST(SendRace, LargeSubmitsAcrossForcedReconnects) {
   ASSERT_TRUE(pool.ok());
   Published pub;
   std::atomic<int> refused{0};
+  std::atomic<int> stale_tries{0};
+  std::atomic<int> stale_sent{0};
   std::thread sender([&] {
     int id = 1, failed_round = -2;
+    std::vector<LxPoolConn> conns;  // the connection of each round, as published
     for (;;) {
-      int sock, round;
+      LxPoolConn conn;
+      int round;
       {
         std::unique_lock<std::mutex> lk(pub.mx);
         pub.cv.wait(lk, [&] { return pub.done || pub.round != failed_round; });
         if (pub.done) return;
-        sock = pub.sock;
+        conn = pub.conn;
         round = pub.round;
       }
-      if (!lx_pool_send_json(sock, submit_text(id++, round, proof).c_str())) {
+      if (round >= 0 && static_cast<int>(conns.size()) <= round) conns.resize(round + 1);
+      if (round >= 0) conns[round] = conn;
+      if (!lx_pool_send_json(conn, submit_text(id++, round, proof).c_str())) {
         failed_round = round;
         refused.fetch_add(1);
+      }
+      if (round >= 2 && conns[round - 2].sock >= 0) {
+        stale_tries.fetch_add(1);
+        const std::string stale = submit_text(id++, round - 2, proof);
+        if (lx_pool_send_json(conns[round - 2], stale.c_str())) stale_sent.fetch_add(1);
       }
     }
   });
@@ -461,7 +496,7 @@ TEST(SendRace, LargeSubmitsAcrossForcedReconnects) {
     lx_pool_reader_start();
     {
       std::lock_guard<std::mutex> lk(pub.mx);
-      pub.sock = lx_pool_socket();
+      pub.conn = lx_pool_conn();
       pub.round = round;
     }
     pub.cv.notify_all();
@@ -493,6 +528,8 @@ TEST(SendRace, LargeSubmitsAcrossForcedReconnects) {
     EXPECT_EQ(connection_problems(bytes, static_cast<int>(round), proof), "") << "round " << round;
   }
   EXPECT_GT(refused.load(), 0) << "some sends met a closed connection";
+  EXPECT_GT(stale_tries.load(), 0);
+  EXPECT_EQ(stale_sent.load(), 0) << "of " << stale_tries.load() << " sends on a connection two disconnects old";
 }
 
 TEST(PoolConnect, FailuresLeaveNoSocket) {

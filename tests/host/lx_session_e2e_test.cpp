@@ -49,9 +49,9 @@ int zero_signals(int8_t* h_a) {
 }
 
 int driver_with_reset(const uint8_t* header, int len, const char* job_id, const char* target_hex,
-                      const uint32_t* target, int cert, int sock, int* req_id) {
+                      const uint32_t* target, int cert, LxPoolConn conn, int* req_id) {
   g_attempt_in_job = 0;
-  return lx_mine_job(header, len, job_id, target_hex, target, cert, sock, req_id);
+  return lx_mine_job(header, len, job_id, target_hex, target, cert, conn, req_id);
 }
 
 std::vector<uint8_t> bytes_of(const std::string& hex) {

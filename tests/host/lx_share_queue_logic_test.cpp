@@ -107,7 +107,7 @@ int32_t fake_verify(const uint8_t*, size_t, const char* proof, size_t len, const
   return g_fakes->verify_rc;
 }
 
-int fake_submit(int, int id, const char* job_id, const char* proof, double) {
+int fake_submit(LxPoolConn, int id, const char* job_id, const char* proof, double) {
   std::lock_guard<std::mutex> lk(g_fakes->mx);
   ++g_fakes->submits;
   g_fakes->submitted_id = id;
@@ -152,7 +152,7 @@ class ShareQueueTest : public ::testing::Test {
     ops.should_cancel = fake_should_cancel;
     q_ = lx_share_queue_create_with_ops(1, ops);
     ASSERT_NE(q_, nullptr);
-    params_.sock = 7;
+    params_.conn = LxPoolConn{7, 0};
     params_.req_id = &submit_counter_;
     for (uint32_t& w : params_.target) w = 0;
     params_.target[6] = 0xffff0000u;  // 00000000ffff0000... in big-endian hex

@@ -55,9 +55,9 @@ class ShareQueue : public ::testing::Test {
     std::remove(proof_path_.c_str());
     rmdir(dir_.c_str());
   }
-  void begin(int* req_id, int sock, const uint32_t* target = nullptr) {
+  void begin(int* req_id, LxPoolConn conn, const uint32_t* target = nullptr) {
     LxShareJobParams p{};
-    p.sock = sock;
+    p.conn = conn;
     p.req_id = req_id;
     p.m = kRows;
     p.n = kRows;
@@ -86,7 +86,7 @@ class ShareQueue : public ::testing::Test {
 };
 
 TEST_F(ShareQueue, HostRoadBuildsAndHandsTheMatrixBack) {
-  begin(nullptr, -1);
+  begin(nullptr, LxPoolConn{});
   ASSERT_EQ(enqueue_zero_a(0), 0);
   EXPECT_EQ(a_, nullptr) << "the queue owns host A now";
   finish();
@@ -103,7 +103,7 @@ const uint32_t kEasyTarget[8] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFF
 TEST_F(ShareQueue, DryRunSavesTheProofAndVerifiesItFromMemory) {
   g_dry_run = 1;
   g_plain_verify = 1;
-  begin(nullptr, -1, kEasyTarget);
+  begin(nullptr, LxPoolConn{}, kEasyTarget);
   ASSERT_EQ(enqueue_zero_a(1), 0);
   finish();
   EXPECT_EQ(lx_share_queue_last_outcome(q_), kShareSubmitted);
@@ -123,7 +123,7 @@ TEST_F(ShareQueue, DryRunSavesTheProofAndVerifiesItFromMemory) {
 TEST_F(ShareQueue, VerifyUsesTheMinedTarget) {
   g_plain_verify = 1;
   const uint32_t impossible[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  begin(nullptr, -1, impossible);
+  begin(nullptr, LxPoolConn{}, impossible);
   a_ = static_cast<int8_t*>(std::calloc(kMatrixBytes, 1));
   LxShareHit hit{2, 0, 0, 10, 1, 0};
   const std::string easy(64, 'f');
@@ -135,7 +135,7 @@ TEST_F(ShareQueue, VerifyUsesTheMinedTarget) {
 }
 
 TEST_F(ShareQueue, StaleShareIsDroppedWithoutAProof) {
-  begin(nullptr, -1);
+  begin(nullptr, LxPoolConn{});
   lx_job_mine_begin("job2:0001020304050607");
   testing::internal::CaptureStdout();
   ASSERT_EQ(enqueue_zero_a(3), 0);
@@ -149,7 +149,7 @@ TEST_F(ShareQueue, StaleShareIsDroppedWithoutAProof) {
 }
 
 TEST_F(ShareQueue, EnqueueIsRefusedOnceTheJobEndsOrIsCancelled) {
-  begin(nullptr, -1);
+  begin(nullptr, LxPoolConn{});
   lx_job_request_cancel();
   EXPECT_EQ(enqueue_zero_a(4), -1);
   EXPECT_NE(a_, nullptr) << "the caller keeps its buffer";
@@ -167,7 +167,7 @@ TEST_F(ShareQueue, EnqueueIsRefusedOnceTheJobEndsOrIsCancelled) {
 }
 
 TEST_F(ShareQueue, BadWitnessFailsTheShareAndIsFreed) {
-  begin(nullptr, -1);
+  begin(nullptr, LxPoolConn{});
   LxShareWitness* w = lx_share_witness_new();
   w->layout = 3;
   w->a_sub_roots = static_cast<uint8_t*>(std::calloc(32, 1));
@@ -187,7 +187,7 @@ TEST_F(ShareQueue, SubmitTakesTheNextRequestIdAndMarksTheSubmissionInFlight) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   int req_id = 41;
   lx_pool_set_submit_inflight(0);
-  begin(&req_id, sv[0]);
+  begin(&req_id, lx_pool_unowned_conn(sv[0]));
   ASSERT_EQ(enqueue_zero_a(7), 0);
   finish();
   EXPECT_EQ(lx_share_queue_last_outcome(q_), kShareSubmitted);

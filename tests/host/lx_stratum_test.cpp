@@ -237,7 +237,7 @@ TEST_F(Stratum, SubmitBytesAndTheInFlightFlag) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   testing::internal::CaptureStdout();
-  ASSERT_EQ(lx_pool_send_plain_proof_submit(sv[0], 12, "j\"1\x1f", "QUJD", 1234.4), 1);
+  ASSERT_EQ(lx_pool_send_plain_proof_submit(lx_pool_unowned_conn(sv[0]), 12, "j\"1\x1f", "QUJD", 1234.4), 1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(lx_pool_submit_inflight(), 1);
   char buf[512] = {0};
@@ -258,7 +258,7 @@ TEST_F(Stratum, SubmitBytesAndTheInFlightFlag) {
   lx_pool_set_submit_inflight(0);
   close(sv[1]);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(lx_pool_send_plain_proof_submit(sv[0], 13, "j", nullptr, 1), 0);
+  EXPECT_EQ(lx_pool_send_plain_proof_submit(lx_pool_unowned_conn(sv[0]), 13, "j", nullptr, 1), 0);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(lx_pool_submit_inflight(), 0) << "a failed send leaves no submission in flight";
   close(sv[0]);

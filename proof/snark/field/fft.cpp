@@ -7,6 +7,7 @@
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/fft_goldilocks.h"
 #include "proof/snark/field/fft_goldilocks_staged.h"
+#include "proof/snark/field/fft_paths.h"
 #include "proof/snark/util/logarithms.h"
 #include "proof/snark/util/reverse_index_bits.h"
 
@@ -105,23 +106,36 @@ FftRootTable<F> fft_root_table(size_t n) {
 
 template <types::Field F>
 void fft_classic(std::span<F> values, size_t zero_factor, const std::type_identity_t<FftRootTable<F>>& table) {
-  const uint32_t k = snark_util::log2_strict(values.size());
-  check_table_rows(k, table.size());
-  const uint32_t first = static_cast<uint32_t>(std::min<size_t>(zero_factor, k));
   if constexpr (std::same_as<F, GoldilocksField>) {
-    for (uint32_t t = first; t < k; ++t) check_row_length(table[t], t);
-    static_assert(sizeof(GoldilocksField) == sizeof(uint64_t));
-    uint64_t* words = reinterpret_cast<uint64_t*>(values.data());
-    if (detail::goldilocks_fft_staged(words, k, zero_factor, table)) return;
-    snark_util::reverse_index_bits_in_place(values);
-    spread_zero_factor(values, k, zero_factor);
-    detail::goldilocks_butterfly_layers(words, k, first, table);
+    detail::goldilocks_fft_on_path(values, zero_factor, table, detail::fastest_fft_path());
   } else {
+    const uint32_t k = snark_util::log2_strict(values.size());
+    check_table_rows(k, table.size());
+    const uint32_t first = static_cast<uint32_t>(std::min<size_t>(zero_factor, k));
     snark_util::reverse_index_bits_in_place(values);
     spread_zero_factor(values, k, zero_factor);
     for (uint32_t t = first; t < k; ++t) butterfly_layer(values, table[t], t);
   }
 }
+
+namespace detail {
+
+void goldilocks_fft_on_path(std::span<GoldilocksField> values, size_t zero_factor,
+                            const FftRootTable<GoldilocksField>& table, FftPath path) {
+  if (!processor_runs(path)) platform::fatal(std::string("This processor cannot run the FFT path ") + fft_path_name(path));
+  const uint32_t k = snark_util::log2_strict(values.size());
+  check_table_rows(k, table.size());
+  const uint32_t first = static_cast<uint32_t>(std::min<size_t>(zero_factor, k));
+  for (uint32_t t = first; t < k; ++t) check_row_length(table[t], t);
+  static_assert(sizeof(GoldilocksField) == sizeof(uint64_t));
+  uint64_t* words = reinterpret_cast<uint64_t*>(values.data());
+  if (goldilocks_fft_staged(words, k, zero_factor, table, path)) return;
+  snark_util::reverse_index_bits_in_place(values);
+  spread_zero_factor(values, k, zero_factor);
+  goldilocks_butterfly_layers(words, k, first, table, path);
+}
+
+}  // namespace detail
 
 template <types::Field F>
 void fft_dispatch(std::span<F> values, std::optional<size_t> zero_factor,

@@ -7,7 +7,6 @@
 
 #include "proof/snark/field/goldilocks_avx2.h"
 #include "proof/snark/field/goldilocks_word.h"
-#include "proof/snark/field/simd_support.h"
 
 namespace snark_field::fft::detail {
 
@@ -74,20 +73,24 @@ constexpr Kernels kScalarKernels{first_two_layers_scalar, butterfly_layer_scalar
 constexpr Kernels kAvx2Kernels{goldilocks_avx2::first_two_layers_avx2, goldilocks_avx2::butterfly_layer_avx2,
                                goldilocks_avx2::strip_layer_avx2};
 
-const Kernels& kernels(FftKernels choice) {
-  return choice == FftKernels::kAuto && simd::has_avx2() ? kAvx2Kernels : kScalarKernels;
-}
+const Kernels& kernels(FftPath path) { return path == FftPath::kPlainLoop ? kScalarKernels : kAvx2Kernels; }
 
 const u64* row_words(const FftRootTable<GoldilocksField>& table, uint32_t t) {
   static_assert(sizeof(GoldilocksField) == sizeof(u64));
   return reinterpret_cast<const u64*>(table[t].data());
 }
 
+// The fused kernel takes layer 0's twiddle and layer 1's first one as 1 and reads only
+// T[1][1]: it serves tables whose other two entries are one.
+bool fusable_first_layers(const FftRootTable<GoldilocksField>& table) {
+  return table[0][0].is_one() && table[1][0].is_one();
+}
+
 // Layers [from, to) of one contiguous block of 2^to words.
 void block_layers(const Kernels& kern, u64* v, uint32_t from, uint32_t to, const FftRootTable<GoldilocksField>& table) {
   const size_t len = size_t{1} << to;
   uint32_t t = from;
-  if (t == 0 && to >= kFusedFirstMinBits) {
+  if (t == 0 && to >= kFusedFirstMinBits && fusable_first_layers(table)) {
     kern.first_two(v, len, row_words(table, 1)[1]);
     t = kFusedFirstLayers;
   }
@@ -117,8 +120,8 @@ void strip_layers(const Kernels& kern, u64* v, u64* scratch, uint32_t block, uin
 }  // namespace
 
 void goldilocks_butterfly_layers(uint64_t* values, uint32_t k, uint32_t first_layer,
-                                 const FftRootTable<GoldilocksField>& table, FftKernels choice) {
-  const Kernels& kern = kernels(choice);
+                                 const FftRootTable<GoldilocksField>& table, FftPath path) {
+  const Kernels& kern = kernels(path);
   const uint32_t block = std::min(k, kBlockBits);
   if (first_layer < block) {
     const size_t len = size_t{1} << block;

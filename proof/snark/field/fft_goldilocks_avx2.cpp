@@ -112,17 +112,18 @@ inline v4 twisted_load(const uint64_t* row, const uint64_t* twist_row) {
 }
 
 // The twisted transform of 4 (kWide: 8) adjacent columns of a block whose rows are
-// row_len words apart.
+// row_len words apart; the twist factors of row d start at twist + d·twist_stride.
 template <int L2, bool kWide>
-void twisted_columns(uint64_t* base, size_t row_len, const uint64_t* twist) {
+void twisted_columns(uint64_t* base, size_t row_len, const uint64_t* twist, size_t twist_stride) {
   constexpr int n = 1 << L2;
   LinePair<L2> r;
   // Row 0 of the twist is 1.
   r.lo[0] = flip(load(base));
   if constexpr (kWide) r.hi[0] = flip(load(base + kLanes));
   for (int d = 1; d < n; ++d) {
-    r.lo[d] = twisted_load(base + d * row_len, twist + d * row_len);
-    if constexpr (kWide) r.hi[d] = twisted_load(base + d * row_len + kLanes, twist + d * row_len + kLanes);
+    const uint64_t* twist_row = twist + d * twist_stride;
+    r.lo[d] = twisted_load(base + d * row_len, twist_row);
+    if constexpr (kWide) r.hi[d] = twisted_load(base + d * row_len + kLanes, twist_row + kLanes);
   }
   if constexpr (kWide) {
     pow2_transform_pair<L2>(r, 0);
@@ -141,10 +142,38 @@ void twisted_column_pass_bits(uint64_t* v, uint32_t k, uint32_t bits, const uint
   const size_t block = row_len << L2;
   for (size_t b = 0; b < (size_t{1} << k); b += block) {
     if (row_len < kLineWords) {
-      twisted_columns<L2, false>(v + b, row_len, twist);
+      twisted_columns<L2, false>(v + b, row_len, twist, row_len);
       continue;
     }
-    for (size_t c = 0; c < row_len; c += kLineWords) twisted_columns<L2, true>(v + b + c, row_len, twist + c);
+    for (size_t c = 0; c < row_len; c += kLineWords) twisted_columns<L2, true>(v + b + c, row_len, twist + c, row_len);
+  }
+}
+
+// The last pass works on strips of kLastStripWidth columns: the rows are 2^from words
+// apart, a power-of-two stride that maps them all to a few cache sets, so each strip
+// works on a contiguous copy, a line pair (eight columns) at a time.
+constexpr size_t kLastStripWidth = 64;
+static_assert(last_pass_scratch_words(0, 0) == kLastStripWidth);
+static_assert(kLastTwistGroup == kLineWords);
+
+template <int L2>
+void twisted_last_pass_bits(uint64_t* v, uint32_t from, const uint64_t* twist, uint64_t* scratch) {
+  constexpr size_t rows = size_t{1} << L2;
+  const size_t stride = size_t{1} << from;
+  for (size_t j0 = 0; j0 < stride; j0 += kLastStripWidth) {
+    for (size_t q = 0; q < rows; ++q) {
+      for (size_t c = 0; c < kLastStripWidth; c += kLanes) {
+        store(scratch + q * kLastStripWidth + c, load(v + q * stride + j0 + c));
+      }
+    }
+    for (size_t c = 0; c < kLastStripWidth; c += kLineWords) {
+      twisted_columns<L2, true>(scratch + c, kLastStripWidth, twist + ((j0 + c) << L2), kLineWords);
+    }
+    for (size_t q = 0; q < rows; ++q) {
+      for (size_t c = 0; c < kLastStripWidth; c += kLanes) {
+        store(v + q * stride + j0 + c, load(scratch + q * kLastStripWidth + c));
+      }
+    }
   }
 }
 
@@ -178,6 +207,18 @@ size_t strip_width(uint32_t k, uint32_t from) {
 
 }  // namespace
 
+bool same_elements(const uint64_t* words, const uint64_t* canonical, size_t n) {
+  // Memory-bound: the differences are gathered without a branch per vector.
+  v4 differ = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    differ = _mm256_or_si256(differ, _mm256_xor_si256(canonical_of_biased(flip(load(words + i))), load(canonical + i)));
+  }
+  bool same = _mm256_testz_si256(differ, differ);
+  for (; i < n; ++i) same = same && (words[i] >= kOrder ? words[i] - kOrder : words[i]) == canonical[i];
+  return same;
+}
+
 size_t strip_scratch_words(uint32_t k, uint32_t from) { return strip_width(k, from) << (k - from); }
 
 void first_pass_pair(uint64_t* v, const FirstPassShape& shape, size_t m, size_t m_rev, uint64_t* scratch) {
@@ -198,6 +239,17 @@ void twisted_column_pass(uint64_t* v, uint32_t k, uint32_t bits, uint32_t column
     case 4: return twisted_column_pass_bits<4>(v, k, bits, twist);
     case 5: return twisted_column_pass_bits<5>(v, k, bits, twist);
     case 6: return twisted_column_pass_bits<6>(v, k, bits, twist);
+    default: __builtin_trap();
+  }
+}
+
+void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* twist, uint64_t* scratch) {
+  switch (k - from) {
+    case 2: return twisted_last_pass_bits<2>(v, from, twist, scratch);
+    case 3: return twisted_last_pass_bits<3>(v, from, twist, scratch);
+    case 4: return twisted_last_pass_bits<4>(v, from, twist, scratch);
+    case 5: return twisted_last_pass_bits<5>(v, from, twist, scratch);
+    case 6: return twisted_last_pass_bits<6>(v, from, twist, scratch);
     default: __builtin_trap();
   }
 }

@@ -33,10 +33,24 @@ void first_pass_pair(uint64_t* v, const FirstPassShape& shape, size_t m, size_t 
 // transformed along its rows with power-of-two twiddles. 2 <= bits, column_bits <= 6.
 void twisted_column_pass(uint64_t* v, uint32_t k, uint32_t bits, uint32_t column_bits, const uint64_t* twist);
 
+// Layers from .. k - 1 (2 <= k - from <= 6) as one twisted column pass over the
+// 2^(k - from) x 2^from view: column c of row q is multiplied by ω_(2^k)^(c · rev(q)),
+// then the columns are transformed with power-of-two twiddles. The twist is laid out in
+// the order of use: for each group of kLastTwistGroup columns, its rows one after
+// another, kLastTwistGroup words each. scratch holds last_pass_scratch_words(k, from)
+// words. from >= 6.
+inline constexpr size_t kLastTwistGroup = 8;
+inline constexpr size_t last_pass_scratch_words(uint32_t k, uint32_t from) { return size_t{64} << (k - from); }
+void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* twist, uint64_t* scratch);
+
 // Layers from .. k - 1 with the table's twiddles (rows[t] for layer t), on strips of
 // adjacent columns of the 2^(k - from) x 2^from view (from >= 3). scratch holds
 // strip_scratch_words(k, from) words.
 size_t strip_scratch_words(uint32_t k, uint32_t from);
 void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch);
+
+// Whether words[i] and canonical[i] are the same field element for every i < n
+// (canonical holds canonical words; words may hold second representatives).
+bool same_elements(const uint64_t* words, const uint64_t* canonical, size_t n);
 
 }  // namespace snark_field::fft::detail::avx2

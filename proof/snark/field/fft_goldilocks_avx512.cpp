@@ -86,6 +86,7 @@ void twisted_column_pass_bits(uint64_t* v, uint32_t k, uint32_t bits, const uint
 // stride that maps them all to a few cache sets, so each strip works on a contiguous copy.
 constexpr size_t kLastStripWidth = 64;
 static_assert(last_pass_scratch_words(0, 0) == kLastStripWidth);
+static_assert(avx2::kLastTwistGroup == kLanes);
 
 template <int L2>
 void twisted_last_pass_bits(uint64_t* v, uint32_t from, const uint64_t* twist, uint64_t* scratch) {

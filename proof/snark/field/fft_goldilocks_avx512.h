@@ -21,12 +21,8 @@ inline constexpr uint32_t kMinFirstPassBits = 3;
 void first_pass_pair(uint64_t* v, const FirstPassShape& shape, size_t m, size_t m_rev, uint64_t* scratch);
 // bits >= 3 and 2 <= column_bits <= 6.
 void twisted_column_pass(uint64_t* v, uint32_t k, uint32_t bits, uint32_t column_bits, const uint64_t* twist);
-// Layers from .. k - 1 (2 <= k - from <= 6) as one twisted column pass over the
-// 2^(k - from) x 2^from view: column c of row q is multiplied by ω_(2^k)^(c · rev(q)),
-// then the columns are transformed with power-of-two twiddles. The twist is laid out in
-// the order of use: for each group of eight columns, its rows one after another, eight
-// words each. scratch holds last_pass_scratch_words(k, from) words.
-inline constexpr size_t last_pass_scratch_words(uint32_t k, uint32_t from) { return size_t{64} << (k - from); }
+// The twist and scratch of avx2::twisted_last_pass.
+using avx2::last_pass_scratch_words;
 void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* twist, uint64_t* scratch);
 // from >= 3; scratch holds avx2::strip_scratch_words(k, from) words.
 void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch);

@@ -7,7 +7,6 @@
 
 #include "proof/snark/field/fft_goldilocks_avx2.h"
 #include "proof/snark/field/fft_goldilocks_avx512.h"
-#include "proof/snark/field/simd_support.h"
 #include "proof/snark/field/types.h"
 #include "proof/snark/util/reverse_bits.h"
 
@@ -24,14 +23,14 @@ constexpr uint32_t kPowerOfTwoLayers = 2 * kRadixBits;
 // Four lanes per vector: each pass needs rows of at least four words.
 constexpr uint32_t kMinPassBits = 2;
 constexpr uint32_t kMinBits = 2 * kMinPassBits;
-// On eight lanes, from 2^14 to 2^18 points the layers past the first twelve run as one
-// more twisted column pass with a twist word per point, read as one stream: a general
-// multiply per point and power-of-two butterflies cost less than general butterflies in
-// every layer. The pass needs at least two layers; beyond 2^18 the strips win. The
-// tables, one per size in use, take at most 4 MiB together.
-constexpr uint32_t kMinTwistedLastBits = kPowerOfTwoLayers + kMinPassBits;
+// From 2^16 to 2^18 points the layers past the first twelve run as one more twisted
+// column pass with a twist word per point, read as one stream: a general multiply per
+// point and power-of-two butterflies cost less than general butterflies in every layer.
+// Below 2^16 the strips cost as little and need no comparison of the table's rows past
+// the twelfth (on eight lanes, with that comparison, they cost less); beyond 2^18 they
+// win. The tables, one per size in use, take at most 4 MiB together.
+constexpr uint32_t kMinTwistedLastBits = 16;
 constexpr uint32_t kMaxTwistedLastBits = 18;
-constexpr size_t kEightLanes = 8;
 
 // Widths of the first two passes for a transform of 2^k points.
 struct PassBits {
@@ -44,12 +43,38 @@ PassBits pass_bits(uint32_t k) {
   return {first, std::min(kRadixBits, k - first)};
 }
 
-// The twisted passes replace rows first .. upto - 1 by constants: they must hold the
-// roots fft_root_table puts there. A table built from other roots takes the plain loop.
+// The canonical words of the standard rows below `rows`, row t (the first 2^t powers of
+// the primitive 2^(t+1)-th root of unity, the same in the table of every length) at
+// offset 2^t.
+std::vector<uint64_t> standard_row_words(uint32_t rows) {
+  std::vector<uint64_t> out(size_t{1} << rows);
+  for (uint32_t t = 0; t < rows; ++t) {
+    const std::vector<F> row = types::powers(types::primitive_root_of_unity<F>(t + 1), size_t{1} << t);
+    for (size_t j = 0; j < row.size(); ++j) out[(size_t{1} << t) + j] = row[j].to_canonical_u64();
+  }
+  return out;
+}
+
+// The passes replace the layers below the twelfth (and, in the twisted last pass, all of
+// them) by built-in constants: they serve a table only where every entry those layers
+// read, the first 2^t of row t, is the standard one. A table is a plain list of rows
+// that its owner may change between transforms, so the comparison reads each such entry
+// once per transform: 4095 words for the rows below the twelfth, and for those of a
+// twisted last pass about as many words as the transform (a stream from memory, some 5%
+// of it). A table with other entries takes the plain loop, or the strips past the
+// twelfth layer, which read it.
 bool rows_are_standard(const FftRootTable<F>& table, size_t first, uint32_t upto) {
+  static const std::vector<uint64_t> low = standard_row_words(kPowerOfTwoLayers);
+  const uint64_t* standard = low.data();
+  if (upto > kPowerOfTwoLayers) {
+    static const std::vector<uint64_t> high = standard_row_words(kMaxTwistedLastBits);
+    standard = high.data();
+  }
+  static_assert(sizeof(F) == sizeof(uint64_t));
   for (size_t t = first; t < upto; ++t) {
-    const std::vector<F>& row = table[t];
-    if (row.size() < 2 || !row[0].is_one() || row[1] != types::primitive_root_of_unity<F>(t + 1)) return false;
+    const size_t len = size_t{1} << t;
+    const uint64_t* row = reinterpret_cast<const uint64_t*>(table[t].data());
+    if (!avx2::same_elements(row, standard + len, len)) return false;
   }
   return true;
 }
@@ -84,8 +109,8 @@ const std::vector<uint64_t>& twist_for(uint32_t k) {
   return tables[std::min(k, kPowerOfTwoLayers)];
 }
 
-// The twist of the eight-lane last pass of a 2^k-point transform (avx512::twisted_last_pass
-// gives its layout), built on first use.
+// The twist of the last pass of a 2^k-point transform (avx2::twisted_last_pass gives its
+// layout), built on first use.
 std::vector<uint64_t> last_twist_table(uint32_t k) {
   const uint32_t rows_bits = k - kPowerOfTwoLayers;
   const size_t rows = size_t{1} << rows_bits;
@@ -95,7 +120,8 @@ std::vector<uint64_t> last_twist_table(uint32_t k) {
   for (size_t q = 0; q < rows; ++q) {
     const size_t rev_q = snark::util::reverse_bits(q, rows_bits);
     for (size_t c = 0; c < columns; ++c) {
-      out[((c / kEightLanes) * rows + q) * kEightLanes + c % kEightLanes] = powers[c * rev_q].to_canonical_u64();
+      constexpr size_t group = avx2::kLastTwistGroup;
+      out[((c / group) * rows + q) * group + c % group] = powers[c * rev_q].to_canonical_u64();
     }
   }
   return out;
@@ -119,14 +145,17 @@ uint64_t* scratch_words(size_t n) {
 struct Passes {
   void (*first_pass_pair)(uint64_t*, const avx2::FirstPassShape&, size_t, size_t, uint64_t*);
   void (*twisted_column_pass)(uint64_t*, uint32_t, uint32_t, uint32_t, const uint64_t*);
+  void (*twisted_last_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t*, uint64_t*);
   void (*strip_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t* const*, uint64_t*);
 };
 
-constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pass, avx2::strip_pass};
-constexpr Passes kEightLanePasses{avx512::first_pass_pair, avx512::twisted_column_pass, avx512::strip_pass};
+constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pass, avx2::twisted_last_pass,
+                                 avx2::strip_pass};
+constexpr Passes kEightLanePasses{avx512::first_pass_pair, avx512::twisted_column_pass, avx512::twisted_last_pass,
+                                  avx512::strip_pass};
 
-const Passes& passes_for(uint32_t first_bits, StagedLanes lanes) {
-  const bool wide = lanes == StagedLanes::kWidest && first_bits >= avx512::kMinFirstPassBits && simd::has_avx512();
+const Passes& passes_for(uint32_t first_bits, FftPath path) {
+  const bool wide = path == FftPath::kAvx512 && first_bits >= avx512::kMinFirstPassBits;
   return wide ? kEightLanePasses : kFourLanePasses;
 }
 
@@ -146,23 +175,24 @@ void run_first_pass(const Passes& passes, uint64_t* values, uint32_t k, uint32_t
 }  // namespace
 
 bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table,
-                           StagedLanes lanes) {
-  if (!simd::has_avx2() || k < kMinBits) return false;
+                           FftPath path) {
+  if (path == FftPath::kPlainLoop || !processor_runs(path) || k < kMinBits) return false;
   const PassBits bits = pass_bits(k);
   if (zero_factor > bits.first) return false;
-  const Passes& passes = passes_for(bits.first, lanes);
-  const bool twisted_last = &passes == &kEightLanePasses && k >= kMinTwistedLastBits && k <= kMaxTwistedLastBits;
-  if (!rows_are_standard(table, zero_factor, twisted_last ? k : std::min(k, kPowerOfTwoLayers))) return false;
+  if (!rows_are_standard(table, zero_factor, std::min(k, kPowerOfTwoLayers))) return false;
+  const Passes& passes = passes_for(bits.first, path);
+  const bool twisted_last =
+      k >= kMinTwistedLastBits && k <= kMaxTwistedLastBits && rows_are_standard(table, kPowerOfTwoLayers, k);
 
   const bool strips = k > kPowerOfTwoLayers && !twisted_last;
   const size_t last_words = strips         ? avx2::strip_scratch_words(k, kPowerOfTwoLayers)
-                            : twisted_last ? avx512::last_pass_scratch_words(k, kPowerOfTwoLayers)
+                            : twisted_last ? avx2::last_pass_scratch_words(k, kPowerOfTwoLayers)
                                            : 0;
   uint64_t* scratch = scratch_words(std::max(size_t{1} << (2 * bits.first), last_words));
   run_first_pass(passes, values, k, bits.first, static_cast<uint32_t>(zero_factor), scratch);
   passes.twisted_column_pass(values, k, bits.first, bits.columns, twist_for(k).data());
   if (twisted_last) {
-    avx512::twisted_last_pass(values, k, kPowerOfTwoLayers, last_twist_for(k).data(), scratch);
+    passes.twisted_last_pass(values, k, kPowerOfTwoLayers, last_twist_for(k).data(), scratch);
   } else if (strips) {
     static_assert(sizeof(F) == sizeof(uint64_t));
     std::array<const uint64_t*, F::TWO_ADICITY> rows{};

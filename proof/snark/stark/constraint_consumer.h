@@ -2,7 +2,8 @@
 // into one running combination per challenge, acc_i <- acc_i·alpha_i + c (Horner form), so
 // the order in which an AIR emits its constraints is part of the proof. One template serves
 // the quotient-domain evaluation (base values, base challenges) and the evaluation at an
-// extension point (extension values, extension challenges).
+// extension point (extension values, extension challenges). Beside it, the Lagrange
+// selectors of the first and last rows at an extension point.
 // Not thread-safe: one consumer belongs to one evaluation.
 #pragma once
 
@@ -61,5 +62,11 @@ class ConstraintConsumer {
 
 using BaseConstraintConsumer = ConstraintConsumer<GoldilocksField>;
 using ExtensionConstraintConsumer = ConstraintConsumer<QuadraticExtension>;
+
+// (L_0(x), L_(n-1)(x)) on the subgroup of order n = 2^log_n, with its generator taken from
+// the extension's roots of unity, so log_n may reach 33: (x^n - 1) / (n·(x - 1)) and
+// (x^n - 1) / (n·(g·x - 1)), both from one batch inversion. Stops: log_n above 33, and
+// "Tried to invert zero" at x = 1 or x = g^(-1).
+std::pair<QuadraticExtension, QuadraticExtension> eval_l_0_and_l_last(size_t log_n, QuadraticExtension x);
 
 }  // namespace stark::constraint_consumer

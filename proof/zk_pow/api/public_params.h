@@ -108,6 +108,19 @@ struct CompiledPublicParams {
   static platform::Result<CompiledPublicParams> from(const PublicProofParams& params);
 };
 
+// What every version's private-parameter checks share: the lengths of the external
+// lists against the program's slot counts ("external_msgs length mismatch …"), then
+// the two roots the program computes from the private record.
+platform::Result<std::pair<Digest32, Digest32>> private_params_roots(const circuit::chip::blake3::BlakeProgram& program,
+                                                                     const Digest32& job_key,
+                                                                     const PrivateProofParams& priv,
+                                                                     const std::optional<Digest32>& routing);
+// Replaces the external lists by all-zero entries, one per slot, and returns the roots
+// the program then computes (the warm-up's placeholder commitments).
+platform::Result<std::pair<Digest32, Digest32>> placeholder_roots(const circuit::chip::blake3::BlakeProgram& program,
+                                                                  const Digest32& job_key, PrivateProofParams& priv,
+                                                                  const std::optional<Digest32>& routing);
+
 // compile: the compiled parameters; the program inside keeps its external slot lists.
 platform::Result<CompiledPublicParams> compile(const PublicProofParams& params);
 

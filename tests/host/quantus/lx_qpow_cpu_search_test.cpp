@@ -61,7 +61,7 @@ TEST_P(QpowCpuSearchSlots, DryRunSharesCarryTheirThreadSlotUntilCancelled) {
     LxQpowJob job = easy_job(len);
     testing::internal::CaptureStdout();
     int result = 99;
-    std::thread miner([&] { result = lx_qpow_mine_job_cpu(&job, -1, nullptr, "rigcpu"); });
+    std::thread miner([&] { result = lx_qpow_mine_job_cpu(&job, LxPoolConn{}, nullptr, "rigcpu"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     lx_job_request_cancel();
     miner.join();
@@ -103,7 +103,7 @@ TEST(QpowCpuSearch, MockRunStopsAtTheFirstVerifiedShareAndMapsThreadsOnce) {
   for (int run = 0; run < 2; ++run) {
     lx_qpow_reset_mock_outcome();
     testing::internal::CaptureStdout();
-    const int result = lx_qpow_mine_job_cpu(&job, -1, nullptr, "rigcpu");
+    const int result = lx_qpow_mine_job_cpu(&job, LxPoolConn{}, nullptr, "rigcpu");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(lx_qpow_mock_outcome(), 1);

@@ -75,7 +75,7 @@ TEST(QpowHandleJob, WorkerNotReadyEndsTheJob) {
   EXPECT_NE(out.find("[qpow] job id=j2 mining_hash=0011223344556677... diff=0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("[qpow] job ended (new job or disconnect)\n"), std::string::npos) << out;
   EXPECT_STREQ(last_key, job.key);
-  EXPECT_EQ(lx_qpow_mine_job(nullptr, -1, nullptr, "w"), -1);
+  EXPECT_EQ(lx_qpow_mine_job(nullptr, LxPoolConn{}, nullptr, "w"), -1);
 }
 
 // A fee switch that is due at entry returns before the start line and before
@@ -86,7 +86,7 @@ TEST(QpowMineJob, FeeSwitchDueAtEntryReturnsFirst) {
   lx_fee_set_tiles_per_matrix(kQpowFeeUnitMicros);  // seeds 50*T
   lx_fee_note_tiles(50 * kQpowFeeUnitMicros);       // debt 100*T
   LxQpowJob job = named_job("j3");
-  EXPECT_EQ(lx_qpow_mine_job(&job, -1, nullptr, "w"), 1);
+  EXPECT_EQ(lx_qpow_mine_job(&job, LxPoolConn{}, nullptr, "w"), 1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.find("[qpow] mine job="), std::string::npos) << out;
   EXPECT_NE(out.find("starting fee cycle"), std::string::npos) << out;

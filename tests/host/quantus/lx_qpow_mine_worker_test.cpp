@@ -18,6 +18,7 @@
 #include "host/lx_algo.h"
 #include "host/lx_fee.h"
 #include "host/lx_job_ctrl.h"
+#include "host/lx_pool.h"
 #include "host/lx_state.h"
 #include "host/quantus/lx_qpow_mine.h"
 #include "host/quantus/lx_qpow_opencl_worker.h"
@@ -71,7 +72,7 @@ TEST_F(QpowDriver, DryRunPrintsSharesWithThreadZeroAndSendsNothing) {
   int request_id = 5;
   int result = 99;
   testing::internal::CaptureStdout();
-  std::thread miner([&] { result = lx_qpow_mine_job(&job, fds_[0], &request_id, "rig"); });
+  std::thread miner([&] { result = lx_qpow_mine_job(&job, lx_pool_unowned_conn(fds_[0]), &request_id, "rig"); });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   lx_job_request_cancel();
   miner.join();
@@ -96,7 +97,7 @@ TEST_F(QpowDriver, FeeSwitchInABatchWithAShareSubmitsItFirst) {
   LxQpowJob job = easy_job();
   std::memset(job.target, 0xff, 64);  // the first nonce of the batch is a share
   int request_id = 7;
-  const int result = lx_qpow_mine_job(&job, fds_[0], &request_id, "rig");
+  const int result = lx_qpow_mine_job(&job, lx_pool_unowned_conn(fds_[0]), &request_id, "rig");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(result, 1) << out;
   EXPECT_EQ(request_id, 8);
@@ -117,7 +118,7 @@ TEST_F(QpowDriver, HashRateLineAfterFiveSecondsAddsUp) {
   std::memset(job.target, 0, 64);  // no hash is below zero
   int request_id = 1;
   testing::internal::CaptureStdout();
-  std::thread miner([&] { lx_qpow_mine_job(&job, fds_[0], &request_id, "rig"); });
+  std::thread miner([&] { lx_qpow_mine_job(&job, lx_pool_unowned_conn(fds_[0]), &request_id, "rig"); });
   std::this_thread::sleep_for(std::chrono::milliseconds(4000));
   const std::string early = testing::internal::GetCapturedStdout();
   testing::internal::CaptureStdout();

@@ -109,7 +109,7 @@ TEST(QpowSubmitSend, InflightFlagFollowsTheSend) {
   lx_qpow_pool_set_session_id("s-1");
   lx_pool_set_submit_inflight(0);
   testing::internal::CaptureStdout();
-  ASSERT_EQ(lx_qpow_pool_send_submit(fds[0], 4, "job-7", nonce), 1);
+  ASSERT_EQ(lx_qpow_pool_send_submit(lx_pool_unowned_conn(fds[0]), 4, "job-7", nonce), 1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "[net] quantus submit job=job-7 nonce=0000000000000000...\n");
   EXPECT_EQ(lx_pool_submit_inflight(), 1);
@@ -124,7 +124,7 @@ TEST(QpowSubmitSend, InflightFlagFollowsTheSend) {
   // A send that fails leaves no submit waiting for an answer.
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(lx_qpow_pool_send_submit(-1, 5, "job-7", nonce), 0);
+  EXPECT_EQ(lx_qpow_pool_send_submit(LxPoolConn{}, 5, "job-7", nonce), 0);
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(lx_pool_submit_inflight(), 0);

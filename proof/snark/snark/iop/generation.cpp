@@ -5,6 +5,7 @@
 #include <latch>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -14,7 +15,6 @@
 #include "proof/platform/log.h"
 #include "proof/platform/par.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
-#include "proof/snark/util/logarithms.h"
 
 namespace snark::iop {
 namespace {
@@ -23,12 +23,8 @@ constexpr const char* kLogTarget = "snark::iop::generator";
 // Rounds of at most this many chunks run on the calling thread.
 constexpr size_t kInlineChunks = 1;
 // Blocks of chunks per thread in a round: enough that a thread slowed by others on a
-// shared machine leaves its share to the rest, few enough that a task is worth its cost.
+// shared machine leaves its share to the rest, few enough that a block is worth its claim.
 constexpr size_t kBlocksPerThread = 4;
-// A round of fewer generators is applied by one task ...
-constexpr size_t kParallelApplyGenerators = 1024;
-// ... else by this many per thread, each over one bucket of representatives.
-constexpr size_t kBucketsPerThread = 2;
 
 // What generation reads of a circuit's prover data.
 struct Circuit {
@@ -37,18 +33,19 @@ struct Circuit {
   std::span<const size_t> representatives;
   uint64_t num_wires;
   uint64_t degree;
+  const WitnessStorageCache& storage;  // where witnesses of the circuit take their storage
 };
 
 template <plonk::GenericConfig C>
 Circuit circuit_of(const plonk::ProverOnlyCircuitData<C>& prover_data, const plonk::CommonCircuitData& common) {
   return Circuit{prover_data.generators, prover_data.generator_watchers, prover_data.representatives,
-                 common.config.num_wires, common.degree()};
+                 common.config.num_wires, common.degree(), prover_data.witness_storage};
 }
 
 // A witness with every partition of an input set; two inputs of one partition with
 // different values are the conflict error. Seeding wakes nobody.
 platform::Result<PartitionWitness> seeded(const PartialWitness& inputs, const Circuit& circuit) {
-  PartitionWitness witness(circuit.num_wires, circuit.degree, circuit.representatives);
+  PartitionWitness witness(circuit.num_wires, circuit.degree, circuit.representatives, circuit.storage);
   for (const auto& [target, value] : inputs.target_values()) {
     LX_TRY_STATUS(witness.set_target_returning_rep(target, value));
   }
@@ -101,54 +98,33 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
   return GeneratedWitness{std::move(witness), std::move(schedule)};
 }
 
-// Output buckets of a replayed round: a representative's bucket is a hash of it, so all
-// values of one partition land in one bucket and one apply task.
-class Buckets {
- public:
-  // 2^bits buckets; bits 0 is one bucket.
-  explicit Buckets(uint32_t bits) : bits_(bits) {}
-  size_t count() const { return size_t{1} << bits_; }
-  // Runs of 2^kRunBits representatives share a bucket, so that one task writes all
-  // entries of a cache line. The run is spread by Fibonacci hashing: rows are stored
-  // row-major, so the representatives of one round lie close together and their high
-  // bits alone would put them all in one bucket.
-  size_t of(size_t rep) const {
-    const uint64_t run = uint64_t{rep} >> kRunBits;
-    return bits_ == 0 ? 0 : static_cast<size_t>((run * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
-  }
-
- private:
-  static constexpr uint32_t kRunBits = 4;
-  uint32_t bits_;
-};
-
-// What the generators of one block of consecutive chunks produced, as (representative,
-// value) in push order per bucket. Kept across rounds so that buffers keep their room;
-// a cache line each, as neighbouring blocks run on different threads.
-struct alignas(64) BlockOutput {
-  std::vector<std::vector<std::pair<size_t, F>>> buckets;
+// What one block of a replayed round keeps across rounds, so that its buffers keep their
+// room: the scratch buffer of its generators, the values it found set by another block of
+// the same round, how many of its generators were not ready and how many of its values met
+// another in their partition. A cache line each, as neighbouring blocks run on different
+// threads.
+struct alignas(64) BlockState {
   GeneratedValues scratch = GeneratedValues::empty();
+  std::vector<std::pair<size_t, F>> contested;
   size_t not_ready = 0;
-
-  void reset(size_t bucket_count) {
-    buckets.resize(bucket_count);
-    for (auto& bucket : buckets) bucket.clear();
-    not_ready = 0;
-  }
+  size_t conflicts = 0;
 };
 
-// Runs the generators of one block against a witness that nobody writes during the round.
-void run_block(const Circuit& circuit, std::span<const uint32_t> indices, const PartitionWitness& witness,
-               const Buckets& buckets, BlockOutput& out) {
-  out.reset(buckets.count());
+// Runs the generators of one block and adds their values to the witness at once: none of
+// them is visible before the round ends, and a partition set earlier keeps its value.
+void run_block(const Circuit& circuit, std::span<const uint32_t> indices, PartitionWitness& witness,
+               uint32_t block, BlockState& state) {
   for (const uint32_t index : indices) {
     const WitnessGeneratorRef& generator = circuit.generators[platform::checked_index(index, circuit.generators.size())];
-    out.scratch.clear();
-    if (!generator->run(witness, out.scratch)) ++out.not_ready;
-    for (const auto& [target, value] : out.scratch.target_values()) {
-      const size_t rep = platform::checked_index(witness.representative(witness.target_index(target)),
-                                                 witness.values().size());
-      out.buckets[buckets.of(rep)].emplace_back(rep, value);
+    state.scratch.clear();
+    if (!generator->run(witness, state.scratch)) ++state.not_ready;
+    for (const auto& [target, value] : state.scratch.target_values()) {
+      const size_t rep = witness.representative(witness.target_index(target));
+      switch (witness.set_in_round(rep, value, block)) {
+        case PartitionWitness::RoundWrite::kContested: state.contested.emplace_back(rep, value); break;
+        case PartitionWitness::RoundWrite::kConflict: ++state.conflicts; break;
+        default: break;
+      }
     }
   }
 }
@@ -195,19 +171,20 @@ size_t replay_threads() {
   return platform::par::kRunInline ? platform::par::configured_threads() : platform::par::active_threads();
 }
 
-// How a round is cut: `blocks` tasks of whole chunks, and 2^bucket_bits buckets.
+// How a round is cut: `blocks` runs of whole chunks, consecutive in the round's order, and
+// `owners` places that each run a share of consecutive blocks first.
 struct RoundShape {
   size_t blocks;
-  uint32_t bucket_bits;
+  size_t owners;
 };
 
 RoundShape round_shape(size_t generators, size_t threads) {
   const size_t chunks = (generators + kReplayChunkSize - 1) / kReplayChunkSize;
-  if (chunks <= kInlineChunks || threads <= 1) return RoundShape{chunks == 0 ? size_t{0} : size_t{1}, 0};
-  // A few blocks per thread even out generators of unequal cost; each costs one task.
-  const size_t blocks = std::min(chunks, threads * kBlocksPerThread);
-  const size_t wanted_buckets = generators < kParallelApplyGenerators ? 1 : kBucketsPerThread * threads;
-  return RoundShape{blocks, snark_util::log2_ceil(wanted_buckets)};
+  if (chunks <= kInlineChunks || threads <= 1) return RoundShape{chunks == 0 ? size_t{0} : size_t{1}, 1};
+  // A few blocks per thread even out generators of unequal cost and threads slowed by
+  // others on a shared machine; each costs one claim.
+  const size_t blocks = std::min({chunks, threads * kBlocksPerThread, size_t{PartitionWitness::kMaxRoundBlock} + 1});
+  return RoundShape{blocks, std::min(threads, blocks)};
 }
 
 // The generators of block b of a round cut into `blocks`: whole chunks, consecutive.
@@ -218,49 +195,104 @@ std::span<const uint32_t> block_indices(std::span<const uint32_t> round, size_t 
   return round.subspan(begin, end - begin);
 }
 
-// The outputs of a round enter the witness in recorded order, a partition keeping its first
-// value. A bucket holds every value of its partitions, in recorded order when its blocks are
-// walked in order, so the buckets can be applied at once, each by one task. Whether a value
-// met another in its partition (enter_value's conflict) is the result.
-bool apply_round(std::span<const BlockOutput> outputs, size_t bucket_count, PartitionWitness::Values& values) {
-  std::atomic<bool> conflict{false};
-  for_each_in_parallel(bucket_count, [&](size_t bucket) {
-    for (const BlockOutput& out : outputs) {
-      for (const auto& [rep, value] : out.buckets[bucket]) {
-        if (enter_value(values[rep], value) == EntryOutcome::kConflict) conflict.store(true, std::memory_order_relaxed);
+// Who runs what in a round. A pool thread takes the owner place of its pool slot and runs
+// that owner's blocks first, front to back; a thread whose own blocks are done runs what is
+// left of the others', from the back. Rounds are cut alike and listed in row order, so a
+// thread keeps to the same rows from round to round and finds the values it wrote in the
+// round before in its own cache. Claims are marked with the round's number, so nothing is
+// reset between rounds.
+class RoundClaims {
+ public:
+  void start(const RoundShape& shape) {
+    shape_ = shape;
+    ++round_;
+    if (blocks_.size() < shape.blocks) blocks_ = std::vector<std::atomic<uint64_t>>(shape.blocks);
+    if (owners_.size() < shape.owners) owners_ = std::vector<std::atomic<uint64_t>>(shape.owners);
+  }
+
+  // The owner place for a thread in pool slot `slot`: its own when free, else any free one
+  // (there are as many places as tasks).
+  size_t take_owner(size_t slot) {
+    const size_t preferred = slot % shape_.owners;
+    if (take(owners_[preferred])) return preferred;
+    for (size_t o = 0; o < shape_.owners; ++o) {
+      if (take(owners_[o])) return o;
+    }
+    return preferred;
+  }
+
+  // body(b) for each block this owner claims: its own first, then the others' leftovers.
+  template <class Body>
+  void run_as(size_t owner, const Body& body) {
+    for (size_t b = first_block(owner); b < first_block(owner + 1); ++b) {
+      if (take(blocks_[b])) body(b);
+    }
+    for (size_t k = 1; k < shape_.owners; ++k) {
+      const size_t other = (owner + k) % shape_.owners;
+      for (size_t b = first_block(other + 1); b-- > first_block(other);) {
+        if (take(blocks_[b])) body(b);
       }
     }
-  });
-  return conflict.load();
+  }
+
+ private:
+  size_t first_block(size_t owner) const { return owner * shape_.blocks / shape_.owners; }
+  bool take(std::atomic<uint64_t>& claim) const { return claim.exchange(round_, std::memory_order_relaxed) != round_; }
+
+  RoundShape shape_{0, 1};
+  uint64_t round_ = 0;
+  std::vector<std::atomic<uint64_t>> blocks_;
+  std::vector<std::atomic<uint64_t>> owners_;
+};
+
+// One round: its generators run, and their values are added, block by block in parallel;
+// after the join, values that several blocks produced for one partition are settled: they
+// must be the value the partition got, else a conflict.
+void replay_round(const Circuit& circuit, std::span<const uint32_t> round, size_t threads, RoundClaims& claims,
+                  std::vector<BlockState>& states, PartitionWitness& witness) {
+  const RoundShape shape = round_shape(round.size(), threads);
+  if (states.size() < shape.blocks) states.resize(shape.blocks);
+  witness.begin_round(shape.owners > 1);
+  if (shape.owners <= 1) {
+    for (size_t b = 0; b < shape.blocks; ++b) {
+      run_block(circuit, block_indices(round, b, shape.blocks), witness, static_cast<uint32_t>(b), states[b]);
+    }
+  } else {
+    claims.start(shape);
+    for_each_in_parallel(shape.owners, [&](size_t) {
+      claims.run_as(claims.take_owner(platform::par::worker_slot()), [&](size_t b) {
+        run_block(circuit, block_indices(round, b, shape.blocks), witness, static_cast<uint32_t>(b), states[b]);
+      });
+    });
+  }
+  witness.end_round();
+  for (size_t b = 0; b < shape.blocks; ++b) {
+    for (const auto& [rep, value] : states[b].contested) {
+      if (!witness.settle_contested(rep, value)) ++states[b].conflicts;
+    }
+    states[b].contested.clear();
+  }
 }
 
-// The replay proper; the number of generators of the schedule that were not ready (a round
-// whose values conflict counts as not ready, so that the event-driven pass names the target).
+// The replay proper; the number of generators of the schedule that were not ready, and of
+// values that met another in their partition (which the event-driven pass then names).
 size_t replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness) {
-  std::vector<BlockOutput> outputs;
+  std::vector<BlockState> states;
+  RoundClaims claims;
   const size_t threads = replay_threads();
+  for (const std::vector<uint32_t>& round : schedule) replay_round(circuit, round, threads, claims, states, witness);
   size_t not_ready = 0;
-  for (const std::vector<uint32_t>& round : schedule) {
-    const RoundShape shape = round_shape(round.size(), threads);
-    const Buckets buckets(shape.bucket_bits);
-    if (outputs.size() < shape.blocks) outputs.resize(shape.blocks);
-    const PartitionWitness& reading = witness;
-    for_each_in_parallel(shape.blocks, [&](size_t b) {
-      run_block(circuit, block_indices(round, b, shape.blocks), reading, buckets, outputs[b]);
-    });
-    // Only after the join do the round's values enter the witness.
-    const std::span<const BlockOutput> produced = std::span<const BlockOutput>(outputs).first(shape.blocks);
-    if (apply_round(produced, buckets.count(), witness.values())) return not_ready + 1;
-    for (const BlockOutput& out : produced) not_ready += out.not_ready;
-  }
+  for (const BlockState& state : states) not_ready += state.not_ready + state.conflicts;
   return not_ready;
 }
 
 platform::Result<PartitionWitness> replay(const PartialWitness& inputs, const Circuit& circuit,
                                           const GeneratorSchedule& schedule) {
-  LX_TRY_ASSIGN(PartitionWitness witness, seeded(inputs, circuit));
-  const size_t not_ready = replay_rounds(circuit, schedule, witness);
-  if (not_ready == 0) return witness;
+  LX_TRY_ASSIGN(PartitionWitness seeds, seeded(inputs, circuit));
+  std::optional<PartitionWitness> witness(std::move(seeds));
+  const size_t not_ready = replay_rounds(circuit, schedule, *witness);
+  if (not_ready == 0) return std::move(*witness);
+  witness.reset();  // its storage serves the event-driven pass
   if (platform::log_enabled(platform::LogLevel::kDebug)) {
     platform::log_message(platform::LogLevel::kDebug, kLogTarget,
                           "The recorded schedule does not fit the inputs (" + std::to_string(not_ready) +

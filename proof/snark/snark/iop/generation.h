@@ -1,8 +1,9 @@
 // Witness generation: the event-driven pass that runs a circuit's generators until none
 // can make progress (and can record the order in which they finished), and the replay of
 // such a recorded schedule in parallel rounds. Both take the caller's inputs over and
-// return a PartitionWitness that borrows the prover data's representative map. A call
-// uses the proof library's pool (the replay) but no shared state: calls may run at once.
+// return a PartitionWitness that borrows the prover data's representative map and storage
+// cache. A call uses the proof library's pool (the replay) and the cache, which is safe
+// from any thread: calls may run at once (each witness has storage of its own).
 #pragma once
 
 #include <cstddef>
@@ -46,10 +47,13 @@ platform::Result<GeneratedWitness> generate_partial_witness(PartialWitness input
                                                             const plonk::CommonCircuitData& common, bool record);
 
 // The replay of the prover data's schedule: the same seeding, then each round's generators
-// in parallel chunks of kReplayChunkSize, rounds joined in order. During a round generators
-// only read the witness and push into their own buffers; after the join the buffers enter
-// the witness in the round's recorded order, first value wins and a set entry never
-// changes, so the witness equals the recording pass's cell for cell on any thread count.
+// in parallel chunks of kReplayChunkSize, rounds joined in order. Consecutive chunks form
+// blocks, and a pool thread runs the blocks of the same part of every round where it can.
+// Each block adds its generators' values to the witness as they come, unseen by any
+// generator until the round ends; a partition set before the round keeps its value, and of
+// the values a round produces for one partition the first in recorded order stays, so the
+// witness equals the recording pass's cell for cell on any thread count. The witness takes
+// its storage from the prover data's cache, which keeps it for the next proof.
 // When some generator of the schedule is not ready (inputs that set other targets than
 // the recording's), the replay is discarded and the event-driven pass runs on the inputs
 // instead, returning its witness or its error.

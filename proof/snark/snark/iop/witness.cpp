@@ -1,18 +1,11 @@
 #include "proof/snark/snark/iop/witness.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "proof/platform/fatal.h"
-#include "proof/platform/par.h"
 
 namespace snark::iop {
-namespace {
-
-// Entries of a new partition witness emptied per pool task.
-constexpr size_t kEntriesPerInitTask = size_t{1} << 16;
-
-}  // namespace
-
 platform::Error set_twice_error(Target target, F older, F newer) {
   return platform::Error("Target " + to_string(target) + " was set twice with different values: " +
                          snark_field::goldilocks_field::to_string(older) + " != " +
@@ -86,39 +79,134 @@ F MatrixWitness::get_wire(uint64_t row, uint64_t column) const {
   return platform::at_checked(values, row);
 }
 
+namespace {
+
+uint64_t era_of(uint64_t stamp) { return stamp >> kStampBlockBits; }
+uint32_t block_of(uint64_t stamp) { return static_cast<uint32_t>(stamp & PartitionWitness::kMaxRoundBlock); }
+uint64_t stamp_of(uint64_t era, uint32_t block) { return (era << kStampBlockBits) | block; }
+
+// The one rule for a value that meets a set partition, on every road values take into a
+// witness (inputs, generated rounds, replayed rounds): it must be the value already there
+// (canonically); another is a conflict, a witness that satisfies no circuit.
+bool holds(const WitnessEntry& entry, F value) { return F{entry.value} == value; }
+
+}  // namespace
+
 PartitionWitness::PartitionWitness(uint64_t num_wires, uint64_t degree, std::span<const size_t> representatives)
-    : values_(representatives.size()), representatives_(representatives), num_wires_(num_wires), degree_(degree) {
-  // Each task faults in and empties its own pages.
-  platform::par::for_ranges(0, values_.size(), kEntriesPerInitTask, [&](size_t lo, size_t hi) {
-    for (size_t i = lo; i < hi; ++i) ::new (static_cast<void*>(&values_[i])) std::optional<F>();
-  });
+    : storage_(std::make_unique<WitnessStorage>(representatives.size())),
+      entries_(storage_->entries()),
+      size_(storage_->size()),
+      representatives_(representatives),
+      num_wires_(num_wires),
+      degree_(degree),
+      base_era_(storage_->next_era()) {}
+
+PartitionWitness::PartitionWitness(uint64_t num_wires, uint64_t degree, std::span<const size_t> representatives,
+                                   const WitnessStorageCache& cache)
+    : storage_(cache.take(representatives.size())),
+      entries_(storage_->entries()),
+      size_(storage_->size()),
+      home_(&cache),
+      representatives_(representatives),
+      num_wires_(num_wires),
+      degree_(degree),
+      base_era_(storage_->next_era()) {}
+
+PartitionWitness::PartitionWitness(const PartitionWitness& other)
+    : storage_(std::make_unique<WitnessStorage>(*other.storage_)),
+      entries_(storage_->entries()),
+      size_(storage_->size()),
+      representatives_(other.representatives_),
+      num_wires_(other.num_wires_),
+      degree_(other.degree_),
+      base_era_(other.base_era_),
+      round_era_(other.round_era_) {}
+
+PartitionWitness& PartitionWitness::operator=(PartitionWitness&& other) noexcept {
+  if (this == &other) return *this;
+  give_back_storage();
+  storage_ = std::move(other.storage_);
+  entries_ = other.entries_;
+  size_ = other.size_;
+  home_ = std::exchange(other.home_, nullptr);
+  representatives_ = other.representatives_;
+  num_wires_ = other.num_wires_;
+  degree_ = other.degree_;
+  base_era_ = other.base_era_;
+  round_era_ = other.round_era_;
+  return *this;
 }
 
-size_t PartitionWitness::representative(uint64_t target_index) const {
-  return representatives_[platform::checked_index(target_index, representatives_.size())];
+PartitionWitness::~PartitionWitness() { give_back_storage(); }
+
+void PartitionWitness::give_back_storage() {
+  if (storage_ && home_) home_->keep(std::move(storage_));
+  storage_.reset();
 }
 
-std::optional<F> PartitionWitness::try_get_target(Target target) const {
-  const size_t rep = representative(target_index(target));
-  return platform::at_checked(values_, rep);
+std::optional<F> PartitionWitness::value_at(size_t rep) const {
+  const WitnessEntry& entry = entry_at(rep);
+  if (!visible(load_stamp(entry))) return std::nullopt;
+  return F{entry.value};
 }
 
-F PartitionWitness::get_target(Target target) const {
-  const std::optional<F> value = try_get_target(target);
-  if (!value.has_value()) platform::fatal("no value for " + to_string(target));
-  return *value;
-}
+void PartitionWitness::missing(Target target) { platform::fatal("no value for " + to_string(target)); }
 
 platform::Result<std::optional<size_t>> PartitionWitness::set_target_returning_rep(Target target, F value) {
   const size_t rep = representative(target_index(target));
-  std::optional<F>& entry = platform::at_checked(values_, rep);
-  const std::optional<F> older = entry;
-  switch (enter_value(entry, value)) {
-    case EntryOutcome::kSet: return std::optional<size_t>(rep);
-    case EntryOutcome::kSame: return std::optional<size_t>();
-    case EntryOutcome::kConflict: break;
+  WitnessEntry& entry = entry_at(rep);
+  if (visible(load_stamp(entry))) {
+    if (!holds(entry, value)) return set_twice_error(target, F{entry.value}, value);
+    return std::optional<size_t>();
   }
-  return set_twice_error(target, *older, value);
+  entry.value = value.value;
+  store_stamp(entry, stamp_of(base_era_, 0));
+  return std::optional<size_t>(rep);
+}
+
+void PartitionWitness::begin_round(bool shared) {
+  round_era_ = storage_->next_era();
+  shared_round_ = shared;
+}
+
+void PartitionWitness::end_round() { round_era_ = 0; }
+
+PartitionWitness::RoundWrite PartitionWitness::set_in_round(size_t rep, F value, uint32_t block) {
+  WitnessEntry& entry = entry_at(rep);
+  std::atomic_ref<uint64_t> stamp(entry.stamp);
+  uint64_t seen = stamp.load(std::memory_order_relaxed);
+  if (!shared_round_) {
+    if (visible(seen) || era_of(seen) == round_era_) return holds(entry, value) ? RoundWrite::kKept : RoundWrite::kConflict;
+    entry.value = value.value;
+    stamp.store(stamp_of(round_era_, block), std::memory_order_relaxed);
+    return RoundWrite::kStored;
+  }
+  for (;;) {
+    // Set before the round (read-only now) or by this block (on this thread): readable.
+    const bool readable = visible(seen) || (era_of(seen) == round_era_ && block_of(seen) == block);
+    if (readable) return holds(entry, value) ? RoundWrite::kKept : RoundWrite::kConflict;
+    if (era_of(seen) == round_era_) return RoundWrite::kContested;
+    // Empty: whoever stamps it first in the round writes the value. Nobody reads it before
+    // the round ends, and the round's end orders this write before every later read.
+    if (stamp.compare_exchange_weak(seen, stamp_of(round_era_, block), std::memory_order_relaxed)) {
+      entry.value = value.value;
+      return RoundWrite::kStored;
+    }
+  }
+}
+
+bool PartitionWitness::settle_contested(size_t rep, F value) const { return holds(entry_at(rep), value); }
+
+std::vector<std::optional<F>> PartitionWitness::values() const {
+  std::vector<std::optional<F>> values(size());
+  for (size_t i = 0; i < values.size(); ++i) values[i] = value_at(i);
+  return values;
+}
+
+void PartitionWitness::replace_value(size_t rep, F value) {
+  WitnessEntry& entry = entry_at(rep);
+  entry.value = value.value;
+  store_stamp(entry, stamp_of(base_era_, 0));
 }
 
 MatrixWitness PartitionWitness::full_witness() && {
@@ -127,12 +215,10 @@ MatrixWitness PartitionWitness::full_witness() && {
   for (uint64_t row = 0; row < degree_; ++row) {
     for (uint64_t column = 0; column < num_wires_; ++column) {
       const size_t rep = representative(row * num_wires_ + column);
-      if (const std::optional<F>& value = platform::at_checked(values_, rep); value.has_value()) {
-        matrix.wire_values[column][row] = *value;
-      }
+      if (const std::optional<F> value = value_at(rep); value.has_value()) matrix.wire_values[column][row] = *value;
     }
   }
-  values_.clear();
+  give_back_storage();
   return matrix;
 }
 

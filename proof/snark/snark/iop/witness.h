@@ -2,12 +2,14 @@
 // (what one generator run produces), PartitionWitness (one optional value per copy-constraint
 // partition, the working store of witness generation) and MatrixWitness (the finished wire
 // matrix), with the setter and getter interfaces. Not thread-safe: a store is filled by one
-// thread; a PartitionWitness may be read from many threads while nobody writes it.
+// thread; a PartitionWitness may be read from many threads while nobody writes it, and
+// during a replayed round also while they add the round's values (see PartitionWitness).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "proof/platform/error.h"
+#include "proof/platform/fatal.h"
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/hash/hash_types.h"
@@ -23,6 +26,7 @@
 #include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/snark/iop/target.h"
+#include "proof/snark/snark/iop/witness_storage.h"
 
 namespace snark::iop {
 
@@ -123,28 +127,75 @@ struct MatrixWitness {
 };
 
 // One optional value per partition representative. Borrows the representative map (the
-// prover-only data's `representatives`): the map must outlive the witness.
+// prover-only data's `representatives`) and, when it has one, the storage cache it came
+// from: both must outlive the witness, which hands its storage back to the cache when it
+// is consumed or destroyed.
+//
+// Replayed rounds: between begin_round and end_round, values set by set_in_round are not
+// visible (a generator of a round never sees a value of its own round), and several
+// threads may read the witness and call set_in_round at once. Everything else is for one
+// thread at a time.
 class PartitionWitness final : public Witness {
  public:
-  // Sized without a serial fill, then emptied in parallel: a witness spans every target.
-  using Values = std::vector<std::optional<F>, hash::UninitializedAllocator<std::optional<F>>>;
-
-  // Every entry empty. The entries are initialised on the proof library's pool.
+  // Every entry empty, in storage of its own (faulted in on the proof library's pool).
   PartitionWitness(uint64_t num_wires, uint64_t degree, std::span<const size_t> representatives);
+  // Every entry empty, in storage taken from `cache` (kept storage is reused).
+  PartitionWitness(uint64_t num_wires, uint64_t degree, std::span<const size_t> representatives,
+                   const WitnessStorageCache& cache);
+  // A copy has storage of its own, which goes back to no cache.
+  PartitionWitness(const PartitionWitness& other);
+  PartitionWitness(PartitionWitness&&) noexcept = default;
+  PartitionWitness& operator=(PartitionWitness&&) noexcept;
+  ~PartitionWitness() override;
 
   // The target's index in this circuit (wires row-major first, then virtual targets).
   uint64_t target_index(Target target) const { return target.index(num_wires_, degree_); }
   // The representative of a target index; stops when the index lies outside the map.
-  size_t representative(uint64_t target_index) const;
+  size_t representative(uint64_t target_index) const {
+    return representatives_[platform::checked_index(target_index, representatives_.size())];
+  }
 
-  F get_target(Target target) const override;
-  std::optional<F> try_get_target(Target target) const;
-  bool contains(Target target) const { return try_get_target(target).has_value(); }
+  // The readers generators call once per input, inline and without the base's indirection.
+  F get_target(Target target) const override {
+    const WitnessEntry& entry = entry_of(target);
+    if (!visible(load_stamp(entry))) missing(target);
+    return F{entry.value};
+  }
+  std::optional<F> try_get_target(Target target) const {
+    const WitnessEntry& entry = entry_of(target);
+    if (!visible(load_stamp(entry))) return std::nullopt;
+    return F{entry.value};
+  }
+  bool contains(Target target) const { return visible(load_stamp(entry_of(target))); }
+  FE get_extension_target(ExtensionTarget target) const {
+    return FE(get_target(target[0]), get_target(target[1]));
+  }
+  F get_wire(Wire wire) const { return get_target(Target::wire(wire)); }
 
   // Sets the target's partition when it has no value yet and returns its representative;
   // a partition that holds the same value keeps it and the result is empty; another value
   // is the conflict error (set_twice_error: the older value, then this one).
   platform::Result<std::optional<size_t>> set_target_returning_rep(Target target, F value);
+
+  // What set_in_round did with a value. A value that meets another in its partition (set
+  // before the round, or earlier by the same block) is a conflict: the witness satisfies no
+  // circuit, and the replay leaves it to the event-driven pass to name the target.
+  enum class RoundWrite {
+    kStored,     // the partition had no value: it has this one
+    kKept,       // set before the round, or earlier in the round by the same block, to this value
+    kContested,  // set in this round by another block: settle it after the round
+    kConflict,   // set before the round, or earlier by the same block, to another value
+  };
+  // Starts a replayed round / ends it, making the round's values visible.
+  void begin_round(bool shared);
+  void end_round();
+  // The value of `block` of the current round for representative `rep` (range-tested).
+  RoundWrite set_in_round(size_t rep, F value, uint32_t block);
+  // After the round, for every kContested write: whether the value is the one the partition
+  // got in the round (false is a conflict; the partition keeps its value either way).
+  bool settle_contested(size_t rep, F value) const;
+  // The largest block number set_in_round takes.
+  static constexpr uint32_t kMaxRoundBlock = (uint32_t{1} << kStampBlockBits) - 1;
 
   // The wire matrix; a cell whose partition was never set is zero. Consumes the witness.
   MatrixWitness full_witness() &&;
@@ -152,32 +203,38 @@ class PartitionWitness final : public Witness {
   uint64_t num_wires() const { return num_wires_; }
   uint64_t degree() const { return degree_; }
   std::span<const size_t> representatives() const { return representatives_; }
-  // One entry per representative index; writers of generation own the entries they set.
-  Values& values() { return values_; }
-  const Values& values() const { return values_; }
+  // The value of every representative index, empty where none is set: for comparisons.
+  std::vector<std::optional<F>> values() const;
+  // Gives representative index `rep` this value, set or not: for tests that break a
+  // witness on purpose.
+  void replace_value(size_t rep, F value);
+  size_t size() const { return size_; }
 
  private:
-  Values values_;
+  WitnessEntry& entry_at(size_t rep) const { return entries_[platform::checked_index(rep, size_)]; }
+  WitnessEntry& entry_of(Target target) const { return entry_at(representative(target_index(target))); }
+  bool visible(uint64_t stamp) const {
+    const uint64_t era = stamp >> kStampBlockBits;
+    return era >= base_era_ && era != round_era_;
+  }
+  std::optional<F> value_at(size_t rep) const;
+  [[noreturn]] static void missing(Target target);
+  void give_back_storage();
+
+  std::unique_ptr<WitnessStorage> storage_;
+  WitnessEntry* entries_;  // the storage's
+  size_t size_;
+  const WitnessStorageCache* home_ = nullptr;  // where the storage goes back, if anywhere
   std::span<const size_t> representatives_;
   uint64_t num_wires_;
   uint64_t degree_;
+  uint64_t base_era_;      // entries stamped before it are empty
+  uint64_t round_era_ = 0;  // the era of the replayed round under way, else 0
+  bool shared_round_ = false;
 };
 
 // "Target {} was set twice with different values: {} != {}" (target debug form, the older
 // value, the newer value).
 platform::Error set_twice_error(Target target, F older, F newer);
-
-// How a value meets a partition's entry, the one rule of every road by which values enter a
-// partition witness (inputs, generated values, replayed rounds): an empty entry takes the
-// value, an entry of the same canonical value keeps it, any other value is a conflict, a
-// witness that no circuit satisfies.
-enum class EntryOutcome { kSet, kSame, kConflict };
-inline EntryOutcome enter_value(std::optional<F>& entry, F value) {
-  if (!entry.has_value()) {
-    entry = value;
-    return EntryOutcome::kSet;
-  }
-  return *entry == value ? EntryOutcome::kSame : EntryOutcome::kConflict;
-}
 
 }  // namespace snark::iop

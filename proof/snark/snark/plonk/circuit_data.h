@@ -27,6 +27,7 @@
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/iop/generator.h"
 #include "proof/snark/snark/iop/target.h"
+#include "proof/snark/snark/iop/witness_storage.h"
 #include "proof/snark/snark/util/range.h"
 #include "proof/snark/snark/util/serialization.h"
 
@@ -182,6 +183,8 @@ struct ProverOnlyCircuitData {
   std::vector<LookupPairs> lookup_pairs_by_table;
   // Rounds of generator indices in run order; empty until the first proof records it.
   std::vector<std::vector<uint32_t>> generator_schedule;
+  // The storage of the last partition witness, kept for the next proof's witness.
+  iop::WitnessStorageCache witness_storage;
 };
 
 template <GenericConfig C>

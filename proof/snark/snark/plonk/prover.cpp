@@ -28,19 +28,7 @@ using Coeffs = snark_field::PolynomialCoeffs<F>;
 template <GenericConfig C>
 using Batch = fri::oracle::PolynomialBatch<C>;
 
-// Runs `stage` inside a debug-level scope named `label`.
-template <class Stage>
-decltype(auto) timed(util::TimingTree& timing, const char* label, Stage&& stage) {
-  timing.push(label, platform::LogLevel::kDebug);
-  if constexpr (std::is_void_v<decltype(stage())>) {
-    stage();
-    timing.pop();
-  } else {
-    auto result = stage();
-    timing.pop();
-    return result;
-  }
-}
+using util::timed;
 
 template <GenericConfig C>
 std::vector<F> read_public_inputs(const ProverOnlyCircuitData<C>& prover_data, const iop::PartitionWitness& witness) {

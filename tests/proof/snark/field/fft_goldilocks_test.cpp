@@ -1,5 +1,6 @@
-// The cache-blocked base-field butterflies, with the vector kernels and without, against
-// the plain layer-by-layer loop, from every starting layer and across the block size.
+// The cache-blocked base-field butterflies, on every path the processor runs (scalar
+// kernels on the plain loop's, four-lane ones on the others), against the plain
+// layer-by-layer loop, from every starting layer and across the block size.
 #include "proof/snark/field/fft_goldilocks.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,11 @@ TEST(GoldilocksButterflies, BothKernelsMatchTheLayerLoop) {
       std::vector<F> input(size_t{1} << k);
       for (auto& x : input) x = F{rng()};  // raw words, second representatives included
       const std::vector<F> want = reference_layers(input, k, first, table);
-      for (const auto kernels : {detail::FftKernels::kAuto, detail::FftKernels::kScalar}) {
+      for (const detail::FftPath path : detail::kFftPaths) {
+        if (!detail::processor_runs(path)) continue;
         std::vector<F> got = input;
-        detail::goldilocks_butterfly_layers(reinterpret_cast<uint64_t*>(got.data()), k, first, table, kernels);
-        ASSERT_EQ(got, want) << "k=" << k << " first=" << first << " scalar=" << (kernels == detail::FftKernels::kScalar);
+        detail::goldilocks_butterfly_layers(reinterpret_cast<uint64_t*>(got.data()), k, first, table, path);
+        ASSERT_EQ(got, want) << "k=" << k << " first=" << first << " " << detail::fft_path_name(path);
       }
     }
   }

@@ -1,9 +1,11 @@
-// The transforms of both fields against an O(n^2) evaluation, round trips, the zero
-// factor, the low-degree extension, the root table and the stops.
+// The transforms of both fields against an O(n^2) evaluation (with the standard root
+// table and with tables of other entries), round trips, the zero factor, the low-degree
+// extension, the root table and the stops.
 #include "proof/snark/field/fft.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -48,6 +50,38 @@ std::vector<T> evaluate_naively(const std::vector<T>& c, T shift) {
   return out;
 }
 
+// What the layers compute with any table, one output at a time: with bit-reversed input
+// and butterflies (u + w·v, u - w·v), input j reaches output i through the factor
+// σ_t(i) = T[t][i mod 2^t] · (-1)^(bit t of i) of every layer t whose bit k-1-t of j is
+// set. With the standard table σ_t(i) = (ω^i)^(2^(k-1-t)), the polynomial's value at ω^i.
+template <class T>
+std::vector<T> evaluate_with_table(const std::vector<T>& c, const FftRootTable<T>& table) {
+  const size_t n = c.size();
+  const size_t k = table.size();
+  std::vector<T> out(n), product(n);
+  for (size_t i = 0; i < n; ++i) {
+    // product[j] = Π σ_t(i) over the set bits of j, built from j without its top bit.
+    product[0] = T::ONE;
+    for (size_t bit = 0; bit < k; ++bit) {
+      const size_t t = k - 1 - bit;
+      const T entry = table[t][i & ((size_t{1} << t) - 1)];
+      const T sigma = ((i >> t) & 1) ? -entry : entry;
+      for (size_t j = 0; j < (size_t{1} << bit); ++j) product[j | (size_t{1} << bit)] = product[j] * sigma;
+    }
+    T sum = T::ZERO;
+    for (size_t j = 0; j < n; ++j) sum = sum + c[j] * product[j];
+    out[i] = sum;
+  }
+  return out;
+}
+
+template <class T>
+FftRootTable<T> random_table(std::mt19937_64& rng, uint32_t k) {
+  FftRootTable<T> table(k);
+  for (uint32_t t = 0; t < k; ++t) table[t] = random_list<T>(rng, std::max<size_t>(size_t{1} << t, 2));
+  return table;
+}
+
 template <class T>
 class FftTest : public ::testing::Test {};
 using BothFields = ::testing::Types<F, E>;
@@ -62,6 +96,63 @@ TYPED_TEST(FftTest, MatchesTheNaiveEvaluation) {
     const T shift = random_element<T>(rng);
     EXPECT_EQ(PolynomialCoeffs<T>(c).coset_fft(shift).values, evaluate_naively(c, shift)) << k;
   }
+}
+
+// Any table's entries are used as given, on every size and zero factor (the promised
+// zeros make the skipped layers copies whatever their entries).
+TYPED_TEST(FftTest, FollowsTheEntriesOfAnyTable) {
+  using T = TypeParam;
+  std::mt19937_64 rng(6);
+  for (uint32_t k = 0; k <= 10; ++k) {
+    const size_t n = size_t{1} << k;
+    const FftRootTable<T> table = random_table<T>(rng, k);
+    for (size_t r = 0; r <= k + 1; r += (k > 4 && r == 1 ? k - 2 : 1)) {
+      std::vector<T> c = random_list<T>(rng, n);
+      for (size_t i = n >> std::min<size_t>(r, k); i < n; ++i) c[i] = T::ZERO;
+      const std::vector<T> want = evaluate_with_table(c, table);
+      std::vector<T> got = c;
+      fft_classic<T>(got, r, table);
+      ASSERT_EQ(got, want) << "k=" << k << " r=" << r;
+    }
+  }
+  // The standard table gives the polynomial's values.
+  const std::vector<T> c = random_list<T>(rng, 64);
+  EXPECT_EQ(evaluate_with_table(c, fft_root_table<T>(64)), evaluate_naively(c, T::ONE));
+}
+
+// One entry changed in the standard table: x^4 at 8 points with T[0][0] = 2 is
+// (2, -2, 2, -2, ...); x^2 at 16 points with T[2][2] = 5 is 5 at position 2.
+TYPED_TEST(FftTest, OneChangedEntryOfTheStandardTable) {
+  using T = TypeParam;
+  struct Case {
+    uint32_t k, row, entry;
+    uint64_t value;
+    size_t degree;
+  };
+  for (const Case& tc : {Case{3, 0, 0, 2, 4}, Case{3, 1, 0, 3, 2}, Case{4, 2, 2, 5, 2}, Case{4, 3, 5, 9, 1}}) {
+    const size_t n = size_t{1} << tc.k;
+    FftRootTable<T> table = fft_root_table<T>(n);
+    table[tc.row][tc.entry] = T::from_canonical_u64(tc.value);
+    std::vector<T> x(n, T::ZERO);
+    x[tc.degree] = T::ONE;
+    const std::vector<T> want = evaluate_with_table(x, table);
+    std::vector<T> got = x;
+    fft_classic<T>(got, 0, table);
+    EXPECT_EQ(got, want) << "k=" << tc.k << " T[" << tc.row << "][" << tc.entry << "]";
+  }
+  const T two = T::from_canonical_u64(2);
+  FftRootTable<T> table = fft_root_table<T>(8);
+  table[0][0] = two;
+  std::vector<T> x4(8, T::ZERO);
+  x4[4] = T::ONE;
+  fft_classic<T>(x4, 0, table);
+  EXPECT_EQ(x4, (std::vector<T>{two, -two, two, -two, two, -two, two, -two}));
+  table = fft_root_table<T>(16);
+  table[2][2] = T::from_canonical_u64(5);
+  std::vector<T> x2(16, T::ZERO);
+  x2[2] = T::ONE;
+  fft_classic<T>(x2, 0, table);
+  EXPECT_EQ(x2[2], T::from_canonical_u64(5));
 }
 
 TYPED_TEST(FftTest, RoundTrips) {

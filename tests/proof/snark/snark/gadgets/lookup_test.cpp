@@ -291,7 +291,7 @@ TEST(LookupCircuit, AnOutputTheTableDoesNotGiveIsRefused) {
       << refused.error().message();
 
   snark::iop::PartitionWitness witness = lx_test::generate(*data, inputs);
-  witness.values()[witness.representative(witness.target_index(output))] = F{input * input + 1};
+  witness.replace_value(witness.representative(witness.target_index(output)), F{input * input + 1});
   snark::util::TimingTree timing;
   const auto proof =
       snark::plonk::prove_with_partition_witness<Blake3>(data->prover_part, data->common, std::move(witness), timing);

@@ -12,6 +12,8 @@
 #include "proof/snark/snark/plonk/circuit_data.h"
 #include "tests/support/circuit_config.h"
 #include "tests/support/fatal.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/recursion_example.h"
 
 namespace {
 
@@ -311,6 +313,87 @@ TEST(GeneratePartialWitnessFast, AScheduleThatNoLongerFitsItsInputsFallsBackToTh
   auto failed = c.replay(PartialWitness{});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "3 generators weren't run");
+}
+
+// A generator that needs a value of its own round is not ready, on one thread and on
+// eight, whether its block runs before or after the one that sets the value: the replay
+// falls back and says so. Round 1 has 64 setters, the last of which the reader needs.
+TEST(GeneratePartialWitnessFast, AValueOfTheSameRoundIsNotSeen) {
+  ::setenv(platform::par::kThreadsEnv, "8", 1);
+  HandCircuit c;
+  constexpr uint32_t kSetters = 64;
+  for (uint64_t j = 0; j < kSetters; ++j) c.add(SetGenerator{HandCircuit::v(j), F{j}});
+  const size_t reader = c.add(OffsetGenerator{HandCircuit::v(kSetters - 1), {HandCircuit::v(100)}, 1});
+  auto recorded = c.record(PartialWitness{});
+  ASSERT_TRUE(recorded.ok());
+  snark::iop::GeneratorSchedule schedule = recorded->schedule;
+  ASSERT_EQ(schedule.size(), 2u);
+  // The reader first, then beside the setters.
+  schedule[0].insert(schedule[0].begin(), static_cast<uint32_t>(reader));
+  schedule.pop_back();
+  c.set_schedule(schedule);
+  for (const size_t threads : {1, 8}) {
+    const platform::par::ThreadLimit limit(threads);
+    const lx_test::LogCapture log(platform::LogLevelFilter::kDebug);
+    auto replayed = c.replay(PartialWitness{});
+    ASSERT_TRUE(replayed.ok());
+    EXPECT_EQ(replayed->values(), recorded->witness.values());
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"The recorded schedule does not fit the inputs (1 generators not "
+                                                     "ready): running the event-driven pass"}))
+        << threads << " threads";
+  }
+  schedule[0].erase(schedule[0].begin());
+  schedule[0].push_back(static_cast<uint32_t>(reader));
+  c.set_schedule(schedule);
+  const lx_test::LogCapture log(platform::LogLevelFilter::kDebug);
+  ASSERT_TRUE(c.replay(PartialWitness{}).ok());
+  EXPECT_EQ(log.texts().size(), 1u) << "the reader last";
+}
+
+// Random wire values as a function of the target, so that two passes compare cell for cell.
+F value_of_target(Target t) {
+  return F{snark::iop::mix_words(t.first_word() * 2 + (t.is_wire() ? 1 : 0), t.second_word()) % F::ORDER};
+}
+
+// A recursion circuit (an inner proof verified inside a zero-knowledge outer circuit): its
+// replay gives the event-driven pass's witness cell for cell, on one thread and on eight
+// (plain threads under ThreadSanitizer), for the inner proof the schedule was recorded
+// with and for another one, and again on the storage the previous witness left behind.
+TEST(GeneratePartialWitnessFast, ARecursionCircuitReplaysToTheEventDrivenWitness) {
+  ::setenv(platform::par::kThreadsEnv, "8", 1);
+  snark::iop::set_random_value_source(&value_of_target);
+  const lx_test::RecursionSizes sizes = lx_test::ci_recursion_sizes();
+  lx_test::InnerProofCase inner = lx_test::make_inner_case(sizes.inner_config, sizes.inner_degree_bits, 1);
+  const auto second = lx_test::prove_inner(inner.circuit, 2);
+  lx_test::OuterCircuit outer = lx_test::build_outer_circuit(sizes.outer_config, inner.common());
+  auto& prover = outer.data->prover_part;
+  const auto& common = outer.data->common;
+  const auto outer_inputs = [&](const auto& proof) {
+    auto pw = outer.witness(proof, inner.verifier());
+    EXPECT_TRUE(pw.ok());
+    return pw.ok() ? std::move(pw).value() : PartialWitness{};
+  };
+
+  auto recorded = snark::iop::generate_partial_witness(outer_inputs(inner.proof), prover, common, true);
+  ASSERT_TRUE(recorded.ok()) << recorded.error().message();
+  prover.generator_schedule = recorded->schedule;
+  ASSERT_GT(prover.generator_schedule.size(), 1u);
+  const lx_test::LogCapture log;  // a replay that falls back says so
+  using InnerProof = snark::plonk::ProofWithPublicInputs<lx_test::InnerConfig>;
+  const InnerProof* const proofs[] = {&inner.proof, &second};
+  for (const InnerProof* proof : proofs) {
+    auto expected = snark::iop::generate_partial_witness(outer_inputs(*proof), prover, common, false);
+    ASSERT_TRUE(expected.ok());
+    const auto expected_values = expected->witness.values();
+    for (const size_t threads : {1, 8, 8}) {
+      const platform::par::ThreadLimit limit(threads);
+      auto replayed = snark::iop::generate_partial_witness_fast(outer_inputs(*proof), prover, common);
+      ASSERT_TRUE(replayed.ok());
+      EXPECT_TRUE(replayed->values() == expected_values) << threads << " threads, proof " << (proof == &second ? 2 : 1);
+    }
+  }
+  EXPECT_TRUE(log.texts().empty());
+  snark::iop::set_random_value_source(nullptr);
 }
 
 }  // namespace

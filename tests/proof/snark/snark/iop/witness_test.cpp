@@ -138,6 +138,64 @@ TEST(PartitionWitness, FullWitnessLeavesUnsetCellsZero) {
   EXPECT_EQ(m.wire_values[1], (std::vector<F>{F{6}, F{0}}));
 }
 
+// A replayed round's values stay unseen until it ends. A value that meets the one its
+// partition holds (set before the round, or earlier by the same block) is kept when equal
+// and a conflict otherwise; the values other blocks give one partition in the round are
+// settled after it against the one stored, and the partition keeps that one.
+TEST(PartitionWitness, ARoundsValuesAppearWhenItEndsAndOnlyEqualValuesMeet) {
+  using Write = PartitionWitness::RoundWrite;
+  SmallCircuit c;
+  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).value().has_value());
+  c.witness.begin_round(true);
+  EXPECT_EQ(c.witness.set_in_round(1, F{6}, 0), Write::kKept);
+  EXPECT_EQ(c.witness.set_in_round(1, F{9}, 0), Write::kConflict);
+  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 2), Write::kStored);
+  EXPECT_FALSE(c.witness.contains(Target::wire(1, 1)));
+  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 2), Write::kKept);
+  EXPECT_EQ(c.witness.set_in_round(3, F{8}, 2), Write::kConflict);
+  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 1), Write::kContested);
+  EXPECT_EQ(c.witness.set_in_round(3, F{4}, 3), Write::kContested);
+  EXPECT_EQ(c.witness.set_in_round(2, F{3}, 3), Write::kStored);
+  c.witness.end_round();
+  EXPECT_TRUE(c.witness.settle_contested(3, F{7}));
+  EXPECT_FALSE(c.witness.settle_contested(3, F{4}));
+  EXPECT_EQ(c.witness.get_target(Target::wire(1, 1)), F{7});
+  EXPECT_EQ(c.witness.get_target(Target::wire(1, 0)), F{3});
+  EXPECT_EQ(c.witness.get_target(Target::wire(0, 1)), F{6});
+  // The next round sees them and cannot change them.
+  c.witness.begin_round(false);
+  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 0), Write::kKept);
+  EXPECT_EQ(c.witness.set_in_round(3, F{1}, 0), Write::kConflict);
+  c.witness.end_round();
+  EXPECT_EQ(c.witness.get_target(Target::wire(1, 1)), F{7});
+}
+
+// Witnesses of one circuit take their storage from its cache: one on kept storage starts
+// empty (nothing the last witness set, in a round or not, shows through), and two alive at
+// once do not share.
+TEST(PartitionWitness, KeptStorageStartsEmptyAndLiveWitnessesDoNotShare) {
+  const std::vector<size_t> representatives = {0, 1, 2, 3, 4, 1};
+  const snark::iop::WitnessStorageCache cache;
+  const std::vector<std::optional<F>> empty(representatives.size());
+  {
+    PartitionWitness first(2, 2, representatives, cache);
+    ASSERT_TRUE(first.set_target_returning_rep(Target::virtual_target(1), F{6}).value().has_value());
+    first.begin_round(false);
+    ASSERT_EQ(first.set_in_round(3, F{7}, 0), PartitionWitness::RoundWrite::kStored);
+    first.end_round();
+  }
+  PartitionWitness second(2, 2, representatives, cache);
+  EXPECT_EQ(second.values(), empty);
+  PartitionWitness third(2, 2, representatives, cache);
+  ASSERT_TRUE(second.set_target_returning_rep(Target::wire(0, 0), F{1}).value().has_value());
+  ASSERT_TRUE(third.set_target_returning_rep(Target::wire(0, 0), F{2}).value().has_value());
+  EXPECT_EQ(second.get_target(Target::wire(0, 0)), F{1});
+  EXPECT_EQ(third.get_target(Target::wire(0, 0)), F{2});
+  (void)std::move(second).full_witness();  // hands its storage back
+  const PartitionWitness fourth(2, 2, representatives, cache);
+  EXPECT_EQ(fourth.values(), empty);
+}
+
 TEST(MatrixWitness, GetWireTestsTheColumnFirst) {
   MatrixWitness m;
   m.wire_values = {{F{1}, F{2}, F{3}, F{4}}, {F{5}, F{6}, F{7}, F{8}}};

@@ -246,7 +246,7 @@ TEST(ProveWithPartitionWitness, AWitnessThatBreaksAGateIsAnErrorBeforeAnyOpening
     snark::iop::PartitionWitness witness = std::move(generated->witness);
     const size_t rep = witness.representative(witness.target_index(fixture.result));
     ASSERT_EQ(witness.values()[rep], fixture.expected);
-    witness.values()[rep] = fixture.expected + F::ONE;  // the last multiply-add's output
+    witness.replace_value(rep, fixture.expected + F::ONE);  // the last multiply-add's output
     snark::util::TimingTree timing;
     const auto proof = snark::plonk::prove_with_partition_witness<Blake3GoldilocksConfig>(
         fixture.data.prover_part, fixture.data.common, std::move(witness), timing);
