@@ -8,7 +8,7 @@
 #include "proof/zk_pow/api/digest_words.h"
 #include "proof/zk_pow/api/driver_steps.h"
 #include "proof/zk_pow/api/sanity_checks.h"
-#include "proof/zk_pow/api/share_check.h"
+#include "proof/zk_pow/circuit/share_check.h"
 #include "proof/zk_pow/circuit/pearl_layout.h"
 #include "proof/zk_pow/circuit/pearl_program.h"
 #include "proof/zk_pow/circuit/pearl_stark.h"
