@@ -228,7 +228,9 @@ TEST_F(StarkVerifierCircuitTest, EveryTamperingLeavesTheCircuitUnsatisfied) {
     c.change(proof, values);
     const std::string result = outcome(*circuit_, values);
     EXPECT_NE(result, "satisfied");
-    if (std::string(c.name) == "degree bits zero") EXPECT_EQ(result, "stop: Tried to invert zero");
+    if (std::string(c.name) == "degree bits zero") {
+      EXPECT_EQ(result, "stop: Tried to invert zero");
+    }
   }
 }
 
