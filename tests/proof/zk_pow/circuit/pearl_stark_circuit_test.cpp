@@ -127,7 +127,9 @@ TEST(PearlStarkCircuit, ConstraintsVanishOnRowsOfARealTrace) {
     const auto records = circuit_records(Openings{lift(t.row(r)), lift(t.next_row(r)), lift(t.trace.public_inputs)});
     ASSERT_EQ(records.size(), kPerRowPair);
     for (const auto& record : records) {
-      if (record.applies(r == 0, r + 1 == t.rows())) EXPECT_TRUE(record.value.is_zero()) << record.index;
+      if (record.applies(r == 0, r + 1 == t.rows())) {
+        EXPECT_TRUE(record.value.is_zero()) << record.index;
+      }
     }
   }
 }
