@@ -288,7 +288,7 @@ bool prove_circuit_one(PearlCircuit& pearl, double& replay_speedup) {
   const auto trace = lx_test::generate_full_trace(share);
   auto start = Clock::now();
   const auto proven = lx_test::prove_stage0(trace.trace, pearl.config);
-  std::printf("[bench] stage 0 at 2^%zu: %.2f s\n", static_cast<size_t>(trace.rows()), seconds_since(start));
+  std::printf("[bench] stage 0 of %zu rows: %.2f s\n", static_cast<size_t>(trace.rows()), seconds_since(start));
   const lx_test::StarkCheckInputs inputs = lx_test::stage0_inputs(share);
   const lx_test::StarkVerifierValues values{
       &proven.proof_with_public_inputs, proven.zeta, inputs.preprocessed_digest,
