@@ -79,6 +79,61 @@ TEST(VanishingPolyCircuit, ToyConstraintSystemEqualsTheNativeEvaluation) {
   }
 }
 
+// With a cross-table record after the lookup helpers (its helper and Z in auxiliary
+// columns 9 and 10), the circuit adds the same checks after the lookups as the native
+// evaluation; and the dummy openings hand the record those positions.
+TEST(VanishingPolyCircuit, CrossTableChecksFollowTheLookupsInBothForms) {
+  const ToyAir air;
+  const size_t num_lookup = 9;
+  RandomValues random(21);
+  stark::StarkOpeningSet openings;
+  openings.local_values = random.exts(ToyAir::COLUMNS);
+  openings.next_values = random.exts(ToyAir::COLUMNS);
+  openings.auxiliary_values = random.exts(num_lookup + 2);
+  openings.auxiliary_next_values = random.exts(num_lookup + 2);
+  const std::vector<F> pis = random.bases(2), alphas = random.bases(3), betas = random.bases(3);
+  const stark::lookup::GrandProductChallenge<F> pair{random.base(), random.base()};
+  const FE zeta = random.ext();
+  const std::vector<std::vector<stark::lookup::Column>> groups = {
+      {stark::lookup::Column::single(lx_test::toy::kLooked), stark::lookup::Column::single(lx_test::toy::kFibA)}};
+  const std::vector<stark::lookup::Filter> filters = {stark::lookup::Filter::from_column(
+      stark::lookup::Column::single(lx_test::toy::kFilter))};
+  stark::cross_table_lookup::CtlData data;
+  data.zs_columns.push_back({1, pair, groups, filters});
+  const std::vector<stark::cross_table_lookup::CtlCheckVars<FE>> native_vars =
+      stark::cross_table_lookup::ctl_check_vars<FE>(data, *openings.auxiliary_values, *openings.auxiliary_next_values,
+                                                    num_lookup);
+  const std::vector<stark::lookup::Lookup> lookups = air.lookups();
+  const std::vector<FE> expected = stark::vanishing_poly::compute_eval_vanishing_poly(
+      air, openings, native_vars, std::span<const F>(betas), lookups, pis, alphas, zeta, kDegreeBits, num_lookup);
+  EXPECT_NE(expected, stark::vanishing_poly::compute_eval_vanishing_poly(air, openings, {}, std::span<const F>(betas),
+                                                                         lookups, pis, alphas, zeta, kDegreeBits,
+                                                                         num_lookup));
+
+  CircuitHarness h;
+  stark::StarkOpeningSetTarget targets;
+  targets.local_values = h.exts(openings.local_values);
+  targets.next_values = h.exts(openings.next_values);
+  targets.auxiliary_values = h.exts(*openings.auxiliary_values);
+  targets.auxiliary_next_values = h.exts(*openings.auxiliary_next_values);
+  stark::cross_table_lookup::CtlDataTarget data_target;
+  data_target.zs_columns.push_back({1, {h.base(pair.beta), h.base(pair.gamma)}, groups, filters});
+  const std::vector<stark::cross_table_lookup::CtlCheckVarsTarget> vars =
+      stark::challenges::dummy_ctl_check_vars(data_target, targets, num_lookup);
+  ASSERT_EQ(vars.size(), 1u);
+  EXPECT_EQ(vars[0].helper_columns, std::vector<ExtensionTarget>{(*targets.auxiliary_values)[num_lookup]});
+  EXPECT_EQ(vars[0].local_z, (*targets.auxiliary_values)[num_lookup + 1]);
+  EXPECT_EQ(vars[0].next_z, (*targets.auxiliary_next_values)[num_lookup + 1]);
+  const std::vector<Target> beta_targets = h.bases(betas);
+  const std::vector<ExtensionTarget> vanishing = stark::vanishing_poly::compute_eval_vanishing_poly_circuit(
+      h.builder, air, targets, std::span<const stark::cross_table_lookup::CtlCheckVarsTarget>(vars),
+      std::span<const Target>(beta_targets), h.bases(pis), h.bases(alphas), h.ext(zeta), kMaxDegreeBits,
+      h.base(F{kDegreeBits}), num_lookup);
+  const lx_test::CheckedCircuit<> run = h.run();
+  ASSERT_TRUE(run.satisfied()) << run.outcome();
+  EXPECT_EQ(read_all(run, vanishing), expected);
+}
+
 // L_0, L_last and the last-row factor of the 2^13-row domain, from 20-bit and 32-bit
 // exponents, equal the native selectors; a degree above the maximum cannot be decomposed.
 TEST(VanishingPolyCircuit, SelectorsOfADomainSizedByATarget) {
