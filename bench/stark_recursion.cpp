@@ -251,9 +251,10 @@ PearlCircuit build_pearl_circuit(uint64_t degree_bits) {
   out.circuit.data = std::make_unique<snark::plonk::CircuitData<VerifierConfig>>(
       snark::plonk::build_with_options<VerifierConfig>(std::move(builder), true));
   out.build_seconds = seconds_since(start);
-  std::printf("[bench] stark 2^%lu: circuit 1 has 2^%lu rows, built in %.2f s (layout %.2f s)\n",
+  std::printf("[bench] stark 2^%lu: circuit 1 has 2^%lu rows and %lu public inputs, built in %.2f s (layout %.2f s)\n",
               static_cast<unsigned long>(degree_bits),
-              static_cast<unsigned long>(out.circuit.data->common.degree_bits()), out.build_seconds,
+              static_cast<unsigned long>(out.circuit.data->common.degree_bits()),
+              static_cast<unsigned long>(out.circuit.data->common.num_public_inputs), out.build_seconds,
               out.layout_seconds);
   return out;
 }

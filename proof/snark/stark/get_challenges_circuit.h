@@ -39,8 +39,8 @@ struct StarkProofChallengesTarget {
   // Present exactly when the proof has an auxiliary cap or the caller supplied a set.
   std::optional<lookup::GrandProductChallengeSetTarget> lookup_challenge_set;
   // The constraint-combination challenges (the prover's second alphas).
-  std::vector<Target> stark_alphas;
-  ExtensionTarget stark_zeta;
+  std::vector<Target> alphas;
+  ExtensionTarget zeta;
   snark::fri::FriChallengesTarget fri_challenges;
 };
 
@@ -113,9 +113,9 @@ StarkProofChallengesTarget get_challenges_target(
 
   StarkProofChallengesTarget out;
   out.lookup_challenge_set = std::move(challenge_set);
-  out.stark_alphas = challenger.collect_challenges(builder, config.num_challenges);
+  out.alphas = challenger.collect_challenges(builder, config.num_challenges);
   if (quotient_cap.has_value()) challenger.observe_cap(*quotient_cap);
-  out.stark_zeta = challenger.get_extension_challenge(builder);
+  out.zeta = challenger.get_extension_challenge(builder);
   snark::fri::observe_openings(challenger, openings.to_fri_openings());
   out.fri_challenges = snark::fri::fri_challenges(challenger, builder, commit_phase_merkle_caps, final_poly, pow_witness,
                                                   config.fri_config);

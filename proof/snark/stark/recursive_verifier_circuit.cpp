@@ -110,7 +110,7 @@ void check_quotient_and_fri(CircuitBuilder& builder, const StarkProofTarget& pro
   if (proof.auxiliary_cap.has_value()) caps.push_back(*proof.auxiliary_cap);
   if (proof.quotient_cap.has_value()) caps.push_back(*proof.quotient_cap);
   const snark::fri::FriInstanceInfoTarget instance =
-      fri_instance(builder, proof.openings, inputs.columns, challenges.stark_zeta, generator);
+      fri_instance(builder, proof.openings, inputs.columns, challenges.zeta, generator);
   const snark::fri::FriParams fri_params = config.fri_params(inputs.max_degree_bits);
   const Target degree_minus_one = snark::gadgets::add_const(builder, degree.degree, F::NEG_ONE);
   const std::vector<BoolTarget> degree_minus_one_bits =

@@ -139,7 +139,7 @@ ExtensionTarget verify_stark_proof_circuit(CircuitBuilder& builder, S stark,
 
   (void)snark::gadgets::inverse(builder, proof.degree_bits);
   const vanishing_poly::DegreeTargets degree =
-      vanishing_poly::degree_targets(builder, proof.degree_bits, max_degree_bits, challenges.stark_zeta);
+      vanishing_poly::degree_targets(builder, proof.degree_bits, max_degree_bits, challenges.zeta);
   const Target generator = vanishing_poly::subgroup_generator(builder, proof.degree_bits);
   const size_t num_lookup_columns = air::num_lookup_helper_columns(stark, config);
   std::optional<std::vector<Target>> betas;
@@ -147,12 +147,12 @@ ExtensionTarget verify_stark_proof_circuit(CircuitBuilder& builder, S stark,
   std::optional<std::span<const Target>> betas_view;
   if (betas.has_value()) betas_view = std::span<const Target>(*betas);
   const std::vector<ExtensionTarget> vanishing = vanishing_poly::compute_eval_vanishing_poly_circuit(
-      builder, stark, proof.openings, std::nullopt, betas_view, proof_with_pis.public_inputs, challenges.stark_alphas,
-      challenges.stark_zeta, max_degree_bits, proof.degree_bits, num_lookup_columns);
+      builder, stark, proof.openings, std::nullopt, betas_view, proof_with_pis.public_inputs, challenges.alphas,
+      challenges.zeta, max_degree_bits, proof.degree_bits, num_lookup_columns);
   detail::check_quotient_and_fri(
       builder, proof, challenges, degree, generator, vanishing, config,
       detail::VerifyInputs{S::COLUMNS, air::quotient_degree_factor<S>(), max_degree_bits, min_degree_bits});
-  return challenges.stark_zeta;
+  return challenges.zeta;
 }
 
 }  // namespace stark::recursive_verifier

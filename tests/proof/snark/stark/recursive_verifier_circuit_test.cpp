@@ -150,11 +150,11 @@ TEST_F(StarkVerifierCircuitTest, TheCircuitTranscriptEqualsTheNativeOne) {
         gammas.push_back(run.value(pair.gamma));
       }
     }
-    for (const Target a : challenges.stark_alphas) alphas.push_back(run.value(a));
+    for (const Target a : challenges.alphas) alphas.push_back(run.value(a));
     EXPECT_EQ(betas, record.lookup_betas);
     EXPECT_EQ(gammas, record.lookup_gammas);
     EXPECT_EQ(alphas, record.alphas);
-    EXPECT_EQ(run.witness->get_extension_target(challenges.stark_zeta), c->proven.zeta);
+    EXPECT_EQ(run.witness->get_extension_target(challenges.zeta), c->proven.zeta);
     const snark::fri::FriChallenges& fri = record.fri_challenges;
     EXPECT_EQ(run.witness->get_extension_target(challenges.fri_challenges.combine_alpha), fri.fri_alpha);
     ASSERT_EQ(challenges.fri_challenges.fold_betas.size(), fri.fri_betas.size());

@@ -1,7 +1,8 @@
-// A STARK verifier circuit shaped like recursion circuit 1, for the tests and benchmarks:
-// the proof targets of an AIR, its public inputs, an optional 4-target preprocessed
-// digest and the preprocessed evaluations at zeta and g·zeta registered as public inputs
-// (in that order), the verifier, and the returned zeta tied to two more public inputs.
+// A STARK verifier circuit laid out like recursion circuit 1, for the tests and
+// benchmarks. Its public inputs, in registration order: fresh copies of the AIR's public
+// inputs (connected to the proof target's), an optional 4-target preprocessed digest, zeta
+// (connected to the zeta the verifier derives), then the preprocessed evaluations at zeta
+// and at g·zeta; for the pearl STARK with a digest that is 48 + 4 + 2 + 10 + 10 = 74.
 // The witness takes a native proof, its zeta, the digest and the verifier's own column
 // evaluations. Builds are deterministic. For tests; single-threaded callers.
 #pragma once
@@ -65,8 +66,14 @@ StarkVerifierTargets add_stark_verifier(snark::plonk::CircuitBuilder& builder, c
                                         std::optional<uint64_t> min_degree_bits = std::nullopt) {
   StarkVerifierTargets t;
   t.proof = stark::recursive_verifier::add_virtual_stark_proof_with_pis(builder, air, config, degree_bits, 0);
-  for (const snark::iop::Target pi : t.proof.public_inputs) builder.add_public_input(pi);
+  for (const snark::iop::Target pi : t.proof.public_inputs) {
+    const snark::iop::Target copy = builder.add_virtual_target();
+    builder.add_public_input(copy);
+    builder.connect(copy, pi);
+  }
   if (with_digest) t.preprocessed.digest = snark::hash::HashOutTarget{builder.add_virtual_public_input_arr()};
+  const snark::iop::ExtensionTarget public_zeta = verifier_detail::public_extension(builder);
+  t.zeta = public_zeta.components;
   for (size_t i = 0; i < config.preprocessed_columns.size(); ++i) {
     t.preprocessed.evals_at_zeta.push_back(verifier_detail::public_extension(builder));
   }
@@ -75,11 +82,7 @@ StarkVerifierTargets add_stark_verifier(snark::plonk::CircuitBuilder& builder, c
   }
   const snark::iop::ExtensionTarget zeta =
       stark::recursive_verifier::verify_stark_proof_circuit(builder, air, t.proof, config, min_degree_bits, &t.preprocessed);
-  t.zeta = {builder.add_virtual_target(), builder.add_virtual_target()};
-  for (size_t i = 0; i < 2; ++i) {
-    builder.add_public_input(t.zeta[i]);
-    builder.connect(t.zeta[i], zeta[i]);
-  }
+  builder.connect_extension(public_zeta, zeta);
   return t;
 }
 
@@ -87,10 +90,10 @@ StarkVerifierTargets add_stark_verifier(snark::plonk::CircuitBuilder& builder, c
 inline std::vector<snark_field::GoldilocksField> stark_verifier_public_inputs(const StarkVerifierValues& v) {
   std::vector<snark_field::GoldilocksField> out = v.proof->public_inputs;
   out.insert(out.end(), v.digest.begin(), v.digest.end());
+  out.insert(out.end(), v.zeta.coeffs.begin(), v.zeta.coeffs.end());
   for (const auto* list : {&v.preprocessed.at_zeta, &v.preprocessed.at_next}) {
     for (const auto& e : *list) out.insert(out.end(), e.coeffs.begin(), e.coeffs.end());
   }
-  out.insert(out.end(), v.zeta.coeffs.begin(), v.zeta.coeffs.end());
   return out;
 }
 

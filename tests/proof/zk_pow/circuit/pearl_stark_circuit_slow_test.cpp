@@ -30,6 +30,7 @@ TEST(PearlStarkCircuitSlow, CircuitOneProvesAStageZeroProofAndRefusesAChangedOpe
   ASSERT_EQ(inputs.degree_bits, 13u);
   auto circuit = lx_test::build_stark_verifier(lx_test::ci_recursion_sizes().inner_config, ps::PearlStark{}, config,
                                                inputs.degree_bits, true);
+  EXPECT_EQ(circuit.data->common.num_public_inputs, 74u);
   auto prove = [&](const stark::StarkProofWithPublicInputs& proof) {
     const lx_test::StarkVerifierValues values{
         &proof, proven.zeta, inputs.preprocessed_digest,
