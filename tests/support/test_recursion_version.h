@@ -15,12 +15,13 @@
 #include "proof/zk_pow/circuit/pearl_circuit/recursion_circuit.h"
 #include "proof/zk_pow/circuit/recursion_version.h"
 #include "tests/proof/snark/stark/toy_air.h"
+#include "tests/proof/snark/stark/toy_air_circuit.h"
 
 namespace lx_test {
 
 struct TestRecursionVersion {
   using Stark = ToyAir;
-  using StarkProofTarget = zk_pow::circuit::NoStarkProofTarget;
+  using StarkProofTarget = stark::StarkProofWithPublicInputsTarget;
 
   static constexpr zk_pow::circuit::circuit_utils::RecursionShape kShape{
       .security_bits = 20,

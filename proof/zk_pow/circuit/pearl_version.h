@@ -12,13 +12,14 @@
 #include "proof/zk_pow/circuit/circuit_utils/circuit_cache.h"
 #include "proof/zk_pow/circuit/circuit_utils/recursion_config.h"
 #include "proof/zk_pow/circuit/pearl_stark.h"
+#include "proof/zk_pow/circuit/pearl_stark_circuit.h"
 #include "proof/zk_pow/circuit/recursion_version.h"
 
 namespace zk_pow::circuit {
 
 struct PearlVersion {
   using Stark = pearl_stark::PearlStark;
-  using StarkProofTarget = NoStarkProofTarget;
+  using StarkProofTarget = stark::StarkProofWithPublicInputsTarget;
 
   static constexpr circuit_utils::RecursionShape kShape = circuit_utils::kPearlRecursionShape;
 

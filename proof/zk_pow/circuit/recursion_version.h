@@ -14,7 +14,8 @@
 #include <span>
 #include <string_view>
 
-#include "proof/snark/stark/air.h"
+#include "proof/snark/stark/air_circuit.h"
+#include "proof/snark/stark/proof_circuit.h"
 #include "proof/zk_pow/circuit/circuit_utils/recursion_config.h"
 
 namespace zk_pow::circuit {
@@ -37,8 +38,8 @@ inline bool accepts(const StageTable& stages, uint64_t stage, uint64_t rate_bits
   return false;
 }
 
-// The target of recursion circuit 1's STARK proof slot in a version whose STARK verifier
-// circuit is not built yet: it holds nothing.
+// The target of recursion circuit 1's STARK proof slot in a version that only reads
+// caches (no recursion is proved or verified with it): it holds nothing.
 struct NoStarkProofTarget {};
 
 // The trace sizes a version's verifiers accept: stark_degree_bits from min to max, and
@@ -69,11 +70,14 @@ concept RecursionVersion = requires {
 };
 
 // A version the recursion proves and verifies with:
-//   Stark               the AIR of stage 0 (default-constructed: the constraints alone)
+//   Stark               the AIR of stage 0 (default-constructed: the constraints alone),
+//                       with its constraints in circuit; StarkProofTarget is the
+//                       framework's proof target
 //   kStarkPublicInputs  the public inputs circuit 1 expects the STARK proof to carry
 //   kDegreeLimits       the trace sizes sanity_check and fill_verifier_cache accept
 template <class V>
-concept ProverVersion = RecursionVersion<V> && stark::Stark<typename V::Stark> && requires {
+concept ProverVersion = RecursionVersion<V> && stark::CircuitStark<typename V::Stark> &&
+                        std::same_as<typename V::StarkProofTarget, stark::StarkProofWithPublicInputsTarget> && requires {
   { V::kStarkPublicInputs } -> std::convertible_to<size_t>;
   { V::kDegreeLimits } -> std::convertible_to<DegreeLimits>;
 };
