@@ -92,10 +92,24 @@ lx_test::ProofFixture share_of_degree(uint64_t degree_bits) {
 std::mutex g_log_mutex;
 std::vector<std::string> g_log_lines;
 
+// The recursion's stage lines, and the top scopes of each stage's timing tree.
 void record_line(platform::LogLevel, const char* target, const char* text) {
-  if (std::string_view(target) != zk_pow::circuit::PearlVersion::kLogTarget) return;
+  const std::string_view t(target), line(text);
+  const bool scope = t == snark::util::kTimingLogTarget && line.rfind("| ", 0) == 0 && line.rfind("| | ", 0) != 0;
+  if (t != zk_pow::circuit::PearlVersion::kLogTarget && !scope) return;
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_log_lines.emplace_back(text);
+}
+
+// The lines logged since `from`, indented.
+void print_lines_since(size_t from) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  for (size_t i = from; i < g_log_lines.size(); ++i) std::printf("[bench]   %s\n", g_log_lines[i].c_str());
+}
+
+size_t lines_logged() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  return g_log_lines.size();
 }
 
 // The seconds of the last logged line that starts with `prefix` ("...: 1.2345s || ...").
@@ -253,7 +267,7 @@ int run_degree(uint64_t d) {
   std::printf("[bench] ---- degree %llu, pool threads %zu ----\n", static_cast<unsigned long long>(d),
               platform::par::thread_count());
   platform::set_log_sink(&record_line);
-  platform::set_max_log_level(platform::LogLevelFilter::kInfo);
+  platform::set_max_log_level(platform::LogLevelFilter::kDebug);
   const lx_test::ProofFixture fixture = share_of_degree(d);
   const proof::IncompleteBlockHeader header = fixture.parsed_header();
   const auto parsed = value_of(zk_pow::ffi::plain_proof::parse_proof(fixture.proof, header, false), "parse");
@@ -270,9 +284,11 @@ int run_degree(uint64_t d) {
 
   // A first proof records the schedules; the second is the warm one.
   (void)value_of(zk_pow::api::prove::zk_prove_plain_proof(header, fixture.proof, cache, false), "first proof");
+  const size_t warm_lines = lines_logged();
   auto start = Clock::now();
   const auto proved = value_of(zk_pow::api::prove::zk_prove_plain_proof(header, fixture.proof, cache, false), "proof");
   const double prove_s = seconds_since(start);
+  print_lines_since(warm_lines);
   if (cache.circuits_built != 0) std::printf("[bench] the proofs built %llu circuits\n",
                                              static_cast<unsigned long long>(cache.circuits_built));
   const double stage0 = logged_seconds("Stark #0 proof time: ");

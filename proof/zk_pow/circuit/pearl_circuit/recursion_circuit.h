@@ -86,7 +86,8 @@ struct RecursionCircuit {
   static std::vector<FailedCombination> fill_verifier_cache(Cache& cache);
 
   // The three stages on a trace (consumed): the STARK with the commitment as its
-  // preprocessed digest, circuit 1 on it, circuit 2 on that, each stage's time logged;
+  // preprocessed digest, circuit 1 on it, circuit 2 on that, each stage's time logged
+  // (and its timing tree, at debug level);
   // the result holds circuit 2's compact proof, zeta (canonical) and the stage bits' low
   // bytes. Errors: the STARK prover's, "First prover circuit not found in cache. Params:
   // K" (after the STARK proof), the witness's, the PLONK prover's, "Second prover circuit
@@ -177,6 +178,7 @@ platform::Result<api::proof::ZKProof> RecursionCircuit<V>::prove(const PearlCirc
                                                   std::nullopt, stark_timing, input.public_data_commitment));
   log(platform::LogLevel::kInfo,
       "Stark #0 proof time: " + elapsed_text(stark_start) + " || num_rows: " + std::to_string(rows));
+  stark_timing.print();
 
   const Clock::time_point first_start = Clock::now();
   const circuit_utils::FirstCircuitKey key1 = params.first_key();
@@ -201,6 +203,7 @@ platform::Result<api::proof::ZKProof> RecursionCircuit<V>::prove(const PearlCirc
   if (!written.ok()) return platform::Error(kSerializeProofFailed + written.error().message());
   log(platform::LogLevel::kInfo, "Recursion Circuit #1 prove time: " + elapsed_text(first_start) +
                                      " || proof size: " + std::to_string(first_bytes.bytes().size()));
+  first_timing.print();
 
   const Clock::time_point second_start = Clock::now();
   const circuit_utils::SecondCircuitKey key2 = params.second_key(first_data.common);
@@ -214,6 +217,7 @@ platform::Result<api::proof::ZKProof> RecursionCircuit<V>::prove(const PearlCirc
   std::vector<uint8_t> bytes = compact_proof_bytes(std::move(second_proof));
   log(platform::LogLevel::kInfo, "Second recursion prove time: " + elapsed_text(second_start) +
                                      " || proof size: " + std::to_string(bytes.size()));
+  second_timing.print();
   return api::proof::ZKProof::create(params.pow_bytes(), params.rate_bytes(), stark_proof.zeta, std::move(bytes));
 }
 

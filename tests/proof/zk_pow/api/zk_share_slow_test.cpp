@@ -147,3 +147,17 @@ TEST_F(ZkShare, RefusesEachTamperingWithItsMessage) {
 }
 
 }  // namespace
+
+// A plain proof opens strips of k less its remainder by the rank; the warm-up's strips are
+// that long too, so a configuration whose k is no multiple of the rank warms up.
+TEST(ZkShareWarmup, WarmsUpAConfigurationWhoseKIsNoMultipleOfTheRank) {
+  const auto fixture = lx_test::make_proof(4, 64, 64, 0, 0, 1024, 64);
+  proof::MiningConfiguration config =
+      zk_pow::ffi::plain_proof::parse_proof(fixture.proof, fixture.parsed_header(), false)->public_params.mining_config;
+  config.k = 4160;  // 65 · 64, 4096 + 64 for a rank of 128
+  config.rank = 128;
+  PearlCircuitCache cache;
+  const platform::Status warm = zk_pow::api::prove::warmup_prove(config, cache);
+  EXPECT_TRUE(warm.ok()) << warm.error().message();
+  EXPECT_EQ(cache.circuits_built, 2u);
+}
