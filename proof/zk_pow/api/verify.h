@@ -26,8 +26,8 @@ using circuit::pearl_circuit::PearlVerifierPIs;
 // (the override, else the header's); the compiled parameters and their degree; the stage
 // parameters of the proof's header checked with sanity_check; zeta (IoError, or "zeta must
 // lie strictly in the extension field (b component is zero)"); the public-data commitment;
-// the preprocessed columns, which must be the STARK's five in order. Nothing is hashed
-// before the stage parameters pass.
+// the preprocessed columns, which must be the STARK's five in order. The public-data
+// commitment is not computed before the stage parameters pass.
 platform::Result<std::pair<PearlCircuitParams, PearlVerifierPIs>> prepare_verification(
     const proof::PublicProofParams& public_params, const proof::ZKProof& proof,
     std::optional<uint32_t> nbits_override = std::nullopt);
