@@ -26,17 +26,6 @@
 
 namespace zk_pow::circuit::pearl_circuit {
 
-namespace first_circuit_detail {
-
-inline snark::iop::ExtensionTarget public_extension(snark::plonk::CircuitBuilder& builder) {
-  const snark::iop::ExtensionTarget t = builder.add_virtual_extension_target();
-  builder.add_public_input(t[0]);
-  builder.add_public_input(t[1]);
-  return t;
-}
-
-}  // namespace first_circuit_detail
-
 // Circuit 1 for a STARK of 2^degree_bits rows under `stark_config`, built under `config`
 // with its constants and sigmas committed; "ensure_eq failed: left = N, right = M" when
 // the STARK's proof target carries other than the version's public-input count.
@@ -44,7 +33,6 @@ template <ProverVersion V>
 platform::Result<circuit_utils::FirstCircuitData<V>> build_first_circuit(const stark::StarkConfig& stark_config,
                                                                           uint64_t degree_bits,
                                                                           const snark::plonk::CircuitConfig& config) {
-  using first_circuit_detail::public_extension;
   snark::plonk::CircuitBuilder builder(config);
   const typename V::Stark stark{};
   stark::StarkProofWithPublicInputsTarget proof =
@@ -60,16 +48,16 @@ platform::Result<circuit_utils::FirstCircuitData<V>> build_first_circuit(const s
   }
   stark::PreprocessedDataTarget preprocessed;
   preprocessed.digest = snark::hash::HashOutTarget{builder.add_virtual_public_input_arr()};
-  const snark::iop::ExtensionTarget zeta = public_extension(builder);
+  const snark::iop::ExtensionTarget zeta = builder.add_virtual_public_input_extension();
   for (size_t i = 0; i < stark_config.preprocessed_columns.size(); ++i) {
-    preprocessed.evals_at_zeta.push_back(public_extension(builder));
+    preprocessed.evals_at_zeta.push_back(builder.add_virtual_public_input_extension());
   }
   for (size_t i = 0; i < stark_config.preprocessed_columns.size(); ++i) {
-    preprocessed.evals_at_g_zeta.push_back(public_extension(builder));
+    preprocessed.evals_at_g_zeta.push_back(builder.add_virtual_public_input_extension());
   }
   const snark::iop::ExtensionTarget derived_zeta = stark::recursive_verifier::verify_stark_proof_circuit(
       builder, stark, proof, stark_config, std::nullopt, &preprocessed);
-  for (size_t i = 0; i < 2; ++i) builder.connect(zeta[i], derived_zeta[i]);
+  builder.connect_extension(zeta, derived_zeta);
   return circuit_utils::FirstCircuitData<V>{
       std::move(proof), snark::plonk::build_with_options<circuit_utils::FirstConfig>(std::move(builder), true)};
 }
