@@ -78,6 +78,44 @@ struct BlakeRoundLogic {
   bool operator==(const BlakeRoundLogic&) const = default;
 };
 
+// What the trace fillers and the preprocessed columns read of a row's BLAKE3 record,
+// whichever version's record it is.
+enum class RoundInput : uint8_t {
+  kMatrixDword,    // row: strip, offset: byte offset, matrix: 0 A, 1 B^T (bit 0 counts)
+  kRoutingDword,   // row: routing strip, offset: byte offset
+  kExternalDword,  // row: dword, offset: 1 for a chaining value (else a message), matrix: entry
+  kChildCv,        // row: the row whose output enters the window's right half
+  kJackpotWords,   // the sixteen jackpot words
+  kNothing,
+  kInvalid,        // a record whose message source has no meaning (form: its number)
+};
+
+struct RoundView {
+  RoundInput input = RoundInput::kNothing;
+  uint64_t form = 0;
+  uint64_t row = 0;
+  uint64_t offset = 0;
+  uint64_t matrix = 0;
+  std::optional<uint64_t> linked_row;  // the row whose outputs enter the linked CV
+  bool jackpot_key = false;            // the compression is keyed by the commitment hash
+  uint64_t position = 1;               // 1..8 within the compression
+  const std::optional<Blake3Tweak>* tweak = nullptr;
+
+  // The input CV is the linked one (not the job or commitment key).
+  bool cv_from_link() const { return linked_row.has_value() && input != RoundInput::kChildCv && !jackpot_key; }
+};
+
+// Per record type: its view and the names its link fields go by in a stop's message.
+template <class Round>
+struct RoundTraits;
+
+template <>
+struct RoundTraits<BlakeRoundLogic> {
+  static constexpr const char* kLinkName = "linked_row";
+  static constexpr const char* kChildName = "msg_row";
+  static RoundView view(const BlakeRoundLogic& r);
+};
+
 enum JackpotOp : uint8_t { kJackpotLoad = 0, kJackpotXor = 1, kJackpotRotate = 2 };
 
 // One fold step of the jackpot chip.

@@ -16,3 +16,35 @@ std::array<BlakeRoundLogic, 8> emit_instruction_rounds(const BlakeInstruction& i
 }
 
 }  // namespace zk_pow::v1::circuit::chip::blake3::logic
+
+namespace zk_pow::circuit::pearl_program {
+
+RoundView RoundTraits<v1::circuit::chip::blake3::logic::BlakeRoundLogic>::view(
+    const v1::circuit::chip::blake3::logic::BlakeRoundLogic& r) {
+  namespace logic = v1::circuit::chip::blake3::logic;
+  RoundView v;
+  v.form = r.msg.index();
+  if (const auto* m = std::get_if<logic::MatrixDword>(&r.msg)) {
+    v.input = RoundInput::kMatrixDword;
+    v.row = m->id.row;
+    v.offset = m->id.offset;
+    v.matrix = m->id.matrix_id;
+  } else if (const auto* e = std::get_if<logic::ExternalPiece>(&r.msg)) {
+    v.input = RoundInput::kExternalDword;
+    v.row = e->dword;
+    v.offset = e->from_cv ? 1 : 0;
+    v.matrix = e->slot;
+  } else if (const auto* c = std::get_if<logic::ChildCv>(&r.msg)) {
+    v.input = RoundInput::kChildCv;
+    v.row = c->row;
+  } else if (std::holds_alternative<logic::JackpotMsg>(r.msg)) {
+    v.input = RoundInput::kJackpotWords;
+  }
+  v.linked_row = r.source_row;
+  v.jackpot_key = r.cv_from_jackpot_key;
+  v.position = r.row_in_compression;
+  v.tweak = &r.tweak;
+  return v;
+}
+
+}  // namespace zk_pow::circuit::pearl_program

@@ -86,6 +86,21 @@ struct RoundWriter {
   }
 };
 
+}  // namespace zk_pow::v1::circuit::chip::blake3::logic
+
+namespace zk_pow::circuit::pearl_program {
+
+template <>
+struct RoundTraits<v1::circuit::chip::blake3::logic::BlakeRoundLogic> {
+  static constexpr const char* kLinkName = "source_row";
+  static constexpr const char* kChildName = "ChildCv row";
+  static RoundView view(const v1::circuit::chip::blake3::logic::BlakeRoundLogic& r);
+};
+
+}  // namespace zk_pow::circuit::pearl_program
+
+namespace zk_pow::v1::circuit::chip::blake3::logic {
+
 // The eight records of an instruction's rows: output_rows[i] is the row of instruction
 // i's output (a child index past the list stops), `source` the row this instruction
 // chains from when it does not take the key.
