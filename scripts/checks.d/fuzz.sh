@@ -29,6 +29,7 @@ fuzzers=(
   "lx_plonk_proof_fuzz 60 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=30"
   "gate_readers_fuzz 30 -max_len=64 -rss_limit_mb=1024 -malloc_limit_mb=64"
   "lx_circuit_data_fuzz 60 -max_len=16384 -rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=10"
+  "lx_zk_format_fuzz 60 -max_len=40000 -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=10"
 )
 
 work=$(mktemp -d)

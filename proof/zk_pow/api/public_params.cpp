@@ -158,17 +158,23 @@ Result<PublicProofParams> PublicProofParams::from_wire_bytes(const IncompleteBlo
   return p;
 }
 
+platform::Status check_external_counts(const circuit::chip::blake3::BlakeProgram& prog,
+                                       const PrivateProofParams& priv) {
+  if (priv.external_msgs.size() != prog.num_external_msgs)
+    return platform::ensure_eq_failed("external_msgs length mismatch expected=" + to_string(prog.num_external_msgs) +
+                                          ", found=" + to_string(priv.external_msgs.size()),
+                                      prog.num_external_msgs, priv.external_msgs.size());
+  if (priv.external_cvs.size() != prog.num_external_cvs)
+    return platform::ensure_eq_failed("external_cvs length mismatch expected=" + to_string(prog.num_external_cvs) +
+                                          ", found=" + to_string(priv.external_cvs.size()),
+                                      prog.num_external_cvs, priv.external_cvs.size());
+  return platform::ok_status();
+}
+
 Result<std::pair<Digest32, Digest32>> private_params_roots(const circuit::chip::blake3::BlakeProgram& program,
                                                            const Digest32& job_key, const PrivateProofParams& priv,
                                                            const std::optional<Digest32>& routing) {
-  if (priv.external_msgs.size() != program.num_external_msgs)
-    return platform::ensure_eq_failed("external_msgs length mismatch expected=" + to_string(program.num_external_msgs) +
-                                          ", found=" + to_string(priv.external_msgs.size()),
-                                      program.num_external_msgs, priv.external_msgs.size());
-  if (priv.external_cvs.size() != program.num_external_cvs)
-    return platform::ensure_eq_failed("external_cvs length mismatch expected=" + to_string(program.num_external_cvs) +
-                                          ", found=" + to_string(priv.external_cvs.size()),
-                                      program.num_external_cvs, priv.external_cvs.size());
+  LX_TRY_STATUS(check_external_counts(program, priv));
   return program.evaluate_blake(circuit::chip::blake3::key_words_from_bytes(job_key), priv, routing);
 }
 

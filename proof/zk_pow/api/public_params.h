@@ -108,6 +108,10 @@ struct CompiledPublicParams {
   static platform::Result<CompiledPublicParams> from(const PublicProofParams& params);
 };
 
+// The external message and chaining-value lists hold as many entries as the program
+// reads (the first private check; also run before a trace is generated).
+platform::Status check_external_counts(const circuit::chip::blake3::BlakeProgram& program,
+                                       const PrivateProofParams& priv);
 // What every version's private-parameter checks share: the lengths of the external
 // lists against the program's slot counts ("external_msgs length mismatch …"), then
 // the two roots the program computes from the private record.
