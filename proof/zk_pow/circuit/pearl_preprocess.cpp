@@ -13,7 +13,7 @@
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/pearl_layout.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
-#include "proof/zk_pow/v1/circuit/pearl_preprocess.h"
+#include "proof/zk_pow/circuit/pearl_preprocess_v1.h"
 
 namespace zk_pow::circuit::pearl_preprocess {
 
@@ -365,7 +365,7 @@ platform::Result<PreprocessedColumns> generate_preprocessed(const api::proof::Co
 // Both versions' preprocessing.
 template platform::Result<PreprocessedColumns> generate_preprocessed_of<PreprocessRules>(
     const api::proof::CompiledPublicParams&, const std::vector<PreprocessRules::Row>*);
-template platform::Result<PreprocessedColumns> generate_preprocessed_of<v1::circuit::pearl_preprocess::PreprocessRules>(
-    const api::proof::CompiledPublicParams&, const std::vector<v1::circuit::pearl_preprocess::PreprocessRules::Row>*);
+template platform::Result<PreprocessedColumns> generate_preprocessed_of<pearl_preprocess_v1::PreprocessRules>(
+    const api::proof::CompiledPublicParams&, const std::vector<pearl_preprocess_v1::PreprocessRules::Row>*);
 
 }  // namespace zk_pow::circuit::pearl_preprocess

@@ -10,7 +10,7 @@
 #include "proof/platform/log.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/circuit/chip/blake3/program.h"
-#include "proof/zk_pow/v1/circuit/pearl_program.h"
+#include "proof/zk_pow/circuit/pearl_program_v1.h"
 
 namespace zk_pow::circuit::pearl_program {
 
@@ -456,12 +456,12 @@ Result<RowProgram> structure_proof(const CompiledPublicParams& params) { return 
 
 // Both versions' row programs.
 template class RowSourceOf<ProgramRules>;
-template class RowSourceOf<v1::circuit::pearl_program::ProgramRules>;
+template class RowSourceOf<pearl_program_v1::ProgramRules>;
 template Result<RowProgram> structure_program<ProgramRules>(const CompiledPublicParams&);
-template Result<v1::circuit::pearl_program::RowProgram> structure_program<v1::circuit::pearl_program::ProgramRules>(
+template Result<pearl_program_v1::RowProgram> structure_program<pearl_program_v1::ProgramRules>(
     const CompiledPublicParams&);
-template void emit_instruction_rounds<v1::circuit::chip::blake3::logic::RoundWriter>(
+template void emit_instruction_rounds<chip::blake3::logic_v1::RoundWriter>(
     const b3::BlakeInstruction&, const std::function<uint64_t(uint64_t)>&, std::optional<uint64_t>,
-    std::span<v1::circuit::chip::blake3::logic::BlakeRoundLogic>);
+    std::span<chip::blake3::logic_v1::BlakeRoundLogic>);
 
 }  // namespace zk_pow::circuit::pearl_program

@@ -17,6 +17,7 @@
 #include "proof/platform/error.h"
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/chip/blake3/program.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::circuit::pearl_program {
 

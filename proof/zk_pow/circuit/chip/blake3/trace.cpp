@@ -8,8 +8,6 @@
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/circuit/chip/blake3/program.h"
-#include "proof/zk_pow/v1/circuit/chip/blake3/logic.h"
-#include "proof/zk_pow/v1/circuit/pearl_layout.h"
 
 namespace zk_pow::circuit::chip::blake3 {
 
@@ -349,8 +347,8 @@ void fill_blake_data(const TraceView& trace, std::span<const std::type_identity_
 template void fill_blake_data<pearl_layout::PearlLayout, BlakeRoundLogic>(const TraceView&,
                                                                            std::span<const BlakeRoundLogic>,
                                                                            const api::proof::CompiledPublicParams&);
-template void fill_blake_data<v1::circuit::pearl_layout::PearlLayout, v1::circuit::chip::blake3::logic::BlakeRoundLogic>(
-    const TraceView&, std::span<const v1::circuit::chip::blake3::logic::BlakeRoundLogic>,
+template void fill_blake_data<pearl_layout_v1::PearlLayout, logic_v1::BlakeRoundLogic>(
+    const TraceView&, std::span<const logic_v1::BlakeRoundLogic>,
     const api::proof::CompiledPublicParams&);
 
 }  // namespace zk_pow::circuit::chip::blake3

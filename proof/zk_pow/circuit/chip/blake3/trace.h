@@ -14,7 +14,10 @@
 #include <type_traits>
 
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
+#include "proof/zk_pow/circuit/chip/blake3/logic_v1.h"
 #include "proof/zk_pow/circuit/pearl_layout.h"
+#include "proof/zk_pow/circuit/pearl_layout_v1.h"
 #include "proof/zk_pow/circuit/pearl_program.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
 
@@ -68,6 +71,9 @@ void fill_blake_data(const utils::trace_utils::TraceView& trace, std::span<const
 
 extern template void fill_blake_data<pearl_layout::PearlLayout, pearl_program::BlakeRoundLogic>(
     const utils::trace_utils::TraceView&, std::span<const pearl_program::BlakeRoundLogic>,
+    const api::proof::CompiledPublicParams&);
+extern template void fill_blake_data<pearl_layout_v1::PearlLayout, logic_v1::BlakeRoundLogic>(
+    const utils::trace_utils::TraceView&, std::span<const logic_v1::BlakeRoundLogic>,
     const api::proof::CompiledPublicParams&);
 
 }  // namespace zk_pow::circuit::chip::blake3

@@ -1,6 +1,6 @@
 #include "proof/zk_pow/circuit/chip/control_and_matid_packed/control_and_matid_packed.h"
 
-#include "proof/zk_pow/v1/circuit/pearl_layout.h"
+#include "proof/zk_pow/circuit/pearl_layout_v1.h"
 
 namespace zk_pow::circuit::chip::control_and_matid_packed {
 
@@ -23,6 +23,6 @@ void fill_control_row(utils::trace_utils::RowBuilder& builder) {
 }
 
 template void fill_control_row<pearl_layout::PearlLayout>(utils::trace_utils::RowBuilder&);
-template void fill_control_row<v1::circuit::pearl_layout::PearlLayout>(utils::trace_utils::RowBuilder&);
+template void fill_control_row<pearl_layout_v1::PearlLayout>(utils::trace_utils::RowBuilder&);
 
 }  // namespace zk_pow::circuit::chip::control_and_matid_packed

@@ -5,7 +5,6 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/zk_pow/circuit/pearl_preprocess.h"
-#include "proof/zk_pow/v1/circuit/chip/blake3/logic.h"
 
 namespace zk_pow::circuit::chip::input {
 
@@ -84,8 +83,8 @@ void fill_row_trace(size_t row, RowBuilder& builder, const pearl_noise::MMSlice&
 // Both versions' records.
 template void fill_row_trace<BlakeRoundLogic>(size_t, RowBuilder&, const pearl_noise::MMSlice&, const AuxData&,
                                               std::span<const BlakeRoundLogic>);
-template void fill_row_trace<v1::circuit::chip::blake3::logic::BlakeRoundLogic>(
+template void fill_row_trace<blake3::logic_v1::BlakeRoundLogic>(
     size_t, RowBuilder&, const pearl_noise::MMSlice&, const AuxData&,
-    std::span<const v1::circuit::chip::blake3::logic::BlakeRoundLogic>);
+    std::span<const blake3::logic_v1::BlakeRoundLogic>);
 
 }  // namespace zk_pow::circuit::chip::input

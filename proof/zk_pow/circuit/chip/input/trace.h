@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "proof/zk_pow/api/private_params.h"
+#include "proof/zk_pow/circuit/chip/blake3/logic_v1.h"
 #include "proof/zk_pow/circuit/pearl_noise.h"
 #include "proof/zk_pow/circuit/pearl_program.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
@@ -41,5 +42,8 @@ void fill_row_trace(size_t row, utils::trace_utils::RowBuilder& builder, const p
 extern template void fill_row_trace<pearl_program::BlakeRoundLogic>(size_t, utils::trace_utils::RowBuilder&,
                                                                     const pearl_noise::MMSlice&, const AuxData&,
                                                                     std::span<const pearl_program::BlakeRoundLogic>);
+extern template void fill_row_trace<blake3::logic_v1::BlakeRoundLogic>(size_t, utils::trace_utils::RowBuilder&,
+                                                                      const pearl_noise::MMSlice&, const AuxData&,
+                                                                      std::span<const blake3::logic_v1::BlakeRoundLogic>);
 
 }  // namespace zk_pow::circuit::chip::input

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "proof/zk_pow/v1/circuit/pearl_noise.h"
 #include "tests/proof/support/v1_trace_fixture.h"
 
 namespace pp = zk_pow::v1::circuit::pearl_program;

@@ -23,12 +23,6 @@ using zk_pow::circuit::chip::blake3::write_blake3_state;
 
 }  // namespace zk_pow::v1::circuit::chip::blake3
 
-namespace zk_pow::circuit::chip::blake3 {
-extern template void fill_blake_data<v1::circuit::pearl_layout::PearlLayout, v1::circuit::chip::blake3::logic::BlakeRoundLogic>(
-    const utils::trace_utils::TraceView&, std::span<const v1::circuit::chip::blake3::logic::BlakeRoundLogic>,
-    const api::proof::CompiledPublicParams&);
-}  // namespace zk_pow::circuit::chip::blake3
-
 namespace zk_pow::v1::circuit::chip::blake3 {
 
 // Every row's chip columns from the row program's BLAKE3 records, after the input

@@ -9,12 +9,6 @@
 #include "proof/zk_pow/circuit/chip/input/trace.h"
 #include "proof/zk_pow/v1/circuit/chip/blake3/logic.h"
 
-namespace zk_pow::circuit::chip::input {
-extern template void fill_row_trace<v1::circuit::chip::blake3::logic::BlakeRoundLogic>(
-    size_t, utils::trace_utils::RowBuilder&, const pearl_noise::MMSlice&, const AuxData&,
-    std::span<const v1::circuit::chip::blake3::logic::BlakeRoundLogic>);
-}  // namespace zk_pow::circuit::chip::input
-
 namespace zk_pow::v1::circuit::chip::input {
 
 using zk_pow::circuit::chip::input::AuxData;

@@ -1,8 +1,8 @@
-#include "proof/zk_pow/v1/circuit/chip/blake3/logic.h"
+#include "proof/zk_pow/circuit/chip/blake3/logic_v1.h"
 
 #include "proof/platform/fatal.h"
 
-namespace zk_pow::v1::circuit::chip::blake3::logic {
+namespace zk_pow::circuit::chip::blake3::logic_v1 {
 
 void RoundWriter::routing(Round&, uint64_t, uint64_t) { platform::fatal("a legacy BLAKE3 program has no routing rows"); }
 
@@ -11,17 +11,16 @@ std::array<BlakeRoundLogic, 8> emit_instruction_rounds(const BlakeInstruction& i
                                                        std::optional<uint64_t> source) {
   std::array<BlakeRoundLogic, 8> recs{};
   const auto output_row = [output_rows](uint64_t i) { return output_rows[platform::checked_index(i, output_rows.size())]; };
-  zk_pow::circuit::pearl_program::emit_instruction_rounds<RoundWriter>(ins, output_row, source, recs);
+  pearl_program::emit_instruction_rounds<RoundWriter>(ins, output_row, source, recs);
   return recs;
 }
 
-}  // namespace zk_pow::v1::circuit::chip::blake3::logic
+}  // namespace zk_pow::circuit::chip::blake3::logic_v1
 
 namespace zk_pow::circuit::pearl_program {
 
-RoundView RoundTraits<v1::circuit::chip::blake3::logic::BlakeRoundLogic>::view(
-    const v1::circuit::chip::blake3::logic::BlakeRoundLogic& r) {
-  namespace logic = v1::circuit::chip::blake3::logic;
+RoundView RoundTraits<chip::blake3::logic_v1::BlakeRoundLogic>::view(const chip::blake3::logic_v1::BlakeRoundLogic& r) {
+  namespace logic = chip::blake3::logic_v1;
   RoundView v;
   v.form = r.msg.index();
   if (const auto* m = std::get_if<logic::MatrixDword>(&r.msg)) {

@@ -1,12 +1,12 @@
-#include "proof/zk_pow/v1/circuit/pearl_preprocess.h"
+#include "proof/zk_pow/circuit/pearl_preprocess_v1.h"
 
 #include <variant>
 
-namespace zk_pow::v1::circuit::pearl_preprocess {
+namespace zk_pow::circuit::pearl_preprocess_v1 {
 
-namespace bit = pearl_layout::control_bit;
-namespace logic = chip::blake3::logic;
-namespace cp = zk_pow::circuit::pearl_program;
+namespace bit = pearl_layout_v1::control_bit;
+namespace logic = chip::blake3::logic_v1;
+namespace cp = pearl_program;
 
 uint64_t PreprocessRules::control_bits(const Row& row) {
   const logic::BlakeRoundLogic& b = row.blake;
@@ -36,12 +36,17 @@ uint64_t PreprocessRules::control_bits(const Row& row) {
   set(bit::kWriteRot13, j.store_rotation == 1);
   set(bit::kWriteRot26, j.store_rotation == 2);
   set(bit::kLoadFold, j.take != 0);
-  return w | zk_pow::circuit::pearl_preprocess::cell_code_mask(j) << bit::kCellCode;
+  return w | pearl_preprocess::cell_code_mask(j) << bit::kCellCode;
 }
 
-platform::Result<PreprocessedColumns> generate_preprocessed(const zk_pow::api::proof::CompiledPublicParams& params,
-                                                            const pearl_program::RowProgram* program) {
-  return zk_pow::circuit::pearl_preprocess::generate_preprocessed_of<PreprocessRules>(params, program);
+platform::Result<pearl_noise::MMSlice> PreprocessRules::noise(const api::proof::CompiledPublicParams& params) {
+  LX_TRY_STATUS(pearl_noise::check_noise_rank(params.rank));
+  return pearl_noise::compute_noise(params);
 }
 
-}  // namespace zk_pow::v1::circuit::pearl_preprocess
+platform::Result<PreprocessedColumns> generate_preprocessed(const api::proof::CompiledPublicParams& params,
+                                                            const pearl_program_v1::RowProgram* program) {
+  return pearl_preprocess::generate_preprocessed_of<PreprocessRules>(params, program);
+}
+
+}  // namespace zk_pow::circuit::pearl_preprocess_v1

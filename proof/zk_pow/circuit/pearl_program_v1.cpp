@@ -1,15 +1,15 @@
-#include "proof/zk_pow/v1/circuit/pearl_program.h"
+#include "proof/zk_pow/circuit/pearl_program_v1.h"
 
 #include <algorithm>
 
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 
-namespace zk_pow::v1::circuit::pearl_program {
+namespace zk_pow::circuit::pearl_program_v1 {
 
 using platform::Error;
 using platform::Result;
-namespace b3 = zk_pow::circuit::chip::blake3;
+namespace b3 = chip::blake3;
 
 namespace {
 
@@ -42,13 +42,13 @@ platform::Status ProgramRules::check_program(const CompiledPublicParams& params)
 
 void ProgramRules::write_instruction(const b3::BlakeInstruction& ins, uint64_t i, std::span<Round> recs) {
   const std::optional<uint64_t> source = ins.cv_key ? std::nullopt : std::optional<uint64_t>(output_row(i - 1));
-  cp::emit_instruction_rounds<chip::blake3::logic::RoundWriter>(ins, output_row, source, recs);
+  cp::emit_instruction_rounds<chip::blake3::logic_v1::RoundWriter>(ins, output_row, source, recs);
 }
 
 std::array<BlakeRoundLogic, kRowsPerCompression> ProgramRules::final_compression() { return structure_jackpot_blake(); }
 
 Result<uint64_t> ProgramRules::expected_num_rows(const CompiledPublicParams& params) {
-  return pearl_program::expected_num_rows(params);
+  return pearl_program_v1::expected_num_rows(params);
 }
 
 Result<uint64_t> expected_num_rows(const CompiledPublicParams& params) {
@@ -92,9 +92,9 @@ Result<std::vector<BlakeRoundLogic>> structure_commitment_hash_in_stark(const st
 std::array<BlakeRoundLogic, kRowsPerCompression> structure_jackpot_blake() {
   std::array<BlakeRoundLogic, kRowsPerCompression> recs{};
   for (uint64_t j = 0; j < recs.size(); ++j) recs[j].row_in_compression = j + 1;
-  recs[0].tweak = chip::blake3::logic::Blake3Tweak{0, kFullBlock, kJackpotHashFlags, 0};
+  recs[0].tweak = chip::blake3::logic_v1::Blake3Tweak{0, kFullBlock, kJackpotHashFlags, 0};
   recs[0].cv_from_jackpot_key = true;
-  recs.back().msg = chip::blake3::logic::JackpotMsg{};
+  recs.back().msg = chip::blake3::logic_v1::JackpotMsg{};
   recs.back().is_hash_jackpot = true;
   return recs;
 }
@@ -103,4 +103,4 @@ Result<RowProgram> structure_proof(const CompiledPublicParams& params) {
   return cp::structure_program<ProgramRules>(params);
 }
 
-}  // namespace zk_pow::v1::circuit::pearl_program
+}  // namespace zk_pow::circuit::pearl_program_v1
