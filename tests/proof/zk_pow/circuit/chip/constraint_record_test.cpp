@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "proof/zk_pow/circuit/pearl_air.h"
 #include "tests/proof/support/pearl_trace_fixture.h"
 #include "tests/support/constraint_signature.h"
 
@@ -85,6 +86,25 @@ TEST(ConstraintRecord, EachChipEmitsWhatWasRecorded) {
     }
     EXPECT_EQ(digest.hex(), c.digest) << c.name;
   }
+}
+
+// The whole composition, the BLAKE3 block among it, on the same table with random
+// public inputs: recorded before that block became a chip of its own.
+TEST(ConstraintRecord, TheAirEmitsWhatWasRecorded) {
+  const auto cells = lx_test::random_rows(kSeed, kRows, PearlLayout::kNumColumns);
+  const auto pis = lx_test::random_rows(kSeed + 1, 1, PearlLayout::kNumPublicInputs);
+  auto row = [&](size_t r) { return Rows(cells.data() + (r % kRows) * PearlLayout::kNumColumns, PearlLayout::kNumColumns); };
+  const zk_pow::circuit::pearl_air::PearlChips chips{};
+  lx_test::ConstraintDigest digest;
+  for (size_t r = 0; r < kRows; ++r) {
+    Eval e;
+    zk_pow::circuit::pearl_air::eval_constraints(chips, row(r), row(r + 1), Rows(pis), e);
+    if (r == 0) {
+      EXPECT_EQ(lx_test::signature_of(e), (lx_test::ConstraintSignature{1396, 24, 23, 6, 5850}));
+    }
+    digest.add(e);
+  }
+  EXPECT_EQ(digest.hex(), "5fee688f5f938e49008a126b83369fbb");
 }
 
 }  // namespace
