@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "proof/platform/par.h"
@@ -126,18 +128,60 @@ inline V1PartialTrace make_v1_blake_trace(V1PearlShare share) {
 
 // The constraints of columns 0..72 of one row pair, in the legacy AIR's order: the four
 // range tables, the byte-pair table, the control chip, the row counter, the input chip.
+// Returns the control record and the input bytes; the view ends at column 73.
 template <class E>
-void eval_v1_input_columns(E& e, std::span<const typename E::Value> local, std::span<const typename E::Value> next) {
+std::pair<zk_pow::v1::circuit::chip::control_and_matid_packed::ControlColumns<typename E::Value>,
+          std::array<typename E::Value, 8>>
+eval_v1_input_columns(E& e, zk_pow::circuit::utils::air_utils::RowView<typename E::Value>& view,
+                      std::span<const typename E::Value> next) {
   namespace chip = zk_pow::v1::circuit::chip;
-  zk_pow::circuit::utils::air_utils::RowView<typename E::Value> view(local);
   chip::range_table::RangeU8Chip::eval_constraints(e, view, next);
   chip::range_table::RangeU13Chip::eval_constraints(e, view, next);
   chip::range_table::RangeNoiseChip::eval_constraints(e, view, next);
   chip::range_table::RangeI8Chip::eval_constraints(e, view, next);
   chip::i8u8::I8U8Chip::eval_constraints(e, view, next);
-  chip::control_and_matid_packed::ControlAndMatIDPackedChip::eval_constraints(e, view);
+  const auto ctl = chip::control_and_matid_packed::ControlAndMatIDPackedChip::eval_constraints(e, view);
   chip::monotonic_increment::MonotonicIncrement::eval_constraints(e, view, next);
-  chip::input::eval_constraints(e, view);
+  const auto bytes = chip::input::eval_constraints(e, view);
+  return {ctl, bytes};
+}
+
+template <class E>
+void eval_v1_input_columns(E& e, std::span<const typename E::Value> local, std::span<const typename E::Value> next) {
+  zk_pow::circuit::utils::air_utils::RowView<typename E::Value> view(local);
+  eval_v1_input_columns(e, view, next);
+}
+
+// Columns 0..1186: the chips above, then the BLAKE3 chip with the public inputs (0..15
+// are read); returns its output words.
+template <class E>
+std::array<typename E::Value, 8> eval_v1_through_blake(E& e, std::span<const typename E::Value> local,
+                                                       std::span<const typename E::Value> next,
+                                                       std::span<const typename E::Scalar> pis) {
+  zk_pow::circuit::utils::air_utils::RowView<typename E::Value> view(local);
+  const auto [ctl, bytes] = eval_v1_input_columns(e, view, next);
+  const auto out = zk_pow::v1::circuit::chip::blake3::constraints::eval_constraints(
+      local, next, pis, e, view, ctl.blake3, std::span<const typename E::Value>(bytes));
+  platform::assert_equal(view.position(), V1Layout::kMatmul, "columns taken");
+  return out;
+}
+
+// The 40 public inputs of a filled trace: job key, d2, hash_a, hash_b, and the
+// jackpot hash of row expected_num_rows − 1.
+inline std::vector<snark_field::GoldilocksField> v1_public_inputs(const V1PartialTrace& t) {
+  std::vector<snark_field::GoldilocksField> pis;
+  const auto& pub = t.share.parsed.public_params;
+  const auto add = [&](const zk_pow::api::proof::Digest32& d) {
+    for (uint32_t w : zk_pow::circuit::chip::blake3::key_words_from_bytes(d))
+      pis.push_back(snark_field::GoldilocksField::from_canonical_u32(w));
+  };
+  add(t.share.compiled.job_key);
+  add(t.share.compiled.a_noise_seed());
+  add(pub.hash_a);
+  add(pub.hash_b);
+  const uint64_t last = zk_pow::v1::circuit::pearl_program::expected_num_rows(t.share.compiled).value() - 1;
+  for (size_t k = 0; k < 8; ++k) pis.push_back(t.row(last)[V1Layout::kXorOutputs + k]);
+  return pis;
 }
 
 }  // namespace lx_test
