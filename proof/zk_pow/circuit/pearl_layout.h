@@ -108,6 +108,13 @@ struct PearlLayout {
   static constexpr size_t kJackpotBits = 1304;
   static constexpr size_t kJackpotWidth = 52;
 
+  // Memory reads (tile words, linked CVs) look up value + kMemoryScale·address; the
+  // control columns that filter the byte-pair, tile-word and linked-CV lookups.
+  static constexpr uint64_t kMemoryScale = uint64_t{1} << 34;
+  static constexpr size_t kByteLookupControl = kControlBits + control_bit::kMsgSelect;
+  static constexpr size_t kAccumulateControl = kControlBits + control_bit::kAccumulate;
+  static constexpr size_t kCvLookupControl = kControlBits + control_bit::kCvLookup;
+
   static constexpr std::array<size_t, 5> kPreprocessed = {kControlWord, kMatId, kNoisePacked, kLinkOrTweak, kMatmul};
 
   // Public inputs: eight u32 words each.

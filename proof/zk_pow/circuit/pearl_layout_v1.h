@@ -92,16 +92,10 @@ struct PearlLayout {
   static constexpr size_t kXorOutputs = 1178;
   static constexpr size_t kLinkedCvFreq = 1186;
 
-  // Matmul chip: the packed operand ids (preprocessed), their limbs, the two dword ids,
-  // the operand words and bytes, and the four accumulators.
+  // Matmul chip (the current chip's 91 columns: the packed operand ids, preprocessed,
+  // first) and its four accumulators.
   static constexpr size_t kMatmul = 1187;
   static constexpr size_t kMatmulWidth = 91;
-  static constexpr size_t kMatmulIdLimbs = 1188;
-  static constexpr size_t kMatmulDwordIds = 1192;
-  static constexpr size_t kMatmulAWords = 1194;
-  static constexpr size_t kMatmulABytes = 1202;
-  static constexpr size_t kMatmulBWords = 1234;
-  static constexpr size_t kMatmulBBytes = 1242;
   static constexpr size_t kMatmulAccumulators = 1274;
 
   // Jackpot chip: the accumulators handed to the fold, the sixteen words, the fold bits.
@@ -110,6 +104,11 @@ struct PearlLayout {
   static constexpr size_t kJackpotWords = 1282;
   static constexpr size_t kJackpotBits = 1298;
   static constexpr size_t kJackpotWidth = 52;
+
+  static constexpr uint64_t kMemoryScale = uint64_t{1} << 32;
+  static constexpr size_t kByteLookupControl = kControlBits + control_bit::kAbsorbMatrixWords;
+  static constexpr size_t kAccumulateControl = kControlBits + control_bit::kAccumulate;
+  static constexpr size_t kCvLookupControl = kControlBits + control_bit::kCvLookup;
 
   static constexpr std::array<size_t, 4> kPreprocessed = {kControlWord, kNoisePacked, kLinkOrTweak, kMatmul};
 
@@ -172,9 +171,7 @@ static_assert(PearlLayout::control_column(control_bit::kCount) == PearlLayout::k
 static_assert(PearlLayout::kInputBytes - PearlLayout::kInputSigned == 8 &&
                   PearlLayout::kNoisyWordsFreq + 1 == PearlLayout::kInput + PearlLayout::kInputWidth,
               "the input chip's 28 columns");
-static_assert(PearlLayout::kMatmulAccumulators + 4 == PearlLayout::kJackpot &&
-                  PearlLayout::kMatmulBBytes + 32 == PearlLayout::kMatmulAccumulators,
-              "the matmul chip's 91 columns");
+static_assert(PearlLayout::kMatmulAccumulators + 4 == PearlLayout::kJackpot, "the matmul chip's 91 columns");
 static_assert(PearlLayout::kPiJackpotHash + PearlLayout::kDigestWords == PearlLayout::kNumPublicInputs,
               "five digests of eight words");
 
