@@ -323,32 +323,57 @@ Words8 blake3_compress_words(const Words8& cv, const Words16& message, const Bla
 }
 
 template <class Layout, class Round>
-void fill_blake_data(const TraceView& trace, std::span<const std::type_identity_t<Round>> records,
-                     const api::proof::CompiledPublicParams& params) {
+std::vector<CompressionJob> assemble_compressions(const TraceView& trace,
+                                                  std::span<const std::type_identity_t<Round>> records,
+                                                  const api::proof::CompiledPublicParams& params) {
   const size_t rows = trace.num_rows();
   if (records.size() < rows)
     platform::fatal("BLAKE3 trace: " + std::to_string(records.size()) + " round records for " + std::to_string(rows) +
                     " rows");
-  if (rows == 0) return;
+  if (rows == 0) return {};
   SequentialPass<Layout, Round> pass{trace,       records, key_words_from_bytes(params.job_key),
                                      key_words_from_bytes(params.a_noise_seed()), rows, Links(rows), {}, {}};
   pass.jobs.reserve(rows);
   pass.run();
-  const auto& jobs = pass.jobs;
+  return std::move(pass.jobs);
+}
+
+template <class Layout>
+void fill_compression_states(const TraceView& trace, std::span<const CompressionJob> jobs) {
   platform::par::for_ranges(0, jobs.size(), kJobsPerTask, [&](size_t lo, size_t hi) {
     for (size_t j = lo; j < hi; ++j) fill_job<Layout>(trace, jobs[j]);
   });
+}
+
+template <class Layout>
+void link_output_rows(const TraceView& trace, std::span<const CompressionJob> jobs) {
+  const size_t rows = trace.num_rows();
   platform::par::for_ranges(0, jobs.size(), kJobsPerTask, [&](size_t lo, size_t hi) {
     for (size_t j = lo; j < hi; ++j) complete_output_row<Layout>(trace, jobs[j].end, (jobs[j].end + 1) % rows);
   });
 }
 
+template <class Layout, class Round>
+void fill_blake_data(const TraceView& trace, std::span<const std::type_identity_t<Round>> records,
+                     const api::proof::CompiledPublicParams& params) {
+  const std::vector<CompressionJob> jobs = assemble_compressions<Layout, Round>(trace, records, params);
+  fill_compression_states<Layout>(trace, jobs);
+  link_output_rows<Layout>(trace, jobs);
+}
+
 // Both layouts with their records.
+template std::vector<CompressionJob> assemble_compressions<pearl_layout::PearlLayout, BlakeRoundLogic>(
+    const TraceView&, std::span<const BlakeRoundLogic>, const api::proof::CompiledPublicParams&);
+template std::vector<CompressionJob> assemble_compressions<pearl_layout_v1::PearlLayout, logic_v1::BlakeRoundLogic>(
+    const TraceView&, std::span<const logic_v1::BlakeRoundLogic>, const api::proof::CompiledPublicParams&);
+template void fill_compression_states<pearl_layout::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
+template void fill_compression_states<pearl_layout_v1::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
+template void link_output_rows<pearl_layout::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
+template void link_output_rows<pearl_layout_v1::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
 template void fill_blake_data<pearl_layout::PearlLayout, BlakeRoundLogic>(const TraceView&,
                                                                            std::span<const BlakeRoundLogic>,
                                                                            const api::proof::CompiledPublicParams&);
 template void fill_blake_data<pearl_layout_v1::PearlLayout, logic_v1::BlakeRoundLogic>(
-    const TraceView&, std::span<const logic_v1::BlakeRoundLogic>,
-    const api::proof::CompiledPublicParams&);
+    const TraceView&, std::span<const logic_v1::BlakeRoundLogic>, const api::proof::CompiledPublicParams&);
 
 }  // namespace zk_pow::circuit::chip::blake3

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/compiled_public_params.h"
@@ -68,6 +69,19 @@ Words8 blake3_compress_words(const Words8& cv, const Words16& message, const pea
 template <class Layout = pearl_layout::PearlLayout, class Round = pearl_program::BlakeRoundLogic>
 void fill_blake_data(const utils::trace_utils::TraceView& trace, std::span<const std::type_identity_t<Round>> records,
                      const api::proof::CompiledPublicParams& params);
+
+// Its three passes, for a caller that times them: the sequential pass (buffers, links,
+// chaining values, every eight-row compression's output) with the compressions it
+// found; the states of every compression on the pool; the output rows' last three state
+// blocks, linked into the next row's first, on the pool.
+template <class Layout, class Round>
+std::vector<CompressionJob> assemble_compressions(const utils::trace_utils::TraceView& trace,
+                                                  std::span<const std::type_identity_t<Round>> records,
+                                                  const api::proof::CompiledPublicParams& params);
+template <class Layout>
+void fill_compression_states(const utils::trace_utils::TraceView& trace, std::span<const CompressionJob> jobs);
+template <class Layout>
+void link_output_rows(const utils::trace_utils::TraceView& trace, std::span<const CompressionJob> jobs);
 
 extern template void fill_blake_data<pearl_layout::PearlLayout, pearl_program::BlakeRoundLogic>(
     const utils::trace_utils::TraceView&, std::span<const pearl_program::BlakeRoundLogic>,
