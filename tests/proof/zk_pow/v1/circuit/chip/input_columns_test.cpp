@@ -120,6 +120,29 @@ TEST(V1InputColumns, ControlWordVectors) {
   }
 }
 
+// The control chip hands on the records it reads: the BLAKE3 fields from columns 14..25
+// and the jackpot fields from 26..40, in their order.
+TEST(V1InputColumns, ControlRecordsTakeTheirColumns) {
+  const auto cells = lx_test::random_rows(42, 1, V1Layout::kNumColumns);
+  Eval e;
+  View view(cells, V1Layout::kControlWord);
+  const auto ctl = chip::control_and_matid_packed::ControlAndMatIDPackedChip::eval_constraints(e, view);
+  const auto& b = ctl.blake3;
+  const std::vector<GoldilocksField> blake = {b.cv_from_key,      b.cv_from_jackpot_key, b.is_hash_a,
+                                              b.is_hash_b,        b.is_hash_jackpot,     b.cv_lookup,
+                                              b.is_first_round,   b.load_msg,            b.absorb_matrix_words,
+                                              b.load_jackpot_msg, b.absorb_external_words, b.load_child_cv};
+  for (size_t i = 0; i < blake.size(); ++i) EXPECT_EQ(blake[i], cells[14 + i]) << "BLAKE3 field " << i;
+  const auto& j = ctl.jackpot;
+  std::vector<GoldilocksField> jackpot = {j.read_cell,  j.xor_fold,    j.rotate_fold, j.write_plain,
+                                          j.write_rot13, j.write_rot26, j.load_fold};
+  jackpot.insert(jackpot.end(), j.cell_code.begin(), j.cell_code.end());
+  for (size_t i = 0; i < jackpot.size(); ++i) EXPECT_EQ(jackpot[i], cells[26 + i]) << "jackpot field " << i;
+  EXPECT_EQ(ctl.matmul.reset_acc, cells[12]);
+  EXPECT_EQ(ctl.matmul.accumulate, cells[13]);
+  EXPECT_EQ(ctl.address, cells[43]);
+}
+
 template <class Chip>
 std::function<void(Eval&, std::span<const GoldilocksField>, std::span<const GoldilocksField>)> at(size_t column) {
   return [column](Eval& e, std::span<const GoldilocksField> local, std::span<const GoldilocksField> next) {
