@@ -267,7 +267,7 @@ class RowSourceOf {
   void fill(uint64_t first, std::span<Row> out) const;
 
  private:
-  RowSourceOf(const CompiledPublicParams& params) : params_(&params), fold_(params) {}
+  explicit RowSourceOf(const CompiledPublicParams& params) : params_(&params), fold_(params) {}
 
   const CompiledPublicParams* params_ = nullptr;
   FoldSchedule fold_;
