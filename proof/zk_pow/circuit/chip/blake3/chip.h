@@ -11,7 +11,7 @@
 // layout's two checks of the input words against the row's matrix ids. Hooks provide
 //   prepare(e, control, input_bytes) -> Blake3Selectors, before the first constraint;
 //   absorb(e, control, selectors, input_bytes) -> Blake3Absorb, after the shift;
-//   finish(e, control, selectors), after the output columns.
+//   finish(e, control, selectors, input_bytes), after the output columns.
 // One code for base values, extension values and circuit targets; pure.
 #pragma once
 
@@ -34,7 +34,7 @@ struct Blake3Selectors {
   T load_child;    // buffer words 8..15 = the linked CV
   T load_jackpot;  // the whole buffer = the jackpot words
   T append;        // words 14, 15 = the two input words (when prepare knows it)
-  T word0, word1;  // the input words (when prepare built them)
+  T byte_base;     // 256, when prepare asked for it
 };
 
 template <class T>
@@ -75,12 +75,12 @@ std::array<typename E::Value, 8> eval_blake3_chip(E& e, utils::air_utils::RowVie
   e.constraint_eq_if(absorb.weight, buffer[14], absorb.word0);
   e.constraint_eq_if(absorb.weight, buffer[15], absorb.word1);
   for (size_t k = 0; k < 8; ++k) e.constraint_eq_if(sel.load_child, buffer[8 + k], linked_cv[k]);
-  const auto jackpot_words = local.subspan(Layout::kJackpotWords, 16);
+  const auto jackpot_words = utils::air_utils::to_array<16>(local.subspan(Layout::kJackpotWords, 16));
   for (size_t k = 0; k < 16; ++k) e.constraint_eq_if(sel.load_jackpot, buffer[k], jackpot_words[k]);
 
   // Unless the next row starts a compression, its round message is this one permuted;
   // the row that loads holds the buffer in permuted order.
-  const auto round_msg = view.consume_slice(16);
+  const auto round_msg = utils::air_utils::to_array<16>(view.consume_slice(16));
   const T continues = e.sub(sel.one, next_first_round);
   for (size_t i = 0; i < 16; ++i) {
     const T step = e.sub(round_msg[sigma[i]], next[Layout::kRoundMsg + i]);
@@ -102,30 +102,30 @@ std::array<typename E::Value, 8> eval_blake3_chip(E& e, utils::air_utils::RowVie
     e.constraint_eq(input_cv[k], cv);
   }
 
-  const auto rounds = blake3_eval_transition_constraints(e, view, round_msg, next.subspan(Layout::kState),
-                                                         next_first_round);
+  const auto rounds = blake3_eval_transition_constraints(e, view, std::span<const T>(round_msg),
+                                                         next.subspan(Layout::kState), next_first_round);
   verify_init_state(e, rounds.block0, local[Layout::kFirstRoundControl], input_cv, next[Layout::kLinkOrTweak]);
 
   const auto outputs = view.consume_slice(8);
   for (size_t k = 0; k < 8; ++k) e.constraint_eq(outputs[k], rounds.xor_outputs[k]);
   view.consume();  // the outputs' lookup frequencies
-  Hooks::finish(e, ctl, sel);
+  Hooks::finish(e, ctl, sel, input_bytes);
   return rounds.xor_outputs;
 }
 
-// The current layout: the selectors are products of the three msg_select bits, built
-// before the shift with the input words, and the input words are checked against the
-// row's matrix ids at the end.
+// The current layout: like every block of its composition stated in line, the chip asks
+// for the constants 0..16 and then 256 first; the selectors are products of the three
+// msg_select bits, built before the shift; the input words are built where the append
+// reads them and again for the checks against the row's matrix ids (in a circuit the
+// second build finds the first one's operations and adds no gate).
 struct CurrentBlake3Hooks {
   template <class E, class Control>
-  static Blake3Selectors<typename E::Value> prepare(E& e, const Control&  ctl,
-                                                    std::span<const typename E::Value> bytes) {
+  static Blake3Selectors<typename E::Value> prepare(E& e, const Control& ctl, std::span<const typename E::Value>) {
     using T = typename E::Value;
     Blake3Selectors<T> s;
-    const T byte_base = e.i32(256);
-    s.word0 = input_word(e, bytes, 0, byte_base);
-    s.word1 = input_word(e, bytes, 4, byte_base);
-    s.one = e.i32(1);
+    const auto k = utils::air_utils::small_constants(e);
+    s.byte_base = e.i32(256);
+    s.one = k[1];
     const auto [w0, w1, w2] = ctl.blake3.msg_select;
     s.append = e.mad(w1, w2, w0);
     const T not_w1 = e.sub(s.one, w1);
@@ -136,15 +136,22 @@ struct CurrentBlake3Hooks {
   }
 
   template <class E, class Control>
-  static Blake3Absorb<typename E::Value> absorb(E&, const Control&, const Blake3Selectors<typename E::Value>& s,
-                                                std::span<const typename E::Value>) {
-    return {s.append, s.word0, s.word1};
+  static Blake3Absorb<typename E::Value> absorb(E& e, const Control&, const Blake3Selectors<typename E::Value>& s,
+                                                std::span<const typename E::Value> bytes) {
+    using T = typename E::Value;
+    const T word0 = input_word(e, bytes, 0, s.byte_base);
+    const T word1 = input_word(e, bytes, 4, s.byte_base);
+    return {s.append, word0, word1};
   }
 
   template <class E, class Control>
-  static void finish(E& e, const Control& ctl, const Blake3Selectors<typename E::Value>& s) {
-    e.constraint_eq_if(ctl.blake3.input_word0_is_id, s.word0, ctl.mat_id_lo);
-    e.constraint_eq_if(ctl.blake3.input_word1_is_id, s.word1, ctl.mat_id_hi);
+  static void finish(E& e, const Control& ctl, const Blake3Selectors<typename E::Value>& s,
+                     std::span<const typename E::Value> bytes) {
+    using T = typename E::Value;
+    const T word0 = input_word(e, bytes, 0, s.byte_base);
+    const T word1 = input_word(e, bytes, 4, s.byte_base);
+    e.constraint_eq_if(ctl.blake3.input_word0_is_id, word0, ctl.mat_id_lo);
+    e.constraint_eq_if(ctl.blake3.input_word1_is_id, word1, ctl.mat_id_hi);
   }
 };
 

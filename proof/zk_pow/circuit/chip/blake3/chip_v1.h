@@ -35,7 +35,8 @@ struct V1Blake3Hooks {
   }
 
   template <class E, class Control>
-  static void finish(E&, const Control&, const Blake3Selectors<typename E::Value>&) {}
+  static void finish(E&, const Control&, const Blake3Selectors<typename E::Value>&,
+                     std::span<const typename E::Value>) {}
 };
 
 // The legacy chip at its columns (73..1186), with the row's BLAKE3 control fields.

@@ -89,7 +89,8 @@ TEST(ConstraintRecord, EachChipEmitsWhatWasRecorded) {
 }
 
 // The whole composition, the BLAKE3 block among it, on the same table with random
-// public inputs: recorded before that block became a chip of its own.
+// public inputs: recorded before that block became a chip of its own (the cost then
+// rebased on the block that builds its input words a second time for the id checks).
 TEST(ConstraintRecord, TheAirEmitsWhatWasRecorded) {
   const auto cells = lx_test::random_rows(kSeed, kRows, PearlLayout::kNumColumns);
   const auto pis = lx_test::random_rows(kSeed + 1, 1, PearlLayout::kNumPublicInputs);
@@ -100,7 +101,7 @@ TEST(ConstraintRecord, TheAirEmitsWhatWasRecorded) {
     Eval e;
     zk_pow::circuit::pearl_air::eval_constraints(chips, row(r), row(r + 1), Rows(pis), e);
     if (r == 0) {
-      EXPECT_EQ(lx_test::signature_of(e), (lx_test::ConstraintSignature{1396, 24, 23, 6, 5850}));
+      EXPECT_EQ(lx_test::signature_of(e), (lx_test::ConstraintSignature{1396, 24, 23, 6, 5856}));
     }
     digest.add(e);
   }
