@@ -42,8 +42,17 @@ namespace zk_pow::circuit::pearl_stark {
 using Layout = pearl_layout::PearlLayout;
 
 // The scale of a memory-read column: value + 2^34·address, with values below 2^34.
-inline constexpr uint64_t kAddressScale = uint64_t{1} << 34;
+inline constexpr uint64_t kAddressScale = Layout::kMemoryScale;
 inline constexpr size_t kNumLookups = 15;
+
+// The fifteen lookups of a layout: the range tables (input bytes; the 13-bit limbs of
+// the address, the matmul ids and, in the current layout, the matrix ids; input values
+// and noise digits; tile entries), the byte pairs where matrix words are absorbed, the
+// two halves of the tile words read at their dword addresses where a tile is multiplied
+// (sharing one multiplicity column), and the eight linked-CV words read at the row they
+// name (sharing another).
+template <class L>
+std::vector<stark::lookup::Lookup> pearl_lookups();
 
 struct PearlStark {
   static constexpr size_t COLUMNS = Layout::kNumColumns;

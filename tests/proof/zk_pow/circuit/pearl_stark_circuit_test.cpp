@@ -17,6 +17,7 @@
 #include "tests/proof/snark/stark/circuit_harness.h"
 #include "tests/proof/support/pearl_stark_fixture.h"
 #include "tests/support/recording_evaluator.h"
+#include "tests/support/recording_symbolic_evaluator.h"
 
 namespace {
 
@@ -33,39 +34,7 @@ using L = lx_test::PearlLayout;
 
 constexpr size_t kPerRowPair = 1449;
 
-// The symbolic evaluator with every constraint target kept, in emission order, before it
-// goes to the consumer.
-class RecordingSymbolicEvaluator
-    : public zk_pow::circuit::utils::evaluator::Evaluator<RecordingSymbolicEvaluator, ExtensionTarget, ExtensionTarget> {
- public:
-  RecordingSymbolicEvaluator(snark::plonk::CircuitBuilder& builder, RecursiveConstraintConsumer& consumer)
-      : inner_(builder, consumer) {}
-
-  ExtensionTarget add(ExtensionTarget a, ExtensionTarget b) { return inner_.add(a, b); }
-  ExtensionTarget sub(ExtensionTarget a, ExtensionTarget b) { return inner_.sub(a, b); }
-  ExtensionTarget mul(ExtensionTarget a, ExtensionTarget b) { return inner_.mul(a, b); }
-  ExtensionTarget mad(ExtensionTarget a, ExtensionTarget b, ExtensionTarget c) { return inner_.mad(a, b, c); }
-  ExtensionTarget msub(ExtensionTarget a, ExtensionTarget b, ExtensionTarget c) { return inner_.msub(a, b, c); }
-  ExtensionTarget i32(int32_t c) { return inner_.i32(c); }
-  ExtensionTarget u64(uint64_t c) { return inner_.u64(c); }
-  ExtensionTarget scalar(ExtensionTarget s) { return inner_.scalar(s); }
-  void constraint(ExtensionTarget c) { record(ConstraintKind::kEveryRow, c), inner_.constraint(c); }
-  void constraint_transition(ExtensionTarget c) { record(ConstraintKind::kTransition, c), inner_.constraint_transition(c); }
-  void constraint_first_row(ExtensionTarget c) { record(ConstraintKind::kFirstRow, c), inner_.constraint_first_row(c); }
-  void constraint_last_row(ExtensionTarget c) { record(ConstraintKind::kLastRow, c), inner_.constraint_last_row(c); }
-
-  struct Record {
-    ConstraintKind kind;
-    ExtensionTarget target;
-  };
-  const std::vector<Record>& records() const { return records_; }
-
- private:
-  void record(ConstraintKind kind, ExtensionTarget c) { records_.push_back({kind, c}); }
-
-  SymbolicEvaluator inner_;
-  std::vector<Record> records_;
-};
+using lx_test::RecordingSymbolicEvaluator;
 
 struct Openings {
   std::vector<FE> local, next, pis;
