@@ -66,16 +66,13 @@ class ZkShare : public ::testing::Test {
   static inline std::unique_ptr<Proved> proved_;
 };
 
-TEST_F(ZkShare, TheWarmUpLeavesEverythingTheProofNeeds) {
+// (One test: every test of the suite proves the share once more in its own process.)
+TEST_F(ZkShare, TheWarmedProofBuildsNothingAndCarriesTheTracesJackpotHash) {
   EXPECT_EQ(proved().built_by_warmup, 2u);
   EXPECT_EQ(proved().cache->circuits_built, 2u);
   const auto [pub, zk] = decoded(proved().proof_bytes);
   EXPECT_EQ(zk.pow_bits(), (proof::StageBytes{18, 18, 22}));
   EXPECT_EQ(zk.rate_bits(), (proof::StageBytes{2, 3, 7}));
-}
-
-TEST_F(ZkShare, TheWireBytesCarryTheJackpotHashThePlainCheckRecomputes) {
-  const auto [pub, zk] = decoded(proved().proof_bytes);
   const auto parsed = zk_pow::ffi::plain_proof::parse_proof(proved().fixture.proof, pub.header, false).value();
   EXPECT_EQ(pub.hash_jackpot, proof::recompute_jackpot(parsed.public_params, parsed.private_params)->hash);
   EXPECT_TRUE(zk_pow::api::verify::verify_plain_proof(pub.header, proved().fixture.proof, std::nullopt,
