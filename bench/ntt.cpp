@@ -139,7 +139,8 @@ std::vector<NamedPath> vector_paths() {
   return out;
 }
 
-// Seconds of fft_classic, of each vector path (in the order of `paths`) and of FFTW.
+// Seconds of fft_classic, of each vector path (in the order of `paths`) with the caller's
+// table, of each one again with standard roots of its own, and of FFTW.
 std::vector<double> fft_against_fftw(size_t n, const Repeats& rep, const std::vector<NamedPath>& paths) {
   const snark_field::fft::FftRootTable<F> table = snark_field::fft::fft_root_table<F>(n);
   const std::vector<F> input = random_elements(n, n);
@@ -150,6 +151,12 @@ std::vector<double> fft_against_fftw(size_t n, const Repeats& rep, const std::ve
   for (const NamedPath& p : paths) {
     sides.push_back({refill, [&, path = p.path] {
                        snark_field::fft::detail::goldilocks_fft_on_path(std::span<F>(work), 0, table, path);
+                     }});
+  }
+  // The same paths with the table the library builds for a call without one.
+  for (const NamedPath& p : paths) {
+    sides.push_back({refill, [&, path = p.path] {
+                       snark_field::fft::detail::goldilocks_fft_on_path_with_standard_roots(std::span<F>(work), 0, path);
                      }});
   }
   sides.push_back(fftw.side());
@@ -218,8 +225,12 @@ int main() {
     for (size_t i = 0; i < paths.size(); ++i) {
       std::printf("; %s %.3f ms, ratio %.2f", paths[i].result_name, t[i + 1] * 1e3, t[i + 1] / fftw);
     }
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const double own = t[paths.size() + i + 1];
+      std::printf("; %s, own table %.3f ms, ratio %.2f", paths[i].result_name, own * 1e3, own / fftw);
+    }
     std::printf("\n");
-    for (size_t i = 0; i + 1 < t.size(); ++i) ratios.push_back(t[i] / fftw);
+    for (size_t i = 0; i <= paths.size(); ++i) ratios.push_back(t[i] / fftw);
     fft_ratios.push_back(ratios);
   }
   for (int k = kMinLog; k <= kMaxLog; ++k) {

@@ -120,30 +120,64 @@ void fft_classic(std::span<F> values, size_t zero_factor, const std::type_identi
 
 namespace detail {
 
-void goldilocks_fft_on_path(std::span<GoldilocksField> values, size_t zero_factor,
-                            const FftRootTable<GoldilocksField>& table, FftPath path) {
+namespace {
+
+void goldilocks_fft_with_roots(std::span<GoldilocksField> values, size_t zero_factor, TransformRoots& roots,
+                               FftPath path) {
   if (!processor_runs(path)) platform::fatal(std::string("This processor cannot run the FFT path ") + fft_path_name(path));
   const uint32_t k = snark_util::log2_strict(values.size());
-  check_table_rows(k, table.size());
   const uint32_t first = static_cast<uint32_t>(std::min<size_t>(zero_factor, k));
-  for (uint32_t t = first; t < k; ++t) check_row_length(table[t], t);
+  if (roots.from_caller()) {
+    check_table_rows(k, roots.table().size());
+    for (uint32_t t = first; t < k; ++t) check_row_length(roots.table()[t], t);
+  }
   static_assert(sizeof(GoldilocksField) == sizeof(uint64_t));
   uint64_t* words = reinterpret_cast<uint64_t*>(values.data());
-  if (goldilocks_fft_staged(words, k, zero_factor, table, path)) return;
+  if (goldilocks_fft_staged(words, k, zero_factor, roots, path)) return;
   snark_util::reverse_index_bits_in_place(values);
   spread_zero_factor(values, k, zero_factor);
-  goldilocks_butterfly_layers(words, k, first, table, path);
+  goldilocks_butterfly_layers(words, k, first, roots.table(), path);
+}
+
+}  // namespace
+
+void goldilocks_fft_on_path(std::span<GoldilocksField> values, size_t zero_factor,
+                            const FftRootTable<GoldilocksField>& table, FftPath path) {
+  TransformRoots roots = TransformRoots::callers(table);
+  goldilocks_fft_with_roots(values, zero_factor, roots, path);
+}
+
+void goldilocks_fft_on_path_with_standard_roots(std::span<GoldilocksField> values, size_t zero_factor, FftPath path) {
+  const uint32_t k = snark_util::log2_strict(values.size());
+  // Past the two-adicity there is no such table: building it gives the stop.
+  if (k > GoldilocksField::TWO_ADICITY) fft_root_table<GoldilocksField>(values.size());
+  TransformRoots roots = TransformRoots::standard(k);
+  goldilocks_fft_with_roots(values, zero_factor, roots, path);
 }
 
 }  // namespace detail
+
+namespace {
+
+// fft_classic with fft_root_table(n), for a transform that has no table of its own.
+template <types::Field F>
+void fft_with_standard_roots(std::span<F> values, size_t zero_factor) {
+  if constexpr (std::same_as<F, GoldilocksField>) {
+    detail::goldilocks_fft_on_path_with_standard_roots(values, zero_factor, detail::fastest_fft_path());
+  } else {
+    const FftRootTable<F> own = fft_root_table<F>(values.size());
+    fft_classic<F>(values, zero_factor, own);
+  }
+}
+
+}  // namespace
 
 template <types::Field F>
 void fft_dispatch(std::span<F> values, std::optional<size_t> zero_factor,
                   std::type_identity_t<const FftRootTable<F>*> table) {
   const size_t r = zero_factor.value_or(0);
   if (table != nullptr) return fft_classic<F>(values, r, *table);
-  const FftRootTable<F> own = fft_root_table<F>(values.size());
-  fft_classic<F>(values, r, own);
+  fft_with_standard_roots<F>(values, r);
 }
 
 template <types::Field F>
@@ -215,8 +249,7 @@ PolynomialValues<F> PolynomialValues<F>::lde_onto_coset(size_t rate_bits) && {
   std::vector<F> d = fft::ifft_with_options<F>(std::move(*this), std::nullopt, nullptr).coeffs;
   fft::scale_by_powers(std::span<F>(d), fft::coset_shift<F>());
   d.resize(n << rate_bits, F::ZERO);
-  const fft::FftRootTable<F> table = fft::fft_root_table<F>(d.size());
-  fft::fft_classic<F>(std::span<F>(d), rate_bits, table);
+  fft::fft_with_standard_roots<F>(std::span<F>(d), rate_bits);
   return PolynomialValues<F>(std::move(d));
 }
 

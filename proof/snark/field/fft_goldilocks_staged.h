@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "proof/snark/field/fft_paths.h"
+#include "proof/snark/field/fft_roots.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/polynomial.h"
 
@@ -22,9 +23,13 @@ namespace snark_field::fft::detail {
 // ones), k >= 4, zero_factor is at most the first pass's width, and every entry of the
 // table that the layers below the twelfth read is the standard one (those layers run on
 // built-in constants; past them the last twisted pass, which has its own, runs only for
-// a table standard in every row, else the strips read the table). Otherwise returns
-// false and leaves the words untouched. The table has k rows, row t at least 2^t long
-// for t >= zero_factor (the caller checks).
+// a table standard in every row, else the strips read the table). A caller's table is
+// compared for this; the standard roots are standard by construction. Otherwise returns
+// false and leaves the words untouched. A caller's table has k rows, row t at least 2^t
+// long for t >= zero_factor (the caller checks).
+bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, TransformRoots& roots, FftPath path);
+
+// The same with a caller's table.
 bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor,
                            const FftRootTable<GoldilocksField>& table, FftPath path);
 
