@@ -105,10 +105,17 @@ void first_pass_pair_bits(uint64_t* v, const FirstPassShape& shape, size_t m, si
   first_pass_group<L>(scratch, n, v + m_rev * n, shape.row_stride, shape);
 }
 
-// Four words of a row times their twist factors, biased.
+// Four words of a row times their twist factors, plain and canonical.
 inline v4 twisted_load(const uint64_t* row, const uint64_t* twist_row) {
   const v4 w = load(twist_row);
-  return flip(mul_canonical(load(row), w, _mm256_srli_epi64(w, 32)));
+  return mul_canonical(load(row), w, _mm256_srli_epi64(w, 32));
+}
+
+// Layer 0 of a twisted transform, whose partners (the odd rows) are twisted and so
+// already plain and canonical: no reduction before the add and subtract.
+template <int L>
+void first_layer_twisted_partners(v4* r) {
+  for (int d = 0; d < (1 << L); d += 2) add_sub_biased(r[d], r[d + 1], r[d + 1]);
 }
 
 // The twisted transform of 4 (kWide: 8) adjacent columns of a block whose rows are
@@ -117,18 +124,25 @@ template <int L2, bool kWide>
 void twisted_columns(uint64_t* base, size_t row_len, const uint64_t* twist, size_t twist_stride) {
   constexpr int n = 1 << L2;
   LinePair<L2> r;
-  // Row 0 of the twist is 1.
+  // Row 0 of the twist is 1. The even rows start layer 0 as the biased tops.
   r.lo[0] = flip(load(base));
   if constexpr (kWide) r.hi[0] = flip(load(base + kLanes));
   for (int d = 1; d < n; ++d) {
     const uint64_t* twist_row = twist + d * twist_stride;
+    const bool top = d % 2 == 0;
     r.lo[d] = twisted_load(base + d * row_len, twist_row);
-    if constexpr (kWide) r.hi[d] = twisted_load(base + d * row_len + kLanes, twist_row + kLanes);
+    if (top) r.lo[d] = flip(r.lo[d]);
+    if constexpr (kWide) {
+      r.hi[d] = twisted_load(base + d * row_len + kLanes, twist_row + kLanes);
+      if (top) r.hi[d] = flip(r.hi[d]);
+    }
   }
+  first_layer_twisted_partners<L2>(r.lo);
   if constexpr (kWide) {
-    pow2_transform_pair<L2>(r, 0);
+    first_layer_twisted_partners<L2>(r.hi);
+    pow2_transform_pair<L2>(r, 1);
   } else {
-    pow2_transform<L2>(r.lo, 0);
+    pow2_transform<L2>(r.lo, 1);
   }
   for (int d = 0; d < n; ++d) {
     store(base + d * row_len, flip(r.lo[d]));

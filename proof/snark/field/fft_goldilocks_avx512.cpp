@@ -69,7 +69,9 @@ void twisted_columns(uint64_t* base, size_t row_len, const uint64_t* twist, size
     const v8 w = load(twist + d * twist_stride);
     r[d] = mul_canonical(load(base + d * row_len), w, high_halves(w));
   }
-  pow2_transform<L2>(r, 0);
+  // Layer 0's partners, the odd rows, are twisted and so canonical already.
+  for (int d = 0; d < n; d += 2) add_sub(r[d], r[d + 1], r[d + 1]);
+  pow2_transform<L2>(r, 1);
   for (int d = 0; d < n; ++d) store(base + d * row_len, r[d]);
 }
 

@@ -1,5 +1,6 @@
 #include "proof/snark/field/fft_roots.h"
 
+#include <cstring>
 #include <vector>
 
 #include "proof/snark/field/fft.h"
@@ -55,6 +56,9 @@ bool TransformRoots::rows_are_standard(size_t first, uint32_t upto) {
   for (size_t t = first; t < upto; ++t) {
     const size_t len = size_t{1} << t;
     const uint64_t* row = reinterpret_cast<const uint64_t*>((*callers_)[t].data());
+    // Tables from fft_root_table hold canonical words but for about one in 2^32, so the
+    // plain comparison of words settles nearly every row.
+    if (std::memcmp(row, standard + len, len * sizeof(uint64_t)) == 0) continue;
     if (!avx2::same_elements(row, standard + len, len)) return false;
   }
   return true;
