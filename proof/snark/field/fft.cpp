@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/field/batch_util.h"
 #include "proof/snark/field/fft_goldilocks.h"
 #include "proof/snark/field/fft_goldilocks_staged.h"
 #include "proof/snark/field/fft_paths.h"
@@ -82,10 +83,30 @@ void scale_by_powers(std::span<F> v, F shift) {
   for (size_t c = 0; i < v.size(); ++i, ++c) v[i] = v[i] * power[c];
 }
 
+// v[i] = ω^i. The first block by chains of products, each later block as the one before
+// it times ω^block, element by element: the slice multiply runs on vectors where the
+// processor has them, and the blocks keep many products independent.
+template <types::Field F>
+void fill_powers(std::span<F> v, F omega) {
+  constexpr size_t kBlock = 256;
+  const size_t first = std::min(v.size(), kBlock);
+  std::fill_n(v.begin(), first, F::ONE);
+  scale_by_powers(v.subspan(0, first), omega);
+  if (first == v.size()) return;
+  const std::vector<F> step(kBlock, types::exp_u64(omega, kBlock));
+  for (size_t b = kBlock; b < v.size(); b += kBlock) {
+    const size_t len = std::min(kBlock, v.size() - b);
+    std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(b - kBlock), len, v.begin() + static_cast<std::ptrdiff_t>(b));
+    batch_util::batch_multiply_inplace(v.subspan(b, len), std::span<const F>(step).first(len));
+  }
+}
+
 }  // namespace
 
-// Row t holds the powers of ω_n^(2^(k-1-t)), so rows 1 .. k - 2 are strided views of
-// row k - 1; that one is built with interleaved chains of multiplications.
+// Row t holds the powers of ω_n^(2^(k-1-t)), so each row below the top one is the even
+// entries of the row above it (read in order, from a row still in cache, where strided
+// reads of the top row would miss the cache once per entry); the top row is built with
+// interleaved chains of multiplications.
 template <types::Field F>
 FftRootTable<F> fft_root_table(size_t n) {
   const uint32_t k = snark_util::log2_strict(n);
@@ -93,12 +114,12 @@ FftRootTable<F> fft_root_table(size_t n) {
   FftRootTable<F> table(k);
   if (k == 0) return table;
   std::vector<F>& top = table[k - 1];
-  top.assign(std::max<size_t>(n / 2, 2), F::ONE);
-  scale_by_powers(std::span<F>(top), omega);
-  for (uint32_t t = 1; t + 1 < k; ++t) {
-    const size_t stride = size_t{1} << (k - 1 - t);
+  top.resize(std::max<size_t>(n / 2, 2));
+  fill_powers(std::span<F>(top), omega);
+  for (uint32_t t = k - 1; t-- > 1;) {
+    const std::vector<F>& above = table[t + 1];
     table[t].resize(size_t{1} << t);
-    for (size_t j = 0; j < table[t].size(); ++j) table[t][j] = top[j * stride];
+    for (size_t j = 0; j < table[t].size(); ++j) table[t][j] = above[2 * j];
   }
   if (k > 1) table[0] = {F::ONE, types::exp_power_of_2(omega, k - 1)};
   return table;
