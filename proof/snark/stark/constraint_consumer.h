@@ -8,10 +8,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "proof/platform/fatal.h"
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
 
@@ -20,6 +24,11 @@ namespace stark::constraint_consumer {
 using snark_field::extension::quadratic::QuadraticExtension;
 using snark_field::goldilocks_field::GoldilocksField;
 
+// The most challenges one consumer folds. Accumulators and challenges live inline: the
+// quotient builds a consumer for every point of its domain, and heap lists there cost more
+// than the folding itself.
+inline constexpr size_t kMaxChallenges = 8;
+
 // P is the value type of the constraints, S the type of the challenges; P·S must be a P.
 template <class P, class S = P>
 class ConstraintConsumer {
@@ -27,34 +36,42 @@ class ConstraintConsumer {
   using Value = P;
   using Scalar = S;
 
-  // One zero accumulator per challenge.
-  ConstraintConsumer(std::vector<S> alphas, P z_last, P lagrange_basis_first, P lagrange_basis_last)
-      : alphas_(std::move(alphas)),
-        constraint_accs_(alphas_.size(), P{}),
+  // One zero accumulator per challenge; more than kMaxChallenges challenges stop.
+  ConstraintConsumer(std::span<const S> alphas, P z_last, P lagrange_basis_first, P lagrange_basis_last)
+      : count_(alphas.size()),
         z_last_(z_last),
         lagrange_basis_first_(lagrange_basis_first),
-        lagrange_basis_last_(lagrange_basis_last) {}
+        lagrange_basis_last_(lagrange_basis_last) {
+    if (count_ > kMaxChallenges) {
+      platform::fatal("a constraint consumer folds at most " + std::to_string(kMaxChallenges) +
+                      " challenges, got " + std::to_string(count_));
+    }
+    std::copy(alphas.begin(), alphas.end(), alphas_.begin());
+  }
+  ConstraintConsumer(const std::vector<S>& alphas, P z_last, P lagrange_basis_first, P lagrange_basis_last)
+      : ConstraintConsumer(std::span<const S>(alphas), z_last, lagrange_basis_first, lagrange_basis_last) {}
 
   // An every-row constraint.
   void constraint(P c) {
-    const size_t n = std::min(alphas_.size(), constraint_accs_.size());
-    for (size_t i = 0; i < n; ++i) constraint_accs_[i] = constraint_accs_[i] * alphas_[i] + c;
+    for (size_t i = 0; i < count_; ++i) constraint_accs_[i] = constraint_accs_[i] * alphas_[i] + c;
   }
   // Holds on every row but the last (the factor vanishes there).
   void constraint_transition(P c) { constraint(c * z_last_); }
   void constraint_first_row(P c) { constraint(c * lagrange_basis_first_); }
   void constraint_last_row(P c) { constraint(c * lagrange_basis_last_); }
 
-  const std::vector<P>& accumulators() const& { return constraint_accs_; }
-  std::vector<P> accumulators() && { return std::move(constraint_accs_); }
+  // One accumulator per challenge, in challenge order.
+  std::span<const P> accumulator_span() const { return {constraint_accs_.data(), count_}; }
+  std::vector<P> accumulators() const { return {constraint_accs_.begin(), constraint_accs_.begin() + count_}; }
 
   const P& z_last() const { return z_last_; }
   const P& lagrange_basis_first() const { return lagrange_basis_first_; }
   const P& lagrange_basis_last() const { return lagrange_basis_last_; }
 
  private:
-  std::vector<S> alphas_;
-  std::vector<P> constraint_accs_;
+  size_t count_;
+  std::array<S, kMaxChallenges> alphas_{};
+  std::array<P, kMaxChallenges> constraint_accs_{};
   P z_last_;
   P lagrange_basis_first_;
   P lagrange_basis_last_;

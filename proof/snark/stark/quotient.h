@@ -101,7 +101,7 @@ std::vector<Coeffs> compute_quotient_polys(const S& stark, const Commitment& tra
       if (ctl_data != nullptr) ctl_vars = cross_table_lookup::ctl_check_vars<F>(*ctl_data, aux_local, aux_next, num_lookup_columns);
       vanishing_poly::eval_vanishing_poly<S, F>(stark, frame, lookups, lookup_vars, ctl_vars, consumer);
       const F z_h_inverse = z_h.eval_inverse(i);
-      const std::vector<F>& accumulators = consumer.accumulators();
+      const std::span<const F> accumulators = consumer.accumulator_span();
       for (size_t j = 0; j < accumulators.size(); ++j) quotient_values[j][i] = accumulators[j] * z_h_inverse;
     }
   });

@@ -72,7 +72,7 @@ std::vector<FE> compute_eval_vanishing_poly(const S& stark, const StarkOpeningSe
         std::span<const FE>(*openings.auxiliary_next_values).first(num_lookup_columns), *lookup_challenges};
   }
   eval_vanishing_poly<S, FE>(stark, frame, lookups, lookup_vars, ctl_vars, consumer);
-  return std::move(consumer).accumulators();
+  return consumer.accumulators();
 }
 
 }  // namespace stark::vanishing_poly
