@@ -111,6 +111,10 @@ void twisted_last_pass_bits(uint64_t* v, uint32_t from, const uint64_t* twist, u
   }
 }
 
+// Twisted strips: the first six layers of a strip run on each group of 64 rows.
+constexpr int kTwistedStripLayers = 6;
+constexpr size_t kTwistedStripRows = size_t{1} << kTwistedStripLayers;
+
 // Layer t of a strip of `width` words per row: rows q and q + half (q mod 2·half < half),
 // twiddle row[(q mod half)·twiddle_stride + column]. The column loop is innermost, so
 // consecutive butterflies are independent.
@@ -177,7 +181,8 @@ void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* t
   }
 }
 
-void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch) {
+void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch,
+                const uint64_t* twist) {
   const size_t stride = size_t{1} << from;
   const size_t n_rows = size_t{1} << (k - from);
   // The strips of the four-lane pass: its scratch size is the one the caller provides.
@@ -188,7 +193,17 @@ void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* r
     for (size_t q = 0; q < n_rows; ++q) {
       for (size_t c = 0; c < width; c += kLanes) store(scratch + q * width + c, load(v + q * stride + j0 + c));
     }
-    for (uint32_t t = from; t < k; ++t) {
+    uint32_t t = from;
+    if (twist != nullptr) {
+      for (size_t group = 0; group < n_rows; group += kTwistedStripRows) {
+        for (size_t c = 0; c < width; c += kLanes) {
+          twisted_columns<kTwistedStripLayers>(scratch + group * width + c, width,
+                                               twist + ((j0 + c) << kTwistedStripLayers), kLanes);
+        }
+      }
+      t += kTwistedStripLayers;
+    }
+    for (; t < k; ++t) {
       strip_layer(scratch, width, n_rows, size_t{1} << (t - from), rows[t] + j0, stride);
     }
     for (size_t q = 0; q < n_rows; ++q) {

@@ -110,7 +110,7 @@ struct Passes {
   void (*first_pass_pair)(uint64_t*, const avx2::FirstPassShape&, size_t, size_t, uint64_t*);
   void (*twisted_column_pass)(uint64_t*, uint32_t, uint32_t, uint32_t, const uint64_t*);
   void (*twisted_last_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t*, uint64_t*);
-  void (*strip_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t* const*, uint64_t*);
+  void (*strip_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t* const*, uint64_t*, const uint64_t*);
 };
 
 constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pass, avx2::twisted_last_pass,
@@ -158,10 +158,16 @@ bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, Tra
     passes.twisted_last_pass(values, k, kPowerOfTwoLayers, last_twist_for(k).data(), scratch);
   } else if (strips) {
     static_assert(sizeof(F) == sizeof(uint64_t));
+    // Past 2^18 the strips run their first six layers twisted, with the twist of a
+    // 2^18-point last pass, where the table's rows for those layers are standard.
+    const bool twisted_strips =
+        k > kMaxTwistedLastBits && roots.rows_are_standard(kPowerOfTwoLayers, kPowerOfTwoLayers + kRadixBits);
+    static_assert(kPowerOfTwoLayers + kRadixBits == kMaxTwistedLastBits);
     const FftRootTable<F>& table = roots.table();
     std::array<const uint64_t*, F::TWO_ADICITY> rows{};
     for (uint32_t t = kPowerOfTwoLayers; t < k; ++t) rows[t] = reinterpret_cast<const uint64_t*>(table[t].data());
-    passes.strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch);
+    passes.strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch,
+                      twisted_strips ? last_twist_for(kMaxTwistedLastBits).data() : nullptr);
   }
   return true;
 }
