@@ -27,8 +27,9 @@ constexpr uint32_t kMinBits = 2 * kMinPassBits;
 // column pass with a twist word per point, read as one stream: a general multiply per
 // point and power-of-two butterflies cost less than general butterflies in every layer.
 // Below 2^16 the strips cost as little and need no comparison of the table's rows past
-// the twelfth (on eight lanes, with that comparison, they cost less); beyond 2^18 they
-// win. The tables, one per size in use, take at most 4 MiB together.
+// the twelfth (on eight lanes, with that comparison, they cost less); beyond 2^18 the
+// strips win, with their first six layers twisted by the 2^18 table. The tables, one per
+// size in use, take at most 4 MiB together.
 constexpr uint32_t kMinTwistedLastBits = 16;
 constexpr uint32_t kMaxTwistedLastBits = 18;
 
