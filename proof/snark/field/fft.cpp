@@ -105,10 +105,12 @@ void fill_powers(std::span<F> v, F omega) {
 
 // Row t holds the powers of ω_n^(2^(k-1-t)), so each row below the top one is the even
 // entries of the row above it (read in order, from a row still in cache, where strided
-// reads of the top row would miss the cache once per entry); the top row is built with
-// interleaved chains of multiplications.
+// reads of the top row would miss the cache once per entry); the top row is built in
+// blocks of vector multiplications. Rows below `lowest` stay empty.
+namespace {
+
 template <types::Field F>
-FftRootTable<F> fft_root_table(size_t n) {
+FftRootTable<F> root_table_rows_from(size_t n, uint32_t lowest) {
   const uint32_t k = snark_util::log2_strict(n);
   const F omega = types::primitive_root_of_unity<F>(k);
   FftRootTable<F> table(k);
@@ -116,14 +118,29 @@ FftRootTable<F> fft_root_table(size_t n) {
   std::vector<F>& top = table[k - 1];
   top.resize(std::max<size_t>(n / 2, 2));
   fill_powers(std::span<F>(top), omega);
-  for (uint32_t t = k - 1; t-- > 1;) {
+  for (uint32_t t = k - 1; t-- > std::max(lowest, 1u);) {
     const std::vector<F>& above = table[t + 1];
     table[t].resize(size_t{1} << t);
     for (size_t j = 0; j < table[t].size(); ++j) table[t][j] = above[2 * j];
   }
-  if (k > 1) table[0] = {F::ONE, types::exp_power_of_2(omega, k - 1)};
+  if (k > 1 && lowest == 0) table[0] = {F::ONE, types::exp_power_of_2(omega, k - 1)};
   return table;
 }
+
+}  // namespace
+
+template <types::Field F>
+FftRootTable<F> fft_root_table(size_t n) {
+  return root_table_rows_from<F>(n, 0);
+}
+
+namespace detail {
+
+FftRootTable<GoldilocksField> goldilocks_root_table_rows_from(size_t n, uint32_t lowest) {
+  return root_table_rows_from<GoldilocksField>(n, lowest);
+}
+
+}  // namespace detail
 
 template <types::Field F>
 void fft_classic(std::span<F> values, size_t zero_factor, const std::type_identity_t<FftRootTable<F>>& table) {

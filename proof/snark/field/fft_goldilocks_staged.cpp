@@ -164,9 +164,10 @@ bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, Tra
     const bool twisted_strips =
         k > kMaxTwistedLastBits && roots.rows_are_standard(kPowerOfTwoLayers, kPowerOfTwoLayers + kRadixBits);
     static_assert(kPowerOfTwoLayers + kRadixBits == kMaxTwistedLastBits);
-    const FftRootTable<F>& table = roots.table();
+    const uint32_t read_from = twisted_strips ? kMaxTwistedLastBits : kPowerOfTwoLayers;
+    const FftRootTable<F>& table = roots.table(read_from);
     std::array<const uint64_t*, F::TWO_ADICITY> rows{};
-    for (uint32_t t = kPowerOfTwoLayers; t < k; ++t) rows[t] = reinterpret_cast<const uint64_t*>(table[t].data());
+    for (uint32_t t = read_from; t < k; ++t) rows[t] = reinterpret_cast<const uint64_t*>(table[t].data());
     passes.strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch,
                       twisted_strips ? last_twist_for(kMaxTwistedLastBits).data() : nullptr);
   }

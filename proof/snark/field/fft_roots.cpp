@@ -64,10 +64,13 @@ bool TransformRoots::rows_are_standard(size_t first, uint32_t upto) {
   return true;
 }
 
-const FftRootTable<F>& TransformRoots::table() {
+const FftRootTable<F>& TransformRoots::table(uint32_t lowest) {
   if (callers_ != nullptr) return *callers_;
-  if (!built_) {
-    built_.emplace(fft_root_table<F>(size_t{1} << k_));
+  if (!built_ || built_from_ > lowest) {
+    // The stop for a length past the two-adicity comes from the full table.
+    const size_t n = size_t{1} << k_;
+    built_.emplace(lowest == 0 ? fft_root_table<F>(n) : goldilocks_root_table_rows_from(n, lowest));
+    built_from_ = lowest;
     ++counts.built;
   }
   return *built_;

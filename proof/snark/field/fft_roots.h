@@ -31,8 +31,9 @@ class TransformRoots {
   // (upto <= 18). Compares a caller's table; the standard roots are so by construction.
   bool rows_are_standard(size_t first, uint32_t upto);
 
-  // The table: the caller's, or the standard one, built on first use.
-  const FftRootTable<GoldilocksField>& table();
+  // The table: the caller's, or the standard one, built on first use. A pass that reads
+  // only rows `lowest` and up may leave the others of a standard table unbuilt (empty).
+  const FftRootTable<GoldilocksField>& table(uint32_t lowest = 0);
 
  private:
   TransformRoots(const FftRootTable<GoldilocksField>* callers, uint32_t k) : callers_(callers), k_(k) {}
@@ -40,7 +41,11 @@ class TransformRoots {
   const FftRootTable<GoldilocksField>* callers_;
   uint32_t k_;
   std::optional<FftRootTable<GoldilocksField>> built_;
+  uint32_t built_from_ = 0;
 };
+
+// fft_root_table(n) with rows below `lowest` left empty.
+FftRootTable<GoldilocksField> goldilocks_root_table_rows_from(size_t n, uint32_t lowest);
 
 // What this thread's transforms have done with root tables since it started: how many
 // times a caller's table was compared with the standard roots, and how many standard

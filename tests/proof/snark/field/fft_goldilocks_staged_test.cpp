@@ -223,8 +223,8 @@ namespace {
 
 // A transform that builds its own table takes the fast passes without comparing it, and
 // builds it only where a pass reads it (the loop always; the strips, past the twelfth
-// layer from 2^13 to 2^15). A caller's table, even the standard one, is compared every
-// time. Both give the plain loop's values.
+// layer from 2^13 to 2^15 and past the eighteenth from 2^19). A caller's table, even the
+// standard one, is compared every time. Both give the plain loop's values.
 TEST(GoldilocksStagedFft, StandardRootsTakeTheFastPassesUncompared) {
   struct Case {
     uint32_t k;
@@ -232,7 +232,7 @@ TEST(GoldilocksStagedFft, StandardRootsTakeTheFastPassesUncompared) {
     bool strips;  // whether the vector passes read rows past the twelfth
   };
   const Case cases[] = {{2, 0, false}, {4, 0, false}, {8, 2, false}, {12, 0, false}, {13, 0, true},
-                        {15, 1, true}, {16, 0, false}, {17, 3, false}, {18, 0, false}};
+                        {15, 1, true}, {16, 0, false}, {17, 3, false}, {18, 0, false}, {19, 2, true}};
   field_oracle::WordSource words(103);
   for (const FftPath path : runnable_paths()) {
     for (const Case& c : cases) {
