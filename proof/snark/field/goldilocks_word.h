@@ -51,6 +51,37 @@ constexpr u64 reduce_u128(u128 x) {
 
 constexpr u64 mul(u64 a, u64 b) { return reduce_u128(static_cast<u128>(a) * b); }
 
+// a·b + c with one reduction: (2^64 - 1)^2 + 2^64 - 1 < 2^128, so the sum cannot wrap.
+constexpr u64 mul_add(u64 a, u64 b, u64 c) { return reduce_u128(static_cast<u128>(a) * b + c); }
+
+// An exact sum of products of two words (at most 2^32 of them), reduced once: the low
+// and the high halves of the products are summed apart.
+class ProductSum {
+ public:
+  // Four 64-bit words rather than two 128-bit ones: compilers keep 128-bit sums that are
+  // carried round a loop in memory.
+  constexpr void add(u64 a, u64 b) {
+    const u128 p = static_cast<u128>(a) * b;
+    const u64 p0 = static_cast<u64>(p);
+    const u64 p1 = static_cast<u64>(p >> 64);
+    l0_ += p0;
+    l1_ += l0_ < p0;
+    h0_ += p1;
+    h1_ += h0_ < p1;
+  }
+  // With lo = l1·2^64 + l0 and hi = h1·2^64 + h0 the sum is
+  // l0 + (l1 + h0)·2^64 + h1·2^128, and 2^128 = -2^32 (mod p). Branch-free: the
+  // carries of random products are unpredictable.
+  constexpr u64 reduce() const {
+    u64 mid = 0;
+    const u64 carry = __builtin_add_overflow(h0_, l1_, &mid);
+    return sub(reduce128(mid, l0_), (h1_ + carry) << 32);
+  }
+
+ private:
+  u64 l0_ = 0, l1_ = 0, h0_ = 0, h1_ = 0;
+};
+
 constexpr u64 canonical(u64 x) { return x >= kOrder ? x - kOrder : x; }
 
 constexpr u64 neg(u64 x) {
