@@ -54,6 +54,12 @@ constexpr u64 mul(u64 a, u64 b) { return reduce_u128(static_cast<u128>(a) * b); 
 // a·b + c with one reduction: (2^64 - 1)^2 + 2^64 - 1 < 2^128, so the sum cannot wrap.
 constexpr u64 mul_add(u64 a, u64 b, u64 c) { return reduce_u128(static_cast<u128>(a) * b + c); }
 
+// a·b - c with one reduction: adding 2p - c (below 2^65) instead of subtracting c keeps
+// the sum non-negative, and (2^64 - 1)^2 + 2p < 2^128.
+constexpr u64 mul_sub(u64 a, u64 b, u64 c) {
+  return reduce_u128(static_cast<u128>(a) * b + ((static_cast<u128>(kOrder) << 1) - c));
+}
+
 // An exact sum of products of two words (fewer than 2^32 of them), reduced once: three
 // words s0 + s1·2^64 + s2·2^128 with the carries chained, and 2^128 = -2^32 (mod p).
 class ProductSum {

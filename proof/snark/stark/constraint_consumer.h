@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -148,7 +149,9 @@ class ConstraintConsumer {
   // The fold of every value before the held-back ones.
   mutable std::array<P, kMaxChallenges> accs_{};
   mutable std::array<P, kBlock> pending_;
-  mutable size_t pending_count_ = 0;
+  // Not a 64-bit word: then the stores of held-back values could not alias the count, and
+  // the compiler keeps it in a register between constraints.
+  mutable uint32_t pending_count_ = 0;
   mutable bool have_powers_ = false;
   mutable std::array<Powers, kMaxChallenges> powers_;
   P z_last_;

@@ -49,6 +49,14 @@ class NativeEvaluator : public evaluator::Evaluator<NativeEvaluator<P>, P, P> {
       return a * b + c;
     }
   }
+  // a·b − c, likewise; constraint_bool is one of these.
+  P msub(P a, P b, P c) {
+    if constexpr (std::is_same_v<P, GoldilocksField>) {
+      return GoldilocksField{snark_field::goldilocks_word::mul_sub(a.value, b.value, c.value)};
+    } else {
+      return a * b - c;
+    }
+  }
   // a + b − 2ab as a + b·(1 − 2a): the same value, one addition fewer in the base field.
   P xor_bit(P a, P b) {
     if constexpr (std::is_same_v<P, GoldilocksField>) {

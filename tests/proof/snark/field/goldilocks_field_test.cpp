@@ -136,7 +136,7 @@ TEST(GoldilocksField, Constants) {
 // The word-level sums of products the fast paths reduce once, against the model: random
 // lists of edge words, and lists built so that the carries meet (the high words sum to
 // 2^64 − 1 while the low words carry, so their sum carries into 2^128).
-TEST(GoldilocksWord, MulAddAndProductSumMatchTheModel) {
+TEST(GoldilocksWord, FusedFormsAndProductSumMatchTheModel) {
   namespace word = snark_field::goldilocks_word;
   using Pair = std::pair<uint64_t, uint64_t>;
   auto check = [](const std::vector<Pair>& products) {
@@ -164,10 +164,15 @@ TEST(GoldilocksWord, MulAddAndProductSumMatchTheModel) {
     ASSERT_TRUE(check(products)) << i;
     const uint64_t a = words.next(), b = words.next(), c = words.next();
     ASSERT_EQ(word::canonical(word::mul_add(a, b, c)), field_oracle::canonical_of(cpp_int(a) * b + c));
+    ASSERT_EQ(word::canonical(word::mul_sub(a, b, c)), field_oracle::canonical_of(cpp_int(a) * b - c));
   }
-  // The largest sum a·b + c reaches, 2^128 − 2^64, still fits.
+  // The largest sums the single reductions reach still fit: a·b + c at 2^128 − 2^64,
+  // a·b + 2p − c at c = 0; and a·b − c below zero.
   EXPECT_EQ(word::canonical(word::mul_add(kMax, kMax, kMax)),
             field_oracle::canonical_of(cpp_int(kMax) * kMax + kMax));
+  EXPECT_EQ(word::canonical(word::mul_sub(kMax, kMax, 0)), field_oracle::canonical_of(cpp_int(kMax) * kMax));
+  EXPECT_EQ(word::canonical(word::mul_sub(0, kMax, kMax)), field_oracle::canonical_of(-cpp_int(kMax)));
+  EXPECT_EQ(word::canonical(word::mul_sub(1, 1, kMax)), field_oracle::canonical_of(1 - cpp_int(kMax)));
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TYPED_TEST(NativeEvaluatorTest, ConstantsAndArithmetic) {
   for (int i = 0; i < 2000; ++i) {
     const P u = word(), v = word(), w = word();
     ASSERT_EQ(e.mad(u, v, w), u * v + w);
+    ASSERT_EQ(e.msub(u, v, w), u * v - w);
     ASSERT_EQ(e.xor_bit(u, v), u + v - (u * v + u * v));
   }
 }
