@@ -115,3 +115,13 @@ if(c_tests_selected)
     set_tests_properties(${name} PROPERTIES LABELS quick)
   endforeach()
 endif()
+
+# The include rules of the proof library's layers (proof/layers.txt): every
+# #include "proof/..." of proof/ against the table; a failure names the file and line.
+lx_test_selected("quick" include_rules_selected)
+if(include_rules_selected)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME include_rules
+           COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/check_includes.py ${CMAKE_SOURCE_DIR})
+  set_tests_properties(include_rules PROPERTIES LABELS quick)
+endif()

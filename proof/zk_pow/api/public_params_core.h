@@ -2,8 +2,9 @@
 // record shares: the 52 configuration bytes, the three digests, the sizes and the
 // tile origin, with the origin tests every reader runs. A record type passed in has
 // the fields mining_config (with to_bytes), hash_a, hash_b, hash_jackpot, m, n,
-// t_rows and t_cols; the compiled form's shared fields need its derived values too.
-// Pure functions; thread-safe.
+// t_rows and t_cols (the compiled form's shared fields are filled by
+// fill_compiled_common, zk_pow/circuit/compiled_public_params.h). Pure functions;
+// thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,6 @@
 #include "proof/platform/encoding.h"
 #include "proof/platform/error.h"
 #include "proof/zk_pow/api/mining_configuration.h"
-#include "proof/zk_pow/api/public_params.h"
 
 namespace zk_pow::api::proof {
 
@@ -45,22 +45,6 @@ void read_core_wire_fields(const uint8_t* core, Record& p) {
   p.n = r.get<uint32_t>().value();
   p.t_rows = r.get<uint32_t>().value();
   p.t_cols = r.get<uint32_t>().value();
-}
-
-// The compiled fields every version derives alike from its record: job key, the tile's
-// rows and columns widened, h, w, the raw k, the rank and the commitment hash. The
-// program and the mixture-of-experts fields are the version's own.
-template <class Record>
-void fill_compiled_common(CompiledPublicParams& c, const Record& p) {
-  c.job_key = p.job_key();
-  const std::vector<uint32_t> rows = p.a_rows_indices(), cols = p.b_cols_indices();
-  c.a_rows_indices.assign(rows.begin(), rows.end());
-  c.b_cols_indices.assign(cols.begin(), cols.end());
-  c.h = p.h();
-  c.w = p.w();
-  c.k = p.mining_config.k;
-  c.rank = p.mining_config.rank;
-  c.commitment_hash = p.commitment_hash(c.job_key);
 }
 
 // "t_rows must be a valid offset for rows_pattern", then the same for the columns.

@@ -45,26 +45,40 @@ struct InputWords {
   T u0, u1;  // the two little-endian u32 words of the input chip's unsigned bytes
 };
 
+// U0 = polyval(bytes[0..4], 256), U1 = polyval(bytes[4..8], 256). The BLAKE3 block builds
+// them where the window append reads them and again for the matrix-id checks: in a
+// circuit the second build finds the first one's operations and adds no gate.
+template <class E>
+InputWords<typename E::Value> input_words(E& e, std::span<const typename E::Value, 8> bytes,
+                                          typename E::Value byte_base) {
+  using T = typename E::Value;
+  const T u0 = e.polyval(bytes.first(4), byte_base);
+  const T u1 = e.polyval(bytes.last(4), byte_base);
+  return {u0, u1};
+}
+
 // The message window, round message and input CV of the BLAKE3 chip and the state
-// rounds; returns the eight XOR outputs.
+// rounds; returns the eight XOR outputs. Like every block of the composition stated in
+// line, it asks for the constants 0..16 first, then for its own (256).
 template <class Layout, class E>
 std::array<typename E::Value, 8> eval_blake3(E& e, utils::air_utils::RowView<typename E::Value>& view,
                                              std::span<const typename E::Value> local,
                                              std::span<const typename E::Value> next,
                                              std::span<const typename E::Scalar> pis,
                                              const chip::control_and_matid_packed::ControlColumns<typename E::Value>& ctl,
-                                             const InputWords<typename E::Value>& input,
-                                             std::span<const typename E::Value> jackpot_words) {
+                                             std::span<const typename E::Value, 8> input_bytes) {
   using T = typename E::Value;
   constexpr auto& sigma = blake3_raw::kMsgPermutation;
   const auto& b3 = ctl.blake3;
   const size_t first_round = Layout::control_column(pearl_layout::control_bit::kIsFirstRound);
+  const auto k = utils::air_utils::small_constants(e);
+  const T byte_base = e.i32(256);
 
   const auto window = view.consume_slice(16);
   view.consume();  // the link or tweak: read on the next row by the initial-state check
   const auto linked_cv = view.consume_slice(8);
 
-  const T one = e.i32(1);
+  const T one = k[1];
   const auto [w0, w1, w2] = b3.msg_select;
   const T append_words = e.mad(w1, w2, w0);
   const T not_w1 = e.sub(one, w1);
@@ -74,19 +88,21 @@ std::array<typename E::Value, 8> eval_blake3(E& e, utils::air_utils::RowView<typ
 
   // The window moves two words left each row; new words enter at its right end.
   for (size_t i = 0; i < 14; ++i) e.constraint_eq(next[Layout::kMsgWindow + i], window[i + 2]);
-  e.constraint_eq_if(append_words, window[14], input.u0);
-  e.constraint_eq_if(append_words, window[15], input.u1);
-  for (size_t k = 0; k < 8; ++k) e.constraint_eq_if(load_linked_half, window[8 + k], linked_cv[k]);
-  for (size_t k = 0; k < 16; ++k) e.constraint_eq_if(load_jackpot_words, window[k], jackpot_words[k]);
+  const InputWords<T> appended = input_words(e, input_bytes, byte_base);
+  e.constraint_eq_if(append_words, window[14], appended.u0);
+  e.constraint_eq_if(append_words, window[15], appended.u1);
+  for (size_t i = 0; i < 8; ++i) e.constraint_eq_if(load_linked_half, window[8 + i], linked_cv[i]);
+  const auto jackpot_words = utils::air_utils::to_array<16>(local.subspan(Layout::kJackpotWords, 16));
+  for (size_t i = 0; i < 16; ++i) e.constraint_eq_if(load_jackpot_words, window[i], jackpot_words[i]);
 
   // Unless the next row starts a compression, its round message is this one permuted.
-  const auto round_msg = view.consume_slice(16);
+  const auto round_msg = utils::air_utils::to_array<16>(view.consume_slice(16));
   const T continues = e.sub(one, next[first_round]);
   for (size_t i = 0; i < 16; ++i) {
     const T step = e.sub(round_msg[sigma[i]], next[Layout::kRoundMsg + i]);
     e.constraint(e.mul(continues, step));
   }
-  for (size_t k = 0; k < 16; ++k) e.constraint_eq_if(b3.load_msg, round_msg[sigma[k]], window[k]);
+  for (size_t i = 0; i < 16; ++i) e.constraint_eq_if(b3.load_msg, round_msg[sigma[i]], window[i]);
 
   // Input CV: the linked CV, the job key or the commitment key.
   const auto input_cv = view.consume_slice(8);
@@ -94,24 +110,25 @@ std::array<typename E::Value, 8> eval_blake3(E& e, utils::air_utils::RowView<typ
   const T keys = e.add(from_key, from_commitment);
   const T from_link = e.sub(one, keys);
   const std::array<T, 3> weights = {from_link, from_key, from_commitment};
-  for (size_t k = 0; k < 8; ++k) {
-    const T job_key = e.scalar(pis[Layout::kPiJobKey + k]);
-    const T commitment_key = e.scalar(pis[Layout::kPiCommitmentKey + k]);
-    const std::array<T, 3> sources = {linked_cv[k], job_key, commitment_key};
+  for (size_t i = 0; i < 8; ++i) {
+    const T job_key = e.scalar(pis[Layout::kPiJobKey + i]);
+    const T commitment_key = e.scalar(pis[Layout::kPiCommitmentKey + i]);
+    const std::array<T, 3> sources = {linked_cv[i], job_key, commitment_key};
     const T cv = e.inner_product(std::span<const T>(weights), std::span<const T>(sources));
-    e.constraint_eq(input_cv[k], cv);
+    e.constraint_eq(input_cv[i], cv);
   }
 
-  const auto rounds = chip::blake3::blake3_eval_transition_constraints(e, view, round_msg, next.subspan(Layout::kState),
-                                                                       next[first_round]);
+  const auto rounds = chip::blake3::blake3_eval_transition_constraints(
+      e, view, std::span<const T>(round_msg), next.subspan(Layout::kState), next[first_round]);
   chip::blake3::verify_init_state(e, rounds.block0, local[first_round], input_cv, next[Layout::kLinkOrTweak]);
 
   const auto xor_columns = view.consume_slice(8);
-  for (size_t k = 0; k < 8; ++k) e.constraint_eq(xor_columns[k], rounds.xor_outputs[k]);
+  for (size_t i = 0; i < 8; ++i) e.constraint_eq(xor_columns[i], rounds.xor_outputs[i]);
   view.consume();  // the linked CV's lookup multiplicity
 
-  e.constraint_eq_if(b3.input_word0_is_id, input.u0, ctl.mat_id_lo);
-  e.constraint_eq_if(b3.input_word1_is_id, input.u1, ctl.mat_id_hi);
+  const InputWords<T> ids = input_words(e, input_bytes, byte_base);
+  e.constraint_eq_if(b3.input_word0_is_id, ids.u0, ctl.mat_id_lo);
+  e.constraint_eq_if(b3.input_word1_is_id, ids.u1, ctl.mat_id_hi);
   return rounds.xor_outputs;
 }
 
@@ -156,11 +173,7 @@ void eval_constraints(const PearlChips& chips, std::span<const typename E::Value
   chips.row_counter.eval_constraints(e, view, next);
   const auto bytes = chip::input::constraints::eval_constraints(e, view);
 
-  const T byte_base = e.i32(256);
-  const detail::InputWords<T> input{e.polyval(std::span<const T>(bytes.data(), 4), byte_base),
-                                    e.polyval(std::span<const T>(bytes.data() + 4, 4), byte_base)};
-  const auto jackpot_words = local.subspan(Layout::kJackpotWords, 16);
-  const auto outputs = detail::eval_blake3<Layout>(e, view, local, next, pis, ctl, input, jackpot_words);
+  const auto outputs = detail::eval_blake3<Layout>(e, view, local, next, pis, ctl, std::span<const T, 8>(bytes));
 
   const auto accumulators = chip::matmul::eval_constraints<Layout>(next, e, view);
   chip::jackpot::eval_constraints<Layout>(next, e, view, ctl.jackpot, std::span<const T>(accumulators),

@@ -10,6 +10,7 @@
 
 #include "proof/platform/error.h"
 #include "proof/zk_pow/api/private_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::api::proof {
 struct CompiledPublicParams;

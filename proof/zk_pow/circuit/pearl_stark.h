@@ -25,6 +25,18 @@
 #include "proof/zk_pow/circuit/pearl_stark_config.h"
 #include "proof/zk_pow/circuit/utils/native_evaluator.h"
 
+// The circuit types named by eval_ext_circuit, which is defined with the circuit forms
+// (pearl_stark_circuit.cpp): the native stark includes none of them.
+namespace snark::iop {
+struct ExtensionTarget;
+}  // namespace snark::iop
+namespace snark::plonk {
+class CircuitBuilder;
+}  // namespace snark::plonk
+namespace stark::constraint_consumer {
+class RecursiveConstraintConsumer;
+}  // namespace stark::constraint_consumer
+
 namespace zk_pow::circuit::pearl_stark {
 
 using Layout = pearl_layout::PearlLayout;
@@ -55,6 +67,12 @@ struct PearlStark {
     utils::native_evaluator::NativeEvaluator<P> e(consumer);
     pearl_air::eval_frame<Layout>(chips, frame, e);
   }
+
+  // The same constraints as gates of recursion circuit 1, through the symbolic evaluator.
+  void eval_ext_circuit(
+      snark::plonk::CircuitBuilder& builder,
+      const stark::StarkFrame<snark::iop::ExtensionTarget, snark::iop::ExtensionTarget, COLUMNS, PUBLIC_INPUTS>& frame,
+      stark::constraint_consumer::RecursiveConstraintConsumer& consumer) const;
 };
 
 // col(value) + scale·col(index) + scale·offset: a value read at an address.

@@ -8,6 +8,7 @@
 #include "proof/platform/log.h"
 #include "proof/zk_pow/api/periodic_pattern.h"
 #include "proof/zk_pow/api/sanity_checks.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::ffi::plain_proof {
 

@@ -14,6 +14,7 @@
 #include "proof/platform/error.h"
 #include "proof/zk_pow/api/block_header.h"
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/chip/blake3/program.h"
 #include "proof/zk_pow/ffi/plain_proof.h"
 
 namespace zk_pow::ffi::plain_proof {

@@ -42,11 +42,13 @@ Circuit circuit_of(const plonk::ProverOnlyCircuitData<C>& prover_data, const plo
                  common.config.num_wires, common.degree(), prover_data.witness_storage};
 }
 
-// A witness with every partition of an input set; of two inputs of one partition the first
-// in the map's iteration order stays. Seeding wakes nobody.
-PartitionWitness seeded(const PartialWitness& inputs, const Circuit& circuit) {
+// A witness with every partition of an input set; two inputs of one partition with
+// different values are the conflict error. Seeding wakes nobody.
+platform::Result<PartitionWitness> seeded(const PartialWitness& inputs, const Circuit& circuit) {
   PartitionWitness witness(circuit.num_wires, circuit.degree, circuit.representatives, circuit.storage);
-  for (const auto& [target, value] : inputs.target_values()) (void)witness.set_target_returning_rep(target, value);
+  for (const auto& [target, value] : inputs.target_values()) {
+    LX_TRY_STATUS(witness.set_target_returning_rep(target, value));
+  }
   return witness;
 }
 
@@ -56,7 +58,7 @@ platform::Error not_run_error(size_t remaining) {
 
 platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs, const Circuit& circuit,
                                                     bool record) {
-  PartitionWitness witness = seeded(inputs, circuit);
+  LX_TRY_ASSIGN(PartitionWitness witness, seeded(inputs, circuit));
   const size_t n = circuit.generators.size();
   std::vector<size_t> pending(n), next;
   for (size_t i = 0; i < n; ++i) pending[i] = i;
@@ -77,9 +79,10 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
       --remaining;
       if (record) finished.push_back(static_cast<uint32_t>(i));
     }
-    // The round's outputs enter only now: no generator saw a value of its own round.
+    // The round's outputs enter only now: no generator saw a value of its own round. A
+    // value unlike the one its partition holds is the conflict error.
     for (const auto& [target, value] : buffer.target_values()) {
-      const std::optional<size_t> rep = witness.set_target_returning_rep(target, value);
+      LX_TRY_ASSIGN(const std::optional<size_t> rep, witness.set_target_returning_rep(target, value));
       if (!rep.has_value()) continue;
       const auto watching = circuit.watchers.find(*rep);
       if (watching == circuit.watchers.end()) continue;
@@ -97,12 +100,14 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
 
 // What one block of a replayed round keeps across rounds, so that its buffers keep their
 // room: the scratch buffer of its generators, the values it found set by another block of
-// the same round, and how many of its generators were not ready. A cache line each, as
-// neighbouring blocks run on different threads.
+// the same round, how many of its generators were not ready and how many of its values met
+// another in their partition. A cache line each, as neighbouring blocks run on different
+// threads.
 struct alignas(64) BlockState {
   GeneratedValues scratch = GeneratedValues::empty();
   std::vector<std::pair<size_t, F>> contested;
   size_t not_ready = 0;
+  size_t conflicts = 0;
 };
 
 // Runs the generators of one block and adds their values to the witness at once: none of
@@ -115,8 +120,10 @@ void run_block(const Circuit& circuit, std::span<const uint32_t> indices, Partit
     if (!generator->run(witness, state.scratch)) ++state.not_ready;
     for (const auto& [target, value] : state.scratch.target_values()) {
       const size_t rep = witness.representative(witness.target_index(target));
-      if (witness.set_in_round(rep, value, block) == PartitionWitness::RoundWrite::kContested) {
-        state.contested.emplace_back(rep, value);
+      switch (witness.set_in_round(rep, value, block)) {
+        case PartitionWitness::RoundWrite::kContested: state.contested.emplace_back(rep, value); break;
+        case PartitionWitness::RoundWrite::kConflict: ++state.conflicts; break;
+        default: break;
       }
     }
   }
@@ -239,8 +246,8 @@ class RoundClaims {
 };
 
 // One round: its generators run, and their values are added, block by block in parallel;
-// after the join, values that several blocks produced for one partition are settled in the
-// round's order, so the first in recorded order stays as in the recording pass.
+// after the join, values that several blocks produced for one partition are settled: they
+// must be the value the partition got, else a conflict.
 void replay_round(const Circuit& circuit, std::span<const uint32_t> round, size_t threads, RoundClaims& claims,
                   std::vector<BlockState>& states, PartitionWitness& witness) {
   const RoundShape shape = round_shape(round.size(), threads);
@@ -260,25 +267,29 @@ void replay_round(const Circuit& circuit, std::span<const uint32_t> round, size_
   }
   witness.end_round();
   for (size_t b = 0; b < shape.blocks; ++b) {
-    for (const auto& [rep, value] : states[b].contested) witness.settle_contested(rep, value, static_cast<uint32_t>(b));
+    for (const auto& [rep, value] : states[b].contested) {
+      if (!witness.settle_contested(rep, value)) ++states[b].conflicts;
+    }
     states[b].contested.clear();
   }
 }
 
-// The replay proper; the number of generators of the schedule that were not ready.
+// The replay proper; the number of generators of the schedule that were not ready, and of
+// values that met another in their partition (which the event-driven pass then names).
 size_t replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness) {
   std::vector<BlockState> states;
   RoundClaims claims;
   const size_t threads = replay_threads();
   for (const std::vector<uint32_t>& round : schedule) replay_round(circuit, round, threads, claims, states, witness);
   size_t not_ready = 0;
-  for (const BlockState& state : states) not_ready += state.not_ready;
+  for (const BlockState& state : states) not_ready += state.not_ready + state.conflicts;
   return not_ready;
 }
 
 platform::Result<PartitionWitness> replay(const PartialWitness& inputs, const Circuit& circuit,
                                           const GeneratorSchedule& schedule) {
-  std::optional<PartitionWitness> witness(seeded(inputs, circuit));
+  LX_TRY_ASSIGN(PartitionWitness seeds, seeded(inputs, circuit));
+  std::optional<PartitionWitness> witness(std::move(seeds));
   const size_t not_ready = replay_rounds(circuit, schedule, *witness);
   if (not_ready == 0) return std::move(*witness);
   witness.reset();  // its storage serves the event-driven pass

@@ -173,23 +173,27 @@ class PartitionWitness final : public Witness {
   F get_wire(Wire wire) const { return get_target(Target::wire(wire)); }
 
   // Sets the target's partition when it has no value yet and returns its representative;
-  // an already set partition keeps its value (no comparison) and the result is empty.
-  std::optional<size_t> set_target_returning_rep(Target target, F value);
+  // a partition that holds the same value keeps it and the result is empty; another value
+  // is the conflict error (set_twice_error: the older value, then this one).
+  platform::Result<std::optional<size_t>> set_target_returning_rep(Target target, F value);
 
-  // What set_in_round did with a value.
+  // What set_in_round did with a value. A value that meets another in its partition (set
+  // before the round, or earlier by the same block) is a conflict: the witness satisfies no
+  // circuit, and the replay leaves it to the event-driven pass to name the target.
   enum class RoundWrite {
     kStored,     // the partition had no value: it has this one
-    kKept,       // set before the round, or earlier in the round by the same block
+    kKept,       // set before the round, or earlier in the round by the same block, to this value
     kContested,  // set in this round by another block: settle it after the round
+    kConflict,   // set before the round, or earlier by the same block, to another value
   };
   // Starts a replayed round / ends it, making the round's values visible.
   void begin_round(bool shared);
   void end_round();
   // The value of `block` of the current round for representative `rep` (range-tested).
   RoundWrite set_in_round(size_t rep, F value, uint32_t block);
-  // After the round, in block order for every kContested write: the value of the earliest
-  // block that wrote the partition in the round stays.
-  void settle_contested(size_t rep, F value, uint32_t block);
+  // After the round, for every kContested write: whether the value is the one the partition
+  // got in the round (false is a conflict; the partition keeps its value either way).
+  bool settle_contested(size_t rep, F value) const;
   // The largest block number set_in_round takes.
   static constexpr uint32_t kMaxRoundBlock = (uint32_t{1} << kStampBlockBits) - 1;
 

@@ -1,23 +1,16 @@
 #include "proof/snark/snark/plonk/common_data_checks.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
 
-#include "proof/snark/snark/gates/arithmetic_base.h"
-#include "proof/snark/snark/gates/arithmetic_extension.h"
-#include "proof/snark/snark/gates/base_sum.h"
-#include "proof/snark/snark/gates/constant.h"
-#include "proof/snark/snark/gates/exponentiation.h"
+#include "proof/snark/snark/gates/gate_fit.h"
+#include "proof/snark/snark/gates/gate_registry.h"
 #include "proof/snark/snark/gates/lookup.h"
 #include "proof/snark/snark/gates/lookup_table.h"
-#include "proof/snark/snark/gates/multiplication_extension.h"
-#include "proof/snark/snark/gates/random_access.h"
-#include "proof/snark/snark/gates/reducing.h"
-#include "proof/snark/snark/gates/reducing_extension.h"
+#include "proof/snark/snark/gates/lookup_table_data.h"
 #include "proof/snark/snark/gates/selectors.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
 #include "proof/snark/snark/util/partial_products.h"
@@ -26,13 +19,9 @@
 namespace snark::util::serialization {
 namespace {
 
-using platform::Error;
 using platform::Status;
 
-Status refuse(const std::string& what) { return Error("common circuit data " + what); }
-
-// A gate's size parameters, padded with zeros (which fit any configuration).
-using SizeParameters = std::array<uint64_t, 2>;
+Status refuse(const std::string& what) { return gates::refuse_common_data(what); }
 
 // The gate as type G, or null when it is another type. Every gate type is final, so the
 // exact type test is the cast test, without the cost of a cast through the hierarchy.
@@ -40,73 +29,6 @@ template <class G>
 const G* exactly(const gates::Gate& gate) {
   static_assert(std::is_final_v<G>);
   return typeid(gate) == typeid(G) ? static_cast<const G*>(&gate) : nullptr;
-}
-
-// The parameters of a gate of type G, or none when it is another type.
-template <class G, class Get>
-SizeParameters parameters_of(const gates::Gate& gate, Get get) {
-  const G* g = exactly<G>(gate);
-  return g ? get(*g) : SizeParameters{};
-}
-
-// The counts a gate's wire, constant and constraint counts grow with. Gates not listed
-// have none, or (the interpolation gate) have theirs bounded by their reader. The kind a
-// gate reports picks the one type to try.
-SizeParameters size_parameters(const gates::Gate& gate, gates::GateKind kind) {
-  using gates::GateKind;
-  switch (kind) {
-    case GateKind::kArithmetic: return parameters_of<gates::ArithmeticGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
-    case GateKind::kArithmeticExtension:
-      return parameters_of<gates::ArithmeticExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
-    case GateKind::kMulExtension:
-      return parameters_of<gates::MulExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
-    case GateKind::kBaseSum: return parameters_of<gates::BaseSumGate>(gate, [](auto& g) { return SizeParameters{g.num_limbs(), 0}; });
-    case GateKind::kConstant: return parameters_of<gates::ConstantGate>(gate, [](auto& g) { return SizeParameters{g.num_consts(), 0}; });
-    case GateKind::kExponentiation:
-      return parameters_of<gates::ExponentiationGate>(gate, [](auto& g) { return SizeParameters{g.num_power_bits(), 0}; });
-    case GateKind::kReducing: return parameters_of<gates::ReducingGate>(gate, [](auto& g) { return SizeParameters{g.num_coeffs(), 0}; });
-    case GateKind::kReducingExtension:
-      return parameters_of<gates::ReducingExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_coeffs(), 0}; });
-    case GateKind::kLookup: return parameters_of<gates::LookupGate>(gate, [](auto& g) { return SizeParameters{g.num_slots(), 0}; });
-    case GateKind::kLookupTable:
-      return parameters_of<gates::LookupTableGate>(gate, [](auto& g) { return SizeParameters{g.num_slots(), 0}; });
-    case GateKind::kRandomAccess:
-      return parameters_of<gates::RandomAccessGate>(
-          gate, [](auto& g) { return SizeParameters{g.num_copies(), g.num_extra_constants()}; });
-    default: return SizeParameters{};
-  }
-}
-
-// The type-specific guarantees, checked before any count of the gate is computed.
-Status check_gate_parameters(const gates::Gate& gate, const plonk::CircuitConfig& config, uint64_t degree_bits) {
-  const gates::GateKind kind = gate.as_any();
-  for (const uint64_t p : size_parameters(gate, kind)) {
-    if (p > config.num_wires) return refuse("has a gate sized beyond num_wires: " + gate.id());
-  }
-  switch (kind) {
-    case gates::GateKind::kExponentiation:
-      if (const auto* g = exactly<gates::ExponentiationGate>(gate); g && g->num_power_bits() == 0) {
-        return refuse("has an exponentiation gate without bits");
-      }
-      break;
-    case gates::GateKind::kRandomAccess:
-      if (const auto* g = exactly<gates::RandomAccessGate>(gate)) {
-        if (g->bits() > kMaxReadRandomAccessBits) return refuse("has a random-access gate of more than 32 bits");
-        // One copy alone must fit, so that the copies' product cannot wrap.
-        if (g->num_copies() > 0 && g->wires_per_copy() + g->bits() > config.num_wires) {
-          return refuse("has a gate sized beyond num_wires: " + gate.id());
-        }
-      }
-      break;
-    case gates::GateKind::kLookupTable:
-      if (const auto* g = exactly<gates::LookupTableGate>(gate); g && g->last_lut_row() >> degree_bits != 0) {
-        return refuse("has a lookup table gate whose rows start past the circuit's rows");
-      }
-      break;
-    default:
-      break;
-  }
-  return platform::ok_status();
 }
 
 Status check_config(const plonk::CommonCircuitData& common) {
@@ -216,10 +138,61 @@ Status check_oracle_sizes(const plonk::CommonCircuitData& common) {
   return platform::ok_status();
 }
 
+// What a build derives of its lookup gates: as many slots as the routed wires hold (two
+// wires a slot to look up, three to hold the table), the hash of the gate's own table, and
+// all of a table's rows inside the circuit. Any other value would be one more encoding of a
+// circuit (or of none: slots past the routed wires escape the copy constraints).
+Status check_lookup_gates(const plonk::CommonCircuitData& common) {
+  const uint64_t routed = common.config.num_routed_wires;
+  for (const gates::GateRef& gate : common.gates) {
+    if (const auto* g = exactly<gates::LookupGate>(*gate)) {
+      if (g->num_slots() != routed / gates::LookupGate::kWiresPerSlot) {
+        return refuse("has a lookup gate of other slots than its routed wires hold");
+      }
+      if (g->hash() != gates::lut_hash(*g->lut())) return refuse("has a lookup gate whose hash is not its table's");
+    } else if (const auto* t = exactly<gates::LookupTableGate>(*gate)) {
+      const uint64_t slots = routed / gates::LookupTableGate::kWiresPerSlot;
+      if (t->num_slots() != slots) return refuse("has a lookup table gate of other slots than its routed wires hold");
+      if (t->hash() != gates::lut_hash(*t->lut())) {
+        return refuse("has a lookup table gate whose hash is not its table's");
+      }
+      // slots > 0: tables need three routed wires (check_derived_counts).
+      const uint64_t rows = (t->lut()->size() - 1) / slots + 1;
+      if (t->last_lut_row() + rows > common.degree()) {
+        return refuse("has a lookup table gate whose rows end past the circuit's rows");
+      }
+    }
+  }
+  return platform::ok_status();
+}
+
+// A build asks for no more security than the extension field's 128 bits holds (the builder
+// refuses more), and repeats the arguments no more often than that security needs: every
+// challenge is worth at least a bit of it. So the challenges, which size every opened
+// polynomial count, stay below 129.
+Status check_challenges(const plonk::CommonCircuitData& common) {
+  const plonk::CircuitConfig& config = common.config;
+  if (config.security_bits > kMaxReadSecurityBits) return refuse("asks for more than 128 bits of security");
+  if (config.num_challenges > std::max<uint64_t>(config.security_bits, 1)) {
+    return refuse("has more challenges than its security needs");
+  }
+  return platform::ok_status();
+}
+
+// Every count that sizes a proof's parts, at once: a circuit that verifies such a proof
+// allocates a target per element.
+Status check_proof_size(const plonk::CommonCircuitData& common) {
+  if (common.proof_elements() > plonk::kMaxProofElements) return refuse("sizes proofs of more than 2^22 elements");
+  return platform::ok_status();
+}
+
 }  // namespace
 
 Status check_gate_fits(const gates::Gate& gate, const plonk::CircuitConfig& config, uint64_t degree_bits) {
-  LX_TRY_STATUS(check_gate_parameters(gate, config, degree_bits));
+  // The type's own bounds come first: its counts may wrap until they hold.
+  if (const gates::GateRegistryEntry* row = gates::registered_row(gate)) {
+    LX_TRY_STATUS(row->check_fit(gate, config, degree_bits));
+  }
   if (gate.num_wires() > config.num_wires) return refuse("has a gate wider than num_wires: " + gate.id());
   if (gate.num_constants() > config.num_constants) {
     return refuse("has a gate with more constants than num_constants: " + gate.id());
@@ -240,7 +213,10 @@ Status check_built_shape(const plonk::CommonCircuitData& common) {
   }
   LX_TRY_STATUS(check_selectors(common));
   LX_TRY_STATUS(check_derived_counts(common));
-  return check_oracle_sizes(common);
+  LX_TRY_STATUS(check_lookup_gates(common));
+  LX_TRY_STATUS(check_oracle_sizes(common));
+  LX_TRY_STATUS(check_challenges(common));
+  return check_proof_size(common);
 }
 
 }  // namespace snark::util::serialization

@@ -20,6 +20,7 @@
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/api/public_params_core.h"
 #include "proof/zk_pow/api/sanity_checks.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::v1::api::proof {
 

@@ -1,7 +1,7 @@
 #include "proof/zk_pow/v1/api/verify.h"
 
-#include "proof/zk_pow/api/share_check.h"
 #include "proof/zk_pow/circuit/chip/jackpot/helper.h"
+#include "proof/zk_pow/circuit/share_check.h"
 #include "proof/zk_pow/v1/api/plain_proof.h"
 #include "proof/zk_pow/v1/api/sanity_checks.h"
 #include "proof/zk_pow/v1/circuit/pearl_noise.h"

@@ -13,6 +13,7 @@
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/api/sanity_checks.h"
 #include "proof/zk_pow/circuit/chip/jackpot/helper.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 #include "proof/zk_pow/circuit/pearl_noise.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
 #include "tests/proof/support/mined_share_fixture.h"
