@@ -123,6 +123,7 @@ class ConstraintConsumer {
     if constexpr (std::is_same_v<P, GoldilocksField> && std::is_same_v<S, GoldilocksField>) {
       snark_field::goldilocks_word::ProductSum sum;
       sum.add(acc.value, powers[n].value);
+      static_assert(kBlock == 16, "the unroll count below is the block length");
 #pragma GCC unroll 16
       for (size_t j = 0; j < n; ++j) sum.add(pending_[j].value, powers[n - 1 - j].value);
       return GoldilocksField{sum.reduce()};
@@ -149,8 +150,8 @@ class ConstraintConsumer {
   // The fold of every value before the held-back ones.
   mutable std::array<P, kMaxChallenges> accs_{};
   mutable std::array<P, kBlock> pending_;
-  // Not a 64-bit word: then the stores of held-back values could not alias the count, and
-  // the compiler keeps it in a register between constraints.
+  // 32 bits: the held-back values are 64-bit words, so their stores cannot alias the
+  // count and the compiler keeps it in a register from one constraint to the next.
   mutable uint32_t pending_count_ = 0;
   mutable bool have_powers_ = false;
   mutable std::array<Powers, kMaxChallenges> powers_;
