@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "proof/platform/fatal.h"
+#include "proof/platform/par.h"
 
 namespace snark::iop {
 platform::Error set_twice_error(Target target, F older, F newer) {
@@ -80,6 +81,9 @@ F MatrixWitness::get_wire(uint64_t row, uint64_t column) const {
 }
 
 namespace {
+
+// Rows of the wire matrix gathered per pool task.
+constexpr size_t kRowsPerGatherTask = 512;
 
 uint64_t era_of(uint64_t stamp) { return stamp >> kStampBlockBits; }
 uint32_t block_of(uint64_t stamp) { return static_cast<uint32_t>(stamp & PartitionWitness::kMaxRoundBlock); }
@@ -207,13 +211,17 @@ void PartitionWitness::replace_value(size_t rep, F value) {
 
 MatrixWitness PartitionWitness::full_witness() && {
   MatrixWitness matrix;
-  matrix.wire_values.assign(num_wires_, std::vector<F>(degree_, F::ZERO));
-  for (uint64_t row = 0; row < degree_; ++row) {
-    for (uint64_t column = 0; column < num_wires_; ++column) {
-      const size_t rep = representative(row * num_wires_ + column);
-      if (const std::optional<F> value = value_at(rep); value.has_value()) matrix.wire_values[column][row] = *value;
+  matrix.wire_values.resize(num_wires_);
+  // Columns are allocated and rows gathered on the pool: the witness spans the whole table.
+  platform::par::for_each_index(num_wires_, [&](size_t column) { matrix.wire_values[column].resize(degree_); });
+  platform::par::for_ranges(0, degree_, kRowsPerGatherTask, [&](size_t begin, size_t end) {
+    for (uint64_t row = begin; row < end; ++row) {
+      for (uint64_t column = 0; column < num_wires_; ++column) {
+        const WitnessEntry& entry = entry_at(representative(row * num_wires_ + column));
+        if (visible(load_stamp(entry))) matrix.wire_values[column][row] = F{entry.value};
+      }
     }
-  }
+  });
   give_back_storage();
   return matrix;
 }
