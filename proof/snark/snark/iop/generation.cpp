@@ -101,23 +101,31 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
 // neighbouring blocks run on different threads.
 struct alignas(64) BlockState {
   GeneratedValues scratch = GeneratedValues::empty();
+  std::vector<std::pair<size_t, F>> produced;
   std::vector<std::pair<size_t, F>> contested;
   size_t not_ready = 0;
 };
 
-// Runs the generators of one block and adds their values to the witness at once: none of
-// them is visible before the round ends, and a partition set earlier keeps its value.
+// Runs the generators of one block and adds their values to the witness: none of them is
+// visible before the round ends, and a partition set earlier keeps its value. The values
+// are added after the block's generators have run, so that the entries they go to, asked
+// for as each value comes, have arrived by then.
 void run_block(const Circuit& circuit, std::span<const uint32_t> indices, PartitionWitness& witness,
                uint32_t block, BlockState& state) {
+  state.produced.clear();
   for (const uint32_t index : indices) {
     const WitnessGeneratorRef& generator = circuit.generators[platform::checked_index(index, circuit.generators.size())];
     state.scratch.clear();
     if (!generator->run(witness, state.scratch)) ++state.not_ready;
     for (const auto& [target, value] : state.scratch.target_values()) {
       const size_t rep = witness.representative(witness.target_index(target));
-      if (witness.set_in_round(rep, value, block) == PartitionWitness::RoundWrite::kContested) {
-        state.contested.emplace_back(rep, value);
-      }
+      witness.prefetch_entry(rep);
+      state.produced.emplace_back(rep, value);
+    }
+  }
+  for (const auto& [rep, value] : state.produced) {
+    if (witness.set_in_round(rep, value, block) == PartitionWitness::RoundWrite::kContested) {
+      state.contested.emplace_back(rep, value);
     }
   }
 }

@@ -187,6 +187,13 @@ class PartitionWitness final : public Witness {
   void end_round();
   // The value of `block` of the current round for representative `rep` (range-tested).
   RoundWrite set_in_round(size_t rep, F value, uint32_t block);
+  // Asks for the entry of `rep` ahead of a set_in_round; a prefetch of an address outside
+  // the storage does nothing. A read prefetch: the write form needs an instruction the
+  // baseline target lacks, and a line nobody else holds arrives writable anyway.
+  void prefetch_entry(size_t rep) const {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(entries_) + rep * sizeof(WitnessEntry)),
+                       0, 3);
+  }
   // After the round, in block order for every kContested write: the value of the earliest
   // block that wrote the partition in the round stays.
   void settle_contested(size_t rep, F value, uint32_t block);
