@@ -50,6 +50,21 @@ PartitionWitness seeded(const PartialWitness& inputs, const Circuit& circuit) {
   return witness;
 }
 
+// The hash of a round's generator list: a sum of one mixed word per position, so that
+// blocks of any cut can add their shares up.
+uint64_t position_hash(size_t position, uint32_t index) {
+  uint64_t x = (uint64_t{position} << 32 | index) + 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+uint64_t list_hash(std::span<const uint32_t> round) {
+  uint64_t hash = 0;
+  for (size_t k = 0; k < round.size(); ++k) hash += position_hash(k, round[k]);
+  return hash;
+}
+
 platform::Error not_run_error(size_t remaining) {
   return platform::Error(std::to_string(remaining) + " generators weren't run");
 }
@@ -63,6 +78,7 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
   std::vector<bool> expired(n, false);
   size_t remaining = n;
   GeneratorSchedule schedule;
+  std::vector<RoundFacts> facts;  // of the recorded rounds
   std::vector<uint32_t> finished;
   GeneratedValues buffer = GeneratedValues::empty();
 
@@ -78,31 +94,42 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
       if (record) finished.push_back(static_cast<uint32_t>(i));
     }
     // The round's outputs enter only now: no generator saw a value of its own round.
+    bool one_writer = true;
+    witness.begin_round(false);
     for (const auto& [target, value] : buffer.target_values()) {
-      const std::optional<size_t> rep = witness.set_target_returning_rep(target, value);
-      if (!rep.has_value()) continue;
-      const auto watching = circuit.watchers.find(*rep);
+      const size_t rep = witness.representative(witness.target_index(target));
+      const PartitionWitness::RoundWrite write = witness.set_in_round(rep, value, 0);
+      if (write == PartitionWitness::RoundWrite::kRepeated) one_writer = false;
+      if (write != PartitionWitness::RoundWrite::kStored) continue;
+      const auto watching = circuit.watchers.find(rep);
       if (watching == circuit.watchers.end()) continue;
       for (const size_t j : watching->second) {
         if (!expired[platform::checked_index(j, n)]) next.push_back(j);
       }
     }
+    witness.end_round();
     buffer.clear();
-    if (record && !finished.empty()) schedule.emplace_back(finished.begin(), finished.end());
+    if (record && !finished.empty()) {
+      schedule.emplace_back(finished.begin(), finished.end());
+      facts.push_back(RoundFacts{list_hash(schedule.back()), one_writer});
+    }
     pending.swap(next);
   }
   if (remaining != 0) return not_run_error(remaining);
+  if (record) circuit.storage.keep_round_facts(std::move(facts));
   return GeneratedWitness{std::move(witness), std::move(schedule)};
 }
 
 // What one block of a replayed round keeps across rounds, so that its buffers keep their
-// room: the scratch buffer of its generators, the values it found set by another block of
-// the same round, and how many of its generators were not ready. A cache line each, as
-// neighbouring blocks run on different threads.
+// room: the scratch buffer of its generators, its values before they enter the witness,
+// the values it found set by another block of the same round, whether a partition got a
+// second value in the round, and how many of its generators were not ready. A cache line
+// each, as neighbouring blocks run on different threads.
 struct alignas(64) BlockState {
   GeneratedValues scratch = GeneratedValues::empty();
   std::vector<std::pair<size_t, F>> produced;
   std::vector<std::pair<size_t, F>> contested;
+  bool second_values = false;
   size_t not_ready = 0;
 };
 
@@ -124,7 +151,10 @@ void run_block(const Circuit& circuit, std::span<const uint32_t> indices, Partit
     }
   }
   for (const auto& [rep, value] : state.produced) {
-    if (witness.set_in_round(rep, value, block) == PartitionWitness::RoundWrite::kContested) {
+    const PartitionWitness::RoundWrite write = witness.set_in_round(rep, value, block);
+    if (write == PartitionWitness::RoundWrite::kRepeated) state.second_values = true;
+    if (write == PartitionWitness::RoundWrite::kContested) {
+      state.second_values = true;
       state.contested.emplace_back(rep, value);
     }
   }
@@ -198,9 +228,10 @@ std::span<const uint32_t> block_indices(std::span<const uint32_t> round, size_t 
 
 // Who runs what in a round. A pool thread takes the owner place of its pool slot and runs
 // that owner's blocks first, front to back; a thread whose own blocks are done runs what is
-// left of the others', from the back. Rounds are cut alike and listed in row order, so a
-// thread keeps to the same rows from round to round and finds the values it wrote in the
-// round before in its own cache. Claims are marked with the round's number, so nothing is
+// left of the others', from the back. Rounds are cut alike, and a round's list mostly
+// follows the order of the rows its generators sit in (each round is woken in the order
+// the one before wrote), so a thread keeps to the same rows from round to round and finds
+// the values it wrote in the round before in its own cache. Claims are marked with the round's number, so nothing is
 // reset between rounds.
 class RoundClaims {
  public:
@@ -248,12 +279,14 @@ class RoundClaims {
 
 // One round: its generators run, and their values are added, block by block in parallel;
 // after the join, values that several blocks produced for one partition are settled in the
-// round's order, so the first in recorded order stays as in the recording pass.
-void replay_round(const Circuit& circuit, std::span<const uint32_t> round, size_t threads, RoundClaims& claims,
-                  std::vector<BlockState>& states, PartitionWitness& witness) {
+// round's order, so the first in recorded order stays as in the recording pass. Blocks
+// claim the entries they write unless the round is known to give every partition values
+// from one generator at most. True when it did.
+bool replay_round(const Circuit& circuit, std::span<const uint32_t> round, size_t threads, bool one_writer_known,
+                  RoundClaims& claims, std::vector<BlockState>& states, PartitionWitness& witness) {
   const RoundShape shape = round_shape(round.size(), threads);
   if (states.size() < shape.blocks) states.resize(shape.blocks);
-  witness.begin_round(shape.owners > 1);
+  witness.begin_round(shape.owners > 1 && !one_writer_known);
   if (shape.owners <= 1) {
     for (size_t b = 0; b < shape.blocks; ++b) {
       run_block(circuit, block_indices(round, b, shape.blocks), witness, static_cast<uint32_t>(b), states[b]);
@@ -267,28 +300,66 @@ void replay_round(const Circuit& circuit, std::span<const uint32_t> round, size_
     });
   }
   witness.end_round();
+  bool one_writer = true;
   for (size_t b = 0; b < shape.blocks; ++b) {
     for (const auto& [rep, value] : states[b].contested) witness.settle_contested(rep, value, static_cast<uint32_t>(b));
     states[b].contested.clear();
+    one_writer = one_writer && !states[b].second_values;
+    states[b].second_values = false;
   }
+  return one_writer;
 }
 
-// The replay proper; the number of generators of the schedule that were not ready.
-size_t replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness) {
+// The list hash of every round of a schedule, on the pool.
+std::vector<uint64_t> round_hashes(const GeneratorSchedule& schedule) {
+  std::vector<uint64_t> hashes(schedule.size());
+  platform::par::for_each_index(schedule.size(), [&](size_t r) { hashes[r] = list_hash(schedule[r]); });
+  return hashes;
+}
+
+struct ReplayOutcome {
+  size_t not_ready = 0;             // generators of the schedule that were not ready
+  std::vector<RoundFacts> facts;    // what the rounds showed
+  bool known_facts_held = true;     // no round written without claims got a second value
+};
+
+// The replay proper. A round whose list matches `known` facts of one writer per
+// partition is written without claims.
+ReplayOutcome replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness,
+                            std::span<const RoundFacts> known) {
   std::vector<BlockState> states;
   RoundClaims claims;
   const size_t threads = replay_threads();
-  for (const std::vector<uint32_t>& round : schedule) replay_round(circuit, round, threads, claims, states, witness);
-  size_t not_ready = 0;
-  for (const BlockState& state : states) not_ready += state.not_ready;
-  return not_ready;
+  const std::vector<uint64_t> hashes = round_hashes(schedule);
+  ReplayOutcome outcome;
+  outcome.facts.resize(schedule.size());
+  for (size_t r = 0; r < schedule.size(); ++r) {
+    const bool one_writer_known =
+        r < known.size() && known[r].list_hash == hashes[r] && known[r].one_writer_per_partition;
+    const bool one_writer = replay_round(circuit, schedule[r], threads, one_writer_known, claims, states, witness);
+    outcome.facts[r] = RoundFacts{hashes[r], one_writer};
+    if (one_writer_known && !one_writer) outcome.known_facts_held = false;
+  }
+  for (const BlockState& state : states) outcome.not_ready += state.not_ready;
+  return outcome;
 }
 
 platform::Result<PartitionWitness> replay(const PartialWitness& inputs, const Circuit& circuit,
                                           const GeneratorSchedule& schedule) {
   std::optional<PartitionWitness> witness(seeded(inputs, circuit));
-  const size_t not_ready = replay_rounds(circuit, schedule, *witness);
-  if (not_ready == 0) return std::move(*witness);
+  ReplayOutcome outcome = replay_rounds(circuit, schedule, *witness, circuit.storage.round_facts());
+  if (!outcome.known_facts_held) {
+    // Generators that write other targets than they did when the facts were found: those
+    // rounds may have lost values to unclaimed writes, so the replay runs again, claiming.
+    witness.reset();
+    witness.emplace(seeded(inputs, circuit));
+    outcome = replay_rounds(circuit, schedule, *witness, {});
+  }
+  const size_t not_ready = outcome.not_ready;
+  if (not_ready == 0) {
+    circuit.storage.keep_round_facts(std::move(outcome.facts));
+    return std::move(*witness);
+  }
   witness.reset();  // its storage serves the event-driven pass
   if (platform::log_enabled(platform::LogLevel::kDebug)) {
     platform::log_message(platform::LogLevel::kDebug, kLogTarget,

@@ -160,9 +160,9 @@ std::optional<size_t> PartitionWitness::set_target_returning_rep(Target target, 
   return rep;
 }
 
-void PartitionWitness::begin_round(bool shared) {
+void PartitionWitness::begin_round(bool claimed_writes) {
   round_era_ = storage_->next_era();
-  shared_round_ = shared;
+  claimed_writes_ = claimed_writes;
 }
 
 void PartitionWitness::end_round() { round_era_ = 0; }
@@ -171,21 +171,20 @@ PartitionWitness::RoundWrite PartitionWitness::set_in_round(size_t rep, F value,
   WitnessEntry& entry = entry_at(rep);
   std::atomic_ref<uint64_t> stamp(entry.stamp);
   uint64_t seen = stamp.load(std::memory_order_relaxed);
-  if (!shared_round_) {
-    if (visible(seen) || era_of(seen) == round_era_) return RoundWrite::kKept;
-    entry.value = value.value;
-    stamp.store(stamp_of(round_era_, block), std::memory_order_relaxed);
-    return RoundWrite::kStored;
-  }
   for (;;) {
     if (visible(seen)) return RoundWrite::kKept;
-    if (era_of(seen) == round_era_) return block_of(seen) == block ? RoundWrite::kKept : RoundWrite::kContested;
-    // Empty: whoever stamps it first in the round writes the value. Nobody reads it before
-    // the round ends, and the round's end orders this write before every later read.
-    if (stamp.compare_exchange_weak(seen, stamp_of(round_era_, block), std::memory_order_relaxed)) {
-      entry.value = value.value;
-      return RoundWrite::kStored;
+    if (era_of(seen) == round_era_) return block_of(seen) == block ? RoundWrite::kRepeated : RoundWrite::kContested;
+    // Empty: the value goes in before the stamp, and both before the round ends, which
+    // orders them before every read of the value. With claimed writes, whoever stamps the
+    // entry first writes the value; otherwise no other block writes this entry in the round.
+    if (claimed_writes_) {
+      if (!stamp.compare_exchange_weak(seen, stamp_of(round_era_, block), std::memory_order_relaxed)) continue;
+      std::atomic_ref<uint64_t>(entry.value).store(value.value, std::memory_order_relaxed);
+    } else {
+      std::atomic_ref<uint64_t>(entry.value).store(value.value, std::memory_order_relaxed);
+      stamp.store(stamp_of(round_era_, block), std::memory_order_relaxed);
     }
+    return RoundWrite::kStored;
   }
 }
 

@@ -179,11 +179,14 @@ class PartitionWitness final : public Witness {
   // What set_in_round did with a value.
   enum class RoundWrite {
     kStored,     // the partition had no value: it has this one
-    kKept,       // set before the round, or earlier in the round by the same block
-    kContested,  // set in this round by another block: settle it after the round
+    kKept,       // the partition was set before the round and keeps its value
+    kRepeated,   // the same block set the partition earlier in the round; that value stays
+    kContested,  // another block set it in this round: settle it after the round
   };
-  // Starts a replayed round / ends it, making the round's values visible.
-  void begin_round(bool shared);
+  // Starts a replayed round / ends it, making the round's values visible. Blocks may
+  // write one partition in the same round only with claimed writes, which cost an atomic
+  // exchange each; without, every partition must get values from one block at most.
+  void begin_round(bool claimed_writes);
   void end_round();
   // The value of `block` of the current round for representative `rep` (range-tested).
   RoundWrite set_in_round(size_t rep, F value, uint32_t block);
@@ -233,7 +236,7 @@ class PartitionWitness final : public Witness {
   uint64_t degree_;
   uint64_t base_era_;      // entries stamped before it are empty
   uint64_t round_era_ = 0;  // the era of the replayed round under way, else 0
-  bool shared_round_ = false;
+  bool claimed_writes_ = false;
 };
 
 // "Target {} was set twice with different values: {} != {}" (target debug form, the older
