@@ -202,20 +202,14 @@ size_t replay_threads() {
   return platform::par::kRunInline ? platform::par::configured_threads() : platform::par::active_threads();
 }
 
-// How a round is cut: `blocks` runs of whole chunks, consecutive in the round's order, and
-// `owners` places that each run a share of consecutive blocks first.
-struct RoundShape {
-  size_t blocks;
-  size_t owners;
-};
-
-RoundShape round_shape(size_t generators, size_t threads) {
+// How a round is cut: `blocks` runs of whole chunks, consecutive in the round's order;
+// one block is run by the calling thread alone.
+size_t round_blocks(size_t generators, size_t threads) {
   const size_t chunks = (generators + kReplayChunkSize - 1) / kReplayChunkSize;
-  if (chunks <= kInlineChunks || threads <= 1) return RoundShape{chunks == 0 ? size_t{0} : size_t{1}, 1};
+  if (chunks <= kInlineChunks || threads <= 1) return chunks == 0 ? 0 : 1;
   // A few blocks per thread even out generators of unequal cost and threads slowed by
   // others on a shared machine; each costs one claim.
-  const size_t blocks = std::min({chunks, threads * kBlocksPerThread, size_t{PartitionWitness::kMaxRoundBlock} + 1});
-  return RoundShape{blocks, std::min(threads, blocks)};
+  return std::min({chunks, threads * kBlocksPerThread, size_t{PartitionWitness::kMaxRoundBlock} + 1});
 }
 
 // The generators of block b of a round cut into `blocks`: whole chunks, consecutive.
@@ -226,90 +220,6 @@ std::span<const uint32_t> block_indices(std::span<const uint32_t> round, size_t 
   return round.subspan(begin, end - begin);
 }
 
-// Who runs what in a round. A pool thread takes the owner place of its pool slot and runs
-// that owner's blocks first, front to back; a thread whose own blocks are done runs what is
-// left of the others', from the back. Rounds are cut alike, and a round's list mostly
-// follows the order of the rows its generators sit in (each round is woken in the order
-// the one before wrote), so a thread keeps to the same rows from round to round and finds
-// the values it wrote in the round before in its own cache. Claims are marked with the round's number, so nothing is
-// reset between rounds.
-class RoundClaims {
- public:
-  void start(const RoundShape& shape) {
-    shape_ = shape;
-    ++round_;
-    if (blocks_.size() < shape.blocks) blocks_ = std::vector<std::atomic<uint64_t>>(shape.blocks);
-    if (owners_.size() < shape.owners) owners_ = std::vector<std::atomic<uint64_t>>(shape.owners);
-  }
-
-  // The owner place for a thread in pool slot `slot`: its own when free, else any free one
-  // (there are as many places as tasks).
-  size_t take_owner(size_t slot) {
-    const size_t preferred = slot % shape_.owners;
-    if (take(owners_[preferred])) return preferred;
-    for (size_t o = 0; o < shape_.owners; ++o) {
-      if (take(owners_[o])) return o;
-    }
-    return preferred;
-  }
-
-  // body(b) for each block this owner claims: its own first, then the others' leftovers.
-  template <class Body>
-  void run_as(size_t owner, const Body& body) {
-    for (size_t b = first_block(owner); b < first_block(owner + 1); ++b) {
-      if (take(blocks_[b])) body(b);
-    }
-    for (size_t k = 1; k < shape_.owners; ++k) {
-      const size_t other = (owner + k) % shape_.owners;
-      for (size_t b = first_block(other + 1); b-- > first_block(other);) {
-        if (take(blocks_[b])) body(b);
-      }
-    }
-  }
-
- private:
-  size_t first_block(size_t owner) const { return owner * shape_.blocks / shape_.owners; }
-  bool take(std::atomic<uint64_t>& claim) const { return claim.exchange(round_, std::memory_order_relaxed) != round_; }
-
-  RoundShape shape_{0, 1};
-  uint64_t round_ = 0;
-  std::vector<std::atomic<uint64_t>> blocks_;
-  std::vector<std::atomic<uint64_t>> owners_;
-};
-
-// One round: its generators run, and their values are added, block by block in parallel;
-// after the join, values that several blocks produced for one partition are settled in the
-// round's order, so the first in recorded order stays as in the recording pass. Blocks
-// claim the entries they write unless the round is known to give every partition values
-// from one generator at most. True when it did.
-bool replay_round(const Circuit& circuit, std::span<const uint32_t> round, size_t threads, bool one_writer_known,
-                  RoundClaims& claims, std::vector<BlockState>& states, PartitionWitness& witness) {
-  const RoundShape shape = round_shape(round.size(), threads);
-  if (states.size() < shape.blocks) states.resize(shape.blocks);
-  witness.begin_round(shape.owners > 1 && !one_writer_known);
-  if (shape.owners <= 1) {
-    for (size_t b = 0; b < shape.blocks; ++b) {
-      run_block(circuit, block_indices(round, b, shape.blocks), witness, static_cast<uint32_t>(b), states[b]);
-    }
-  } else {
-    claims.start(shape);
-    for_each_in_parallel(shape.owners, [&](size_t) {
-      claims.run_as(claims.take_owner(platform::par::worker_slot()), [&](size_t b) {
-        run_block(circuit, block_indices(round, b, shape.blocks), witness, static_cast<uint32_t>(b), states[b]);
-      });
-    });
-  }
-  witness.end_round();
-  bool one_writer = true;
-  for (size_t b = 0; b < shape.blocks; ++b) {
-    for (const auto& [rep, value] : states[b].contested) witness.settle_contested(rep, value, static_cast<uint32_t>(b));
-    states[b].contested.clear();
-    one_writer = one_writer && !states[b].second_values;
-    states[b].second_values = false;
-  }
-  return one_writer;
-}
-
 // The list hash of every round of a schedule, on the pool.
 std::vector<uint64_t> round_hashes(const GeneratorSchedule& schedule) {
   std::vector<uint64_t> hashes(schedule.size());
@@ -318,30 +228,187 @@ std::vector<uint64_t> round_hashes(const GeneratorSchedule& schedule) {
 }
 
 struct ReplayOutcome {
-  size_t not_ready = 0;             // generators of the schedule that were not ready
-  std::vector<RoundFacts> facts;    // what the rounds showed
-  bool known_facts_held = true;     // no round written without claims got a second value
+  size_t not_ready = 0;           // generators of the schedule that were not ready
+  std::vector<RoundFacts> facts;  // what the rounds showed
+  bool known_facts_held = true;   // no round written without claims got a second value
 };
 
-// The replay proper. A round whose list matches `known` facts of one writer per
-// partition is written without claims.
+// Busy-waits a little, then lets others run: a worker waits here for the slowest block of
+// a round, which is short unless the machine is shared.
+class Backoff {
+ public:
+  void pause() {
+    if (++spins_ < kSpins) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+
+ private:
+  static constexpr unsigned kSpins = 4096;
+  unsigned spins_ = 0;
+};
+
+// The replay of a schedule by workers that stay for all of it. Each worker keeps one owner
+// place from the first round to the last: in every round it runs that place's share of
+// the blocks first, front to back, then what is left of the others', from the back. Rounds
+// are cut alike, and a round's list mostly follows the rows its generators sit in (each
+// round is woken in the order the one before wrote), so a worker keeps to the same rows
+// from round to round and finds what it wrote in the round before in its own cache.
+// Whoever finishes a round's last block ends the round (settling contested values in
+// block order), runs the small rounds that follow on its own and opens the next one; the
+// others wait for that. Any worker can run any block, so the replay finishes even when the
+// pool starts fewer workers than asked. A worker that meets a fatal stop ends the replay
+// for all; the stop reaches the caller.
+class ReplayRun {
+ public:
+  ReplayRun(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness,
+            std::span<const RoundFacts> known, size_t threads)
+      : circuit_(circuit), schedule_(schedule), witness_(witness), known_(known), threads_(threads),
+        hashes_(round_hashes(schedule)), blocks_(schedule.size()), claims_(threads * kBlocksPerThread + 1),
+        owners_(threads) {
+    size_t most = 0;
+    for (size_t r = 0; r < schedule.size(); ++r) {
+      blocks_[r] = round_blocks(schedule[r].size(), threads);
+      most = std::max(most, blocks_[r]);
+    }
+    states_.resize(most);
+    outcome_.facts.resize(schedule.size());
+  }
+
+  ReplayOutcome run() {
+    open_from(0);
+    if (open_.load(std::memory_order_relaxed) < schedule_.size()) {
+      for_each_in_parallel(threads_, [&](size_t) { work(take_owner()); });
+    }
+    if (error_) std::rethrow_exception(error_);
+    for (const BlockState& state : states_) outcome_.not_ready += state.not_ready;
+    return std::move(outcome_);
+  }
+
+ private:
+  bool one_writer_known(size_t r) const {
+    return r < known_.size() && known_[r].list_hash == hashes_[r] && known_[r].one_writer_per_partition;
+  }
+
+  void run_round_block(size_t r, size_t b) {
+    run_block(circuit_, block_indices(schedule_[r], b, blocks_[r]), witness_, static_cast<uint32_t>(b), states_[b]);
+  }
+
+  // After round r: its values become visible, contested ones are settled in block order,
+  // and what the round showed is noted.
+  void end_round(size_t r) {
+    witness_.end_round();
+    bool one_writer = true;
+    for (size_t b = 0; b < blocks_[r]; ++b) {
+      BlockState& state = states_[b];
+      for (const auto& [rep, value] : state.contested) witness_.settle_contested(rep, value, static_cast<uint32_t>(b));
+      state.contested.clear();
+      one_writer = one_writer && !state.second_values;
+      state.second_values = false;
+    }
+    const bool trusted = one_writer_known(r);
+    outcome_.facts[r] = RoundFacts{hashes_[r], one_writer};
+    if (trusted && !one_writer) outcome_.known_facts_held = false;
+  }
+
+  // Runs the rounds from r that take one block on this thread, then opens the next one for
+  // the workers (or marks the replay done). Blocks claim the entries they write unless the
+  // round is known to give every partition values from one generator at most.
+  void open_from(size_t r) {
+    for (; r < schedule_.size(); ++r) {
+      witness_.begin_round(blocks_[r] > 1 && !one_writer_known(r));
+      if (blocks_[r] > 1) break;
+      if (blocks_[r] == 1) run_round_block(r, 0);
+      end_round(r);
+    }
+    if (r < schedule_.size()) left_.store(blocks_[r], std::memory_order_relaxed);
+    open_.store(r, std::memory_order_release);
+  }
+
+  size_t take_owner() {
+    for (size_t o = 0;; o = (o + 1) % threads_) {
+      if (!owners_[o].exchange(true, std::memory_order_relaxed)) return o;
+    }
+  }
+
+  // Block b of round r, when nobody took it yet. Claims hold the last round that took
+  // them, plus one, so a worker still looking at a finished round takes nothing.
+  bool take_block(size_t r, size_t b) {
+    uint64_t seen = claims_[b].load(std::memory_order_relaxed);
+    while (seen <= r) {
+      if (claims_[b].compare_exchange_weak(seen, r + 1, std::memory_order_relaxed)) return true;
+    }
+    return false;
+  }
+
+  void work(size_t owner) {
+    size_t done_round = kNone;
+    for (;;) {
+      Backoff backoff;
+      size_t r;
+      while ((r = open_.load(std::memory_order_acquire)) == done_round) backoff.pause();
+      if (r >= schedule_.size()) return;
+      try {
+        run_round_as(r, owner);
+      } catch (...) {
+        fail(std::current_exception());
+        return;
+      }
+      done_round = r;
+    }
+  }
+
+  void run_round_as(size_t r, size_t owner) {
+    const size_t blocks = blocks_[r];
+    const auto first = [&](size_t o) { return o * blocks / threads_; };
+    const auto run = [&](size_t b) {
+      if (!take_block(r, b)) return;
+      run_round_block(r, b);
+      if (left_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      end_round(r);
+      open_from(r + 1);
+    };
+    for (size_t b = first(owner); b < first(owner + 1); ++b) run(b);
+    for (size_t k = 1; k < threads_; ++k) {
+      const size_t other = (owner + k) % threads_;
+      for (size_t b = first(other + 1); b-- > first(other);) run(b);
+    }
+  }
+
+  void fail(std::exception_ptr error) {
+    {
+      const std::lock_guard<std::mutex> lock(error_mutex_);
+      if (!error_) error_ = std::move(error);
+    }
+    open_.store(schedule_.size(), std::memory_order_release);
+  }
+
+  static constexpr size_t kNone = ~size_t{0};
+
+  const Circuit& circuit_;
+  const GeneratorSchedule& schedule_;
+  PartitionWitness& witness_;
+  std::span<const RoundFacts> known_;
+  size_t threads_;
+  std::vector<uint64_t> hashes_;
+  std::vector<size_t> blocks_;  // per round
+  std::vector<BlockState> states_;
+  std::vector<std::atomic<uint64_t>> claims_;
+  std::vector<std::atomic<bool>> owners_;
+  std::atomic<size_t> open_{kNone};  // the round workers may run; past the last when done
+  std::atomic<size_t> left_{0};      // blocks of the open round not yet finished
+  std::mutex error_mutex_;
+  std::exception_ptr error_;  // guarded by error_mutex_ (read after the workers joined)
+  ReplayOutcome outcome_;     // written by whoever ends a round
+};
+
 ReplayOutcome replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness,
                             std::span<const RoundFacts> known) {
-  std::vector<BlockState> states;
-  RoundClaims claims;
-  const size_t threads = replay_threads();
-  const std::vector<uint64_t> hashes = round_hashes(schedule);
-  ReplayOutcome outcome;
-  outcome.facts.resize(schedule.size());
-  for (size_t r = 0; r < schedule.size(); ++r) {
-    const bool one_writer_known =
-        r < known.size() && known[r].list_hash == hashes[r] && known[r].one_writer_per_partition;
-    const bool one_writer = replay_round(circuit, schedule[r], threads, one_writer_known, claims, states, witness);
-    outcome.facts[r] = RoundFacts{hashes[r], one_writer};
-    if (one_writer_known && !one_writer) outcome.known_facts_held = false;
-  }
-  for (const BlockState& state : states) outcome.not_ready += state.not_ready;
-  return outcome;
+  return ReplayRun(circuit, schedule, witness, known, replay_threads()).run();
 }
 
 platform::Result<PartitionWitness> replay(const PartialWitness& inputs, const Circuit& circuit,

@@ -332,6 +332,21 @@ TEST(GeneratePartialWitnessFast, AValueOfTheSameRoundIsNotSeen) {
   EXPECT_EQ(log.texts().size(), 1u) << "the reader last";
 }
 
+// A fatal stop inside a replayed round (here a schedule index past the generator list, in
+// the middle of a round of many blocks) reaches the caller on eight threads; the other
+// workers do not wait for the block that stopped.
+TEST(GeneratePartialWitnessFast, AStopInARoundReachesTheCaller) {
+  ::setenv(platform::par::kThreadsEnv, "8", 1);
+  const platform::par::ThreadLimit limit(8);
+  HandCircuit c;
+  for (uint64_t j = 0; j < 256; ++j) c.add(SetGenerator{HandCircuit::v(j), F{j}});
+  std::vector<uint32_t> round(256);
+  std::iota(round.begin(), round.end(), 0u);
+  round[130] = 9999;
+  c.set_schedule({round, {0}});
+  EXPECT_FATAL((void)c.replay(PartialWitness{}), "index out of bounds: the len is 256 but the index is 9999");
+}
+
 // Random wire values as a function of the target, so that two passes compare cell for cell.
 F value_of_target(Target t) {
   return F{snark::iop::mix_words(t.first_word() * 2 + (t.is_wire() ? 1 : 0), t.second_word()) % F::ORDER};
