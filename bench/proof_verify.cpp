@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_matrix.h"
 #include "blake3.h"
 #include "proof/ffi/lx_proof.h"
 #include "proof/ffi/mining_config.h"
@@ -33,17 +34,6 @@ struct Share {
   std::array<uint8_t, 32> target{};
 };
 
-// Values in [-64, 64] from a xorshift stream: 512 MiB fill in well under a second.
-void fill_matrix(std::vector<int8_t>& m) {
-  uint64_t x = 0x9E3779B97F4A7C15ULL;
-  for (auto& v : m) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    v = static_cast<int8_t>(static_cast<int>(x % 129) - 64);
-  }
-}
-
 const Share& share() {
   static const Share s = [] {
     Share s;
@@ -53,7 +43,7 @@ const Share& share() {
     const auto cfg = lx_proof_ffi::mining_config::mining_config_bytes(kK, kRank, l.row_offsets, l.col_offsets).value();
     s.config.assign(cfg.begin(), cfg.end());
     s.a.resize(size_t{kM} * kK);
-    fill_matrix(s.a);
+    bench_matrix::fill_matrix(s.a);
     std::vector<char> out(kProofCap);
     char err[256] = {0};
     if (lx_proof_build(s.header.data(), s.header.size(), s.config.data(), s.config.size(), s.a.data(), nullptr, kM, kN,

@@ -77,7 +77,7 @@ function(lx_add_test file)
   string(REGEX REPLACE "\\.cpp$" "" name ${rel})
   string(REPLACE "/" "_" name ${name})
   add_executable(${name} ${file})
-  target_link_libraries(${name} PRIVATE lumivex_host GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE lumivex_host lumivex_test_instances GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     LX_BINARY_PATH="$<TARGET_FILE:lumivex>"
     LX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -114,4 +114,14 @@ if(c_tests_selected)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS quick)
   endforeach()
+endif()
+
+# The include rules of the proof library's layers (proof/layers.txt): every
+# #include "proof/..." of proof/ against the table; a failure names the file and line.
+lx_test_selected("quick" include_rules_selected)
+if(include_rules_selected)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME include_rules
+           COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/check_includes.py ${CMAKE_SOURCE_DIR})
+  set_tests_properties(include_rules PROPERTIES LABELS quick)
 endif()

@@ -9,7 +9,7 @@
 #include "proof/platform/base64.h"
 #include "proof/platform/utf8.h"
 #include "proof/zk_pow/api/sanity_checks.h"
-#include "proof/zk_pow/api/share_check.h"
+#include "proof/zk_pow/circuit/share_check.h"
 #include "proof/zk_pow/ffi/certificate_version.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
 

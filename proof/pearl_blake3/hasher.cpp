@@ -6,20 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include <blake3.h>
-
-#include "blake3_raw/blake3_raw.h"
+#include "proof/platform/blake3_raw.h"
 #include "proof/platform/par.h"
-
-// The library's raw compression entry points (declared by its internal header,
-// which is C-only; these are their plain C signatures).
-extern "C" {
-void blake3_compress_in_place(uint32_t cv[8], const uint8_t block[64], uint8_t block_len,
-                              uint64_t counter, uint8_t flags);
-void blake3_hash_many(const uint8_t* const* inputs, size_t num_inputs, size_t blocks,
-                      const uint32_t key[8], uint64_t counter, bool increment_counter,
-                      uint8_t flags, uint8_t flags_start, uint8_t flags_end, uint8_t* out);
-}
 
 namespace pearl_blake3::hasher {
 namespace {

@@ -102,6 +102,32 @@ void join(const A& a, const B& b) {
 }
 
 namespace detail {
+template <class T, class Body, class Combine>
+T fold_halves(size_t lo, size_t hi, size_t grain, const T& identity, const Body& body, const Combine& combine) {
+  if (hi - lo <= grain) return body(T(identity), lo, hi);
+  const size_t mid = lo + (hi - lo) / 2;
+  T left = identity;
+  T right = identity;
+  join([&] { left = fold_halves(lo, mid, grain, identity, body, combine); },
+       [&] { right = fold_halves(mid, hi, grain, identity, body, combine); });
+  return combine(std::move(left), std::move(right));
+}
+}  // namespace detail
+
+// A parallel fold of [begin, end): the range is halved until a piece is at most `grain`
+// long, each piece is folded from its own copy of `identity` by body(acc, lo, hi) -> acc,
+// and the two halves of every split are merged by combine(lower, upper) -> acc. The
+// splits depend only on the range and the grain, never on the threads, so the result is
+// the same for every thread count, also when combine is not commutative. An empty range
+// gives `identity`.
+template <class T, class Body, class Combine>
+T fold(size_t begin, size_t end, size_t grain, T identity, const Body& body, const Combine& combine) {
+  if (begin >= end) return identity;
+  if (grain == 0) grain = 1;
+  return detail::fold_halves(begin, end, grain, identity, body, combine);
+}
+
+namespace detail {
 // Runs the task on the pool without waiting for it, in the one task group that is waited
 // for before the pool goes away.
 void run_release(std::function<void()> task);

@@ -22,12 +22,14 @@ fuzzers=(
   "lx_proof_verify_fuzz 60 -max_len=65536 -rss_limit_mb=4096 -timeout=30"
   "plain_proof_fuzz 30 -max_len=8192 -rss_limit_mb=1024"
   "records_fuzz 30 -max_len=4864"
+  "v1_plain_verify_fuzz 30 -max_len=65536 -rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=10"
   "lx_util_fuzz 30 -max_len=512"
   "lx_pool_dispatch_fuzz 30 -max_len=4096"
   "lx_serialization_fuzz 30 -max_len=1024 -rss_limit_mb=1024 -malloc_limit_mb=64"
   "lx_plonk_proof_fuzz 60 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=30"
   "gate_readers_fuzz 30 -max_len=64 -rss_limit_mb=1024 -malloc_limit_mb=64"
   "lx_circuit_data_fuzz 60 -max_len=16384 -rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=10"
+  "lx_zk_format_fuzz 60 -max_len=40000 -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=10"
 )
 
 work=$(mktemp -d)

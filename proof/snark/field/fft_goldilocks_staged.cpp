@@ -23,14 +23,13 @@ constexpr uint32_t kPowerOfTwoLayers = 2 * kRadixBits;
 // Four lanes per vector: each pass needs rows of at least four words.
 constexpr uint32_t kMinPassBits = 2;
 constexpr uint32_t kMinBits = 2 * kMinPassBits;
-// Up to 2^18 points the layers past the first twelve run as one more twisted column pass
-// with a twist word per point, read as one stream: a general multiply per point and
-// power-of-two butterflies cost less than general butterflies in every layer. The pass
-// needs at least two layers; on four lanes the strips cost as little below 2^16 (and
-// need no comparison of the table's rows past the twelfth), and beyond 2^18 the strips
-// win on both widths. The tables, one per size in use, take at most 4 MiB together.
-constexpr uint32_t kMinTwistedLastBitsEightLanes = kPowerOfTwoLayers + kMinPassBits;
-constexpr uint32_t kMinTwistedLastBitsFourLanes = 16;
+// From 2^16 to 2^18 points the layers past the first twelve run as one more twisted
+// column pass with a twist word per point, read as one stream: a general multiply per
+// point and power-of-two butterflies cost less than general butterflies in every layer.
+// Below 2^16 the strips cost as little and need no comparison of the table's rows past
+// the twelfth (on eight lanes, with that comparison, they cost less); beyond 2^18 they
+// win. The tables, one per size in use, take at most 4 MiB together.
+constexpr uint32_t kMinTwistedLastBits = 16;
 constexpr uint32_t kMaxTwistedLastBits = 18;
 
 // Widths of the first two passes for a transform of 2^k points.
@@ -148,13 +147,12 @@ struct Passes {
   void (*twisted_column_pass)(uint64_t*, uint32_t, uint32_t, uint32_t, const uint64_t*);
   void (*twisted_last_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t*, uint64_t*);
   void (*strip_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t* const*, uint64_t*);
-  uint32_t min_twisted_last_bits;
 };
 
 constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pass, avx2::twisted_last_pass,
-                                 avx2::strip_pass, kMinTwistedLastBitsFourLanes};
+                                 avx2::strip_pass};
 constexpr Passes kEightLanePasses{avx512::first_pass_pair, avx512::twisted_column_pass, avx512::twisted_last_pass,
-                                  avx512::strip_pass, kMinTwistedLastBitsEightLanes};
+                                  avx512::strip_pass};
 
 const Passes& passes_for(uint32_t first_bits, FftPath path) {
   const bool wide = path == FftPath::kAvx512 && first_bits >= avx512::kMinFirstPassBits;
@@ -184,7 +182,7 @@ bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, con
   if (!rows_are_standard(table, zero_factor, std::min(k, kPowerOfTwoLayers))) return false;
   const Passes& passes = passes_for(bits.first, path);
   const bool twisted_last =
-      k >= passes.min_twisted_last_bits && k <= kMaxTwistedLastBits && rows_are_standard(table, kPowerOfTwoLayers, k);
+      k >= kMinTwistedLastBits && k <= kMaxTwistedLastBits && rows_are_standard(table, kPowerOfTwoLayers, k);
 
   const bool strips = k > kPowerOfTwoLayers && !twisted_last;
   const size_t last_words = strips         ? avx2::strip_scratch_words(k, kPowerOfTwoLayers)

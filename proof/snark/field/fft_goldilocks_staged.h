@@ -1,8 +1,7 @@
 // The base-field FFT on four-lane AVX2 vectors (eight-lane AVX-512 ones where offered),
 // in three passes over the words: the bit-reversal permutation fused with the first
 // layers (up to six), up to six more as twisted column transforms, and the remaining
-// layers as one more twisted column pass (up to 2^18 points; from 2^14 on eight lanes,
-// from 2^16 on four) or on column strips.
+// layers as one more twisted column pass (from 2^16 to 2^18 points) or on column strips.
 // The first twelve layers multiply only by powers of two. Same values as the
 // layer-by-layer loop. Runs on the caller's thread; its shared constants are built once,
 // thread-safely.

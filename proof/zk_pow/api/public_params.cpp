@@ -23,7 +23,6 @@ namespace {
 
 constexpr size_t kRoutingEntryAlignment = 16;
 constexpr size_t kJackpotOffset = 116;
-std::vector<uint64_t> widen(const std::vector<uint32_t>& v) { return {v.begin(), v.end()}; }
 
 Digest32 read_digest(platform::encoding::Reader& r) {
   Digest32 d{};
@@ -157,68 +156,6 @@ Result<PublicProofParams> PublicProofParams::from_wire_bytes(const IncompleteBlo
   if (again.size() != len || std::memcmp(again.data(), data, len) != 0)
     return proof_utils::round_trip_mismatch("PublicProofParams");
   return p;
-}
-
-platform::Status PublicProofParams::sanity_check_private_params(const PrivateProofParams& priv) const {
-  LX_TRY_ASSIGN(CompiledPublicParams compiled, compile(*this));
-  const auto& prog = compiled.program;
-  if (priv.external_msgs.size() != prog.num_external_msgs)
-    return platform::ensure_eq_failed("external_msgs length mismatch expected=" + to_string(prog.num_external_msgs) +
-                                          ", found=" + to_string(priv.external_msgs.size()),
-                                      prog.num_external_msgs, priv.external_msgs.size());
-  if (priv.external_cvs.size() != prog.num_external_cvs)
-    return platform::ensure_eq_failed("external_cvs length mismatch expected=" + to_string(prog.num_external_cvs) +
-                                          ", found=" + to_string(priv.external_cvs.size()),
-                                      prog.num_external_cvs, priv.external_cvs.size());
-  std::optional<Digest32> routing;
-  if (moe) routing = moe->hash_routing;
-  LX_TRY_ASSIGN(auto hashes, prog.evaluate_blake(circuit::chip::blake3::key_words_from_bytes(compiled.job_key), priv,
-                                                 routing));
-  if (hashes.first != hash_a)
-    return platform::ensure_eq_failed("hash_a mismatch", platform::byte_list_text(hashes.first), platform::byte_list_text(hash_a));
-  if (hashes.second != hash_b)
-    return platform::ensure_eq_failed("hash_b mismatch", platform::byte_list_text(hashes.second), platform::byte_list_text(hash_b));
-  return platform::ok_status();
-}
-
-Result<PrivateProofParams> PublicProofParams::fill_dummy_merkle_proof(PrivateProofParams priv) {
-  LX_TRY_ASSIGN(CompiledPublicParams compiled, compile(*this));
-  const auto& prog = compiled.program;
-  priv.external_msgs.assign(prog.num_external_msgs, Block64{});
-  priv.external_cvs.assign(prog.num_external_cvs, Digest32{});
-  std::optional<Digest32> routing;
-  if (moe) routing = moe->hash_routing;
-  LX_TRY_ASSIGN(auto hashes, prog.evaluate_blake(circuit::chip::blake3::key_words_from_bytes(compiled.job_key), priv,
-                                                 routing));
-  hash_a = hashes.first;
-  hash_b = hashes.second;
-  return priv;
-}
-
-Digest32 CompiledPublicParams::a_noise_seed() const {
-  Digest32 seed{};
-  std::memcpy(seed.data(), commitment_hash.data() + 32, 32);
-  return seed;
-}
-
-Result<CompiledPublicParams> CompiledPublicParams::from(const PublicProofParams& params) { return compile(params); }
-
-Result<CompiledPublicParams> compile(const PublicProofParams& params) {
-  CompiledPublicParams c;
-  LX_TRY_ASSIGN(c.program, circuit::chip::blake3::BlakeProgram::create(params));
-  c.job_key = params.job_key();
-  if (params.moe) {
-    c.expert_start_offset = params.moe->expert_start_offset();
-    c.a_inner_indices = params.a_inner_indices();
-  }
-  c.a_rows_indices = widen(params.a_rows_indices());
-  c.b_cols_indices = widen(params.b_cols_indices());
-  c.h = params.h();
-  c.w = params.w();
-  c.k = params.mining_config.k;
-  c.rank = params.mining_config.rank;
-  c.commitment_hash = params.commitment_hash(c.job_key);
-  return c;
 }
 
 std::vector<std::vector<uint64_t>> enumerate_tiles(const PeriodicPattern& pattern, const std::vector<uint64_t>& base,

@@ -1,6 +1,7 @@
 // The public parameters of one share's proof (header, configuration, matrix and
-// jackpot commitments, sizes, tile origin, routing data), their 164-byte wire form
-// with the mixture-of-experts tail, and the compiled form the checks read.
+// jackpot commitments, sizes, tile origin, routing data) and their 164-byte wire form
+// with the mixture-of-experts tail. The compiled form the checks read holds the BLAKE3
+// commitment program and lives above it, in zk_pow/circuit/compiled_public_params.h.
 // Plain value records; safe to copy between threads.
 #pragma once
 
@@ -14,7 +15,6 @@
 #include "proof/zk_pow/api/block_header.h"
 #include "proof/zk_pow/api/mining_configuration.h"
 #include "proof/zk_pow/api/private_params.h"
-#include "proof/zk_pow/circuit/chip/blake3/program.h"
 
 namespace zk_pow::api::proof {
 
@@ -79,7 +79,9 @@ struct PublicProofParams {
   static platform::Result<std::pair<MiningConfiguration, Digest32>> mining_config_and_jackpot_from_wire_bytes(
       const uint8_t* data, size_t len);
 
-  // Prover-side checks of a private record against these parameters.
+  // Prover-side checks of a private record against these parameters (they run the BLAKE3
+  // commitment program, so they are defined with the compiled form:
+  // zk_pow/circuit/compiled_public_params.cpp).
   platform::Status sanity_check_private_params(const PrivateProofParams& priv) const;
   // Completes the strips of `priv` with zero external messages and chaining values, one
   // per slot of the compiled program, and runs the program over them. It also overwrites
@@ -87,29 +89,6 @@ struct PublicProofParams {
   // placeholders are consistent with them: a warm-up proof relies on that.
   platform::Result<PrivateProofParams> fill_dummy_merkle_proof(PrivateProofParams priv);
 };
-
-// What the checks need, worked out once from the public parameters.
-struct CompiledPublicParams {
-  circuit::chip::blake3::BlakeProgram program;
-  std::vector<uint64_t> a_rows_indices;
-  std::vector<uint64_t> b_cols_indices;
-  std::optional<std::vector<uint32_t>> a_inner_indices;  // with MoE only
-  uint32_t expert_start_offset = 0;
-  Digest32 job_key{};
-  uint32_t k = 0;
-  uint32_t h = 0;
-  uint32_t w = 0;
-  uint16_t rank = 0;
-  CommitmentSeeds commitment_hash{};
-
-  // The A noise seed (bytes 32..63 of the commitment hash): the jackpot hash key.
-  Digest32 a_noise_seed() const;
-
-  static platform::Result<CompiledPublicParams> from(const PublicProofParams& params);
-};
-
-// compile: the compiled parameters; the program inside keeps its external slot lists.
-platform::Result<CompiledPublicParams> compile(const PublicProofParams& params);
 
 // The tiles of a pattern at the valid origins of [begin, end): base indices plus origin.
 std::vector<std::vector<uint64_t>> enumerate_tiles(const PeriodicPattern& pattern,

@@ -2,7 +2,9 @@
 // record shares: the 52 configuration bytes, the three digests, the sizes and the
 // tile origin, with the origin tests every reader runs. A record type passed in has
 // the fields mining_config (with to_bytes), hash_a, hash_b, hash_jackpot, m, n,
-// t_rows and t_cols. Pure functions; thread-safe.
+// t_rows and t_cols (the compiled form's shared fields are filled by
+// fill_compiled_common, zk_pow/circuit/compiled_public_params.h). Pure functions;
+// thread-safe.
 #pragma once
 
 #include <cstddef>

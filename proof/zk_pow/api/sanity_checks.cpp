@@ -94,13 +94,15 @@ U256 nbits_to_difficulty(uint32_t bits) {
   return U256(mantissa).shr(24 - 8 * exponent);
 }
 
-U256 scale_target(uint32_t bits, uint64_t factor) {
+U256 scale_target(uint32_t bits, uint64_t factor) { return scale_target(bits, factor, TooEasyLine{}); }
+
+U256 scale_target(uint32_t bits, uint64_t factor, const TooEasyLine& line) {
   const U256 target = nbits_to_difficulty(bits);
   if (factor == 0) return U256();  // callers pass a checked factor; nothing can pass a zero bound
   if (auto scaled = target.checked_mul(factor)) return *scaled;
-  platform::log_message(platform::LogLevel::kInfo,
-                        "Difficulty is too easy: hardness=" + U256::max().div(target).to_decimal() +
-                            " adjustment_factor=" + to_string(factor));
+  platform::log_message(platform::LogLevel::kInfo, line.target,
+                        "Difficulty is too easy: hardness=" + U256::max().div(target).to_decimal() + " " +
+                            line.factor_name + "=" + to_string(factor));
   return U256::max();
 }
 
@@ -109,9 +111,12 @@ U256 extract_difficulty_bound(uint32_t bits, const proof::MiningConfiguration& c
 }
 
 platform::Status check_jackpot_against_nbits(const proof::PublicProofParams& params, std::optional<uint32_t> bits) {
-  const U256 bound = scale_target(bits.value_or(params.header.nbits), block_factor(params.mining_config));
-  if (hash_as_number(params.hash_jackpot) > bound)
-    return Error("Jackpot condition not satisfied: hash does not meet difficulty target");
+  return check_hash_meets_bound(params.hash_jackpot,
+                                scale_target(bits.value_or(params.header.nbits), block_factor(params.mining_config)));
+}
+
+platform::Status check_hash_meets_bound(const proof::Digest32& hash, const U256& bound) {
+  if (hash_as_number(hash) > bound) return Error("Jackpot condition not satisfied: hash does not meet difficulty target");
   return platform::ok_status();
 }
 
@@ -135,9 +140,9 @@ std::optional<U256> penalized_target_bound(const U256& pool_target, const proof:
   return pool_target.checked_mul(factor);
 }
 
-platform::Status public_params_sanity_check(const proof::PublicProofParams& params) {
-  const proof::MiningConfiguration& cfg = params.mining_config;
-  const uint32_t r = cfg.rank, k = cfg.k;
+platform::Status check_shared_limits(const LimitInputs& in,
+                                     const std::function<platform::Status(uint32_t d)>& tile_tests) {
+  const uint32_t r = in.rank, k = in.k;
   if (r < kMinRank || r > kMaxRank || !std::has_single_bit(r))
     return Error("Rank must be 2^5..2^10 || r=" + to_string(r));
   if (k > kMaxK) return Error("k must be <= 2^16 || k=" + to_string(k));
@@ -146,24 +151,34 @@ platform::Status public_params_sanity_check(const proof::PublicProofParams& para
   if (k > 4ull * r * r) return Error("k must be no more than 4r^2" + kr);
   if (k < 16ull * r) return Error("k must be >= 16r" + kr);
   if (k < kMinK) return Error("k must be >= 1024 || k=" + to_string(k));
-  const uint32_t h = tile_h(cfg), w = tile_w(cfg);
+  const uint32_t h = in.h, w = in.w;
   if (h % 2 != 0 || w % 2 != 0) return Error("Inner hash tile dimensions must be divisible by 2" + hw_text(h, w));
-  const uint64_t area = static_cast<uint64_t>(h) * w;
-  if (area < kMinHashSize) return Error("Inner hash size must be >= 32" + hw_text(h, w));
-  if (area > kMaxHashSize) return Error("Inner hash size must be <= 256" + hw_text(h, w));
-  if (params.m > kMaxDimension) return Error("m must be <= 2^24 || m=" + to_string(params.m));
-  if (params.n > kMaxDimension) return Error("n must be <= 2^24 || n=" + to_string(params.n));
-  const uint64_t input = (static_cast<uint64_t>(h) + w) * cfg.dot_product_length();
+  if (static_cast<uint64_t>(h) * w < kMinHashSize) return Error("Inner hash size must be >= 32" + hw_text(h, w));
+  const uint32_t d = proof::dot_product_length(k, r);  // the rank passed its test above
+  LX_TRY_STATUS(tile_tests(d));
+  if (in.m > kMaxDimension) return Error("m must be <= 2^24 || m=" + to_string(in.m));
+  if (in.n > kMaxDimension) return Error("n must be <= 2^24 || n=" + to_string(in.n));
+  uint64_t input = 0;
+  if (__builtin_mul_overflow(static_cast<uint64_t>(h) + w, static_cast<uint64_t>(d), &input)) input = UINT64_MAX;
   if (input > kMaxWorkerInputBytes)
     return Error("Worker input supported up to 4 MiB, got " + to_string(input) + " bytes");
-  const uint64_t rows_max = cfg.rows_pattern.max(), cols_max = cfg.cols_pattern.max();
-  if (params.t_rows + rows_max >= params.m)
-    return Error("t_rows=" + to_string(params.t_rows) + " + pattern max=" + to_string(rows_max) +
-                 " must be < m=" + to_string(params.m));
-  if (params.t_cols + cols_max >= params.n)
-    return Error("t_cols=" + to_string(params.t_cols) + " + pattern max=" + to_string(cols_max) +
-                 " must be < n=" + to_string(params.n));
-  const bool cfg_moe = cfg.moe.has_value(), params_moe = params.moe.has_value();
+  if (static_cast<uint64_t>(in.t_rows) + in.rows_max >= in.m)
+    return Error("t_rows=" + to_string(in.t_rows) + " + pattern max=" + to_string(in.rows_max) +
+                 " must be < m=" + to_string(in.m));
+  if (static_cast<uint64_t>(in.t_cols) + in.cols_max >= in.n)
+    return Error("t_cols=" + to_string(in.t_cols) + " + pattern max=" + to_string(in.cols_max) +
+                 " must be < n=" + to_string(in.n));
+  return platform::ok_status();
+}
+
+platform::Status public_params_sanity_check(const proof::PublicProofParams& params) {
+  const LimitInputs in = limit_inputs(params);
+  LX_TRY_STATUS(check_shared_limits(in, [&](uint32_t) -> platform::Status {
+    if (static_cast<uint64_t>(in.h) * in.w > kMaxHashSize)
+      return Error("Inner hash size must be <= 256" + hw_text(in.h, in.w));
+    return platform::ok_status();
+  }));
+  const bool cfg_moe = params.mining_config.moe.has_value(), params_moe = params.moe.has_value();
   if (cfg_moe != params_moe)
     return platform::ensure_eq_failed("mining_config.moe and public params moe must both be present or both absent",
                                       bool_text(cfg_moe), bool_text(params_moe));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "proof/platform/error.h"
@@ -54,5 +55,37 @@ std::optional<platform::U256> penalized_target_bound(const platform::U256& pool_
 
 // The first violated limit, in the documented order.
 platform::Status public_params_sanity_check(const proof::PublicProofParams& params);
+
+// What the limits shared by every version of the parameters read.
+struct LimitInputs {
+  uint32_t k = 0, rank = 0;
+  uint32_t h = 0, w = 0;                // pattern sizes
+  uint32_t m = 0, n = 0;
+  uint32_t t_rows = 0, t_cols = 0;
+  uint32_t rows_max = 0, cols_max = 0;  // largest pattern offsets
+};
+
+template <class Params>
+LimitInputs limit_inputs(const Params& p) {
+  return LimitInputs{p.mining_config.k, p.mining_config.rank, p.h(), p.w(), p.m, p.n, p.t_rows, p.t_cols,
+                     p.mining_config.rows_pattern.max(), p.mining_config.cols_pattern.max()};
+}
+
+// The shared limits in order: the rank, the k tests, the tile's parity and area, then
+// the version's own tests of the tile (given d = k - k mod rank), then m, n, the worker
+// input (h + w) * d (saturating) and both tile origins (sums without wrap-around).
+platform::Status check_shared_limits(const LimitInputs& in, const std::function<platform::Status(uint32_t d)>& tile_tests);
+
+// The hash, read as a number, must not exceed the bound.
+platform::Status check_hash_meets_bound(const proof::Digest32& hash, const platform::U256& bound);
+
+// How a target that saturates is reported: the record's target and the name the
+// factor carries in the text.
+struct TooEasyLine {
+  const char* target = "";
+  const char* factor_name = "adjustment_factor";
+};
+// scale_target with the given report of a saturated target.
+platform::U256 scale_target(uint32_t bits, uint64_t factor, const TooEasyLine& line);
 
 }  // namespace zk_pow::api::sanity_checks

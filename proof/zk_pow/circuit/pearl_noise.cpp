@@ -1,11 +1,14 @@
 #include "proof/zk_pow/circuit/pearl_noise.h"
 
+#include <bit>
 #include <cstring>
+#include <string>
 
 #include "proof/pearl_blake3/hasher.h"
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::circuit::pearl_noise {
 
@@ -56,6 +59,12 @@ api::proof::ByteRow uniform_row(const Label& label, const Seed& seed, uint64_t r
 }
 
 }  // namespace
+
+platform::Status check_noise_rank(uint32_t rank) {
+  if (rank < 2 || !std::has_single_bit(rank))
+    return platform::Error("rank must be a power of two >= 2 for the noise || r=" + std::to_string(rank));
+  return platform::ok_status();
+}
 
 Label label_a() { return make_label("A_tensor"); }
 Label label_b() { return make_label("B_tensor"); }

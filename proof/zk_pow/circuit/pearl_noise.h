@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "proof/platform/error.h"
 #include "proof/zk_pow/api/private_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::api::proof {
 struct CompiledPublicParams;
@@ -32,6 +34,11 @@ struct MMSlice {
   std::vector<api::proof::ByteRow> b;
   std::vector<api::proof::ByteRow> routing;
 };
+
+// Pair indices are drawn under a mask of rank - 1, so they stay inside a uniform row
+// only for a power of two: "rank must be a power of two >= 2 for the noise || r=…"
+// for any other rank.
+platform::Status check_noise_rank(uint32_t rank);
 
 api::proof::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position);
 

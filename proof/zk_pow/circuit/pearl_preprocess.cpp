@@ -166,6 +166,23 @@ uint64_t read_routing_dword(const std::vector<api::proof::ByteRow>& routing, uin
   return read_strip_dword(routing, strip, offset);
 }
 
+std::array<int8_t, 32> read_tile(const pearl_noise::MMSlice& strips, const pearl_program::TileRef& at) {
+  constexpr uint64_t kTileD = pearl_program::kTileD;
+  if (at.selector > 1) platform::fatal("tile selector " + std::to_string(at.selector) + " names no matrix");
+  const auto& rows = at.selector == 0 ? strips.a : strips.b;
+  std::array<int8_t, 32> out{};
+  for (uint64_t half = 0; half < pearl_program::kTileH; ++half) {
+    const uint64_t strip = at.row + half;
+    if (strip < at.row) platform::fatal("attempt to add with overflow");
+    const api::proof::ByteRow& row = rows[platform::checked_index(strip, rows.size())];
+    if (at.depth_offset > row.size() || row.size() - at.depth_offset < kTileD)
+      platform::fatal("tile at offset " + std::to_string(at.depth_offset) + " out of range for strip of length " +
+                      std::to_string(row.size()));
+    for (uint64_t i = 0; i < kTileD; ++i) out[kTileD * half + i] = static_cast<int8_t>(row[at.depth_offset + i]);
+  }
+  return out;
+}
+
 namespace {
 
 struct ColumnContext {

@@ -4,6 +4,7 @@
 // strips come from proof bytes. Pure functions; thread-safe.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -33,6 +34,11 @@ platform::Result<api::proof::Block64> read_blake_msg_from_matrix(const std::vect
 // have been checked.
 uint64_t read_strip_dword(const std::vector<api::proof::ByteRow>& strips, uint64_t strip, uint64_t offset);
 uint64_t read_routing_dword(const std::vector<api::proof::ByteRow>& routing, uint64_t strip, uint64_t offset);
+
+// One matmul tile: bytes [offset, offset + 16) of strip `row`, then the same bytes of strip
+// row + 1, of s_a (selector 0) or s_b (selector 1), as signed bytes. A missing strip, a
+// strip too short or another selector stops with a message.
+std::array<int8_t, 32> read_tile(const pearl_noise::MMSlice& strips, const pearl_program::TileRef& at);
 
 struct PreprocessedColumns {
   // (column, one value per row) in the order 11, 45, 67, 95, 1193.

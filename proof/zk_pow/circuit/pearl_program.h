@@ -14,6 +14,7 @@
 
 #include "proof/platform/error.h"
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::circuit::pearl_program {
 

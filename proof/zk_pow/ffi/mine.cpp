@@ -4,7 +4,6 @@
 #include "proof/zk_pow/ffi/mine.h"
 
 #include <algorithm>
-#include <bit>
 #include <string>
 
 #include "proof/pearl_blake3/merkle.h"
@@ -87,9 +86,7 @@ Result<Plan> plan_attempts(uint64_t m, uint64_t n, uint64_t k, const IncompleteB
   if (plan.range.lo > plan.range.hi)
     return Error("value range is empty: lo=" + std::to_string(plan.range.lo) + " > hi=" + std::to_string(plan.range.hi));
   if (plan.rank == 0) return Error("rank must be non-zero");
-  // The noise draws its pair indices with a mask of rank - 1.
-  if (plan.rank < 2 || !std::has_single_bit(plan.rank))
-    return Error("rank must be a power of two >= 2 || r=" + std::to_string(plan.rank));
+  LX_TRY_STATUS(circuit::pearl_noise::check_noise_rank(plan.rank));
   if (k == 0 || k > UINT32_MAX) return Error("k must be in [1, 2^32) || k=" + std::to_string(k));
   LX_TRY_STATUS(check_levels(config.rows_pattern, "rows"));
   LX_TRY_STATUS(check_levels(config.cols_pattern, "cols"));

@@ -1,5 +1,6 @@
 #include "proof/zk_pow/ffi/parse_proof.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include "proof/platform/log.h"
 #include "proof/zk_pow/api/periodic_pattern.h"
 #include "proof/zk_pow/api/sanity_checks.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::ffi::plain_proof {
 
@@ -29,7 +31,6 @@ constexpr uint64_t kRoutingRowBytes = 64;
 constexpr size_t kSources = 3;
 constexpr uint64_t kU32Limit = uint64_t{1} << 32;
 constexpr uint64_t kU16Limit = uint64_t{1} << 16;
-constexpr const char* kLogTarget = "zk_pow::ffi::plain_proof";
 
 uint64_t round_up_to_chunk(uint64_t len) { return (len + kChunkLen - 1) / kChunkLen * kChunkLen; }
 
@@ -63,16 +64,6 @@ Result<std::vector<uint32_t>> narrow_list(const char* what, const std::vector<ui
   return out;
 }
 
-// Bytes of a tree of `rows` rows of `row_len` bytes, zero-padded to whole chunks; an error
-// when that does not fit in 64 bits.
-Result<uint64_t> padded_tree_bytes(uint64_t rows, uint64_t row_len) {
-  uint64_t bytes = 0;
-  if (__builtin_mul_overflow(rows, row_len, &bytes) || bytes > ~uint64_t{0} - (kChunkLen - 1))
-    return Error("plain proof tree of " + to_string(rows) + " rows of " + to_string(row_len) +
-                 " bytes does not fit in 64 bits");
-  return round_up_to_chunk(bytes);
-}
-
 // The rows and row length of each tree: A m rows of k bytes, B^T n rows (per expert) of k
 // bytes, routing 4-byte entries, m * top_k of them.
 std::pair<uint64_t, uint64_t> tree_shape(const PlainProof& p, ProofSource source) {
@@ -103,12 +94,7 @@ Status check_merkle_proof(const char* name, const PlainProof& p, ProofSource sou
       return Error(std::string(name) + " Merkle proof: leaf index " + to_string(leaf) + " out of range for " +
                    to_string(proof->total_leaves) + " leaves");
   const auto [rows, row_len] = tree_shape(p, source);
-  LX_TRY_ASSIGN(const uint64_t padded, padded_tree_bytes(rows, row_len));
-  if (proof->total_leaves != padded / kChunkLen)
-    return Error(std::string(name) + " Merkle proof: total_leaves " + to_string(proof->total_leaves) +
-                 " does not match " + to_string(padded / kChunkLen) + " chunks of " + to_string(rows) + " rows of " +
-                 to_string(row_len) + " bytes");
-  return platform::ok_status();
+  return check_leaf_count(name, *proof, rows, row_len);
 }
 
 Status check_merkle_proofs(const PlainProof& p) {
@@ -121,11 +107,6 @@ Status check_merkle_proofs(const PlainProof& p) {
 Result<ProofSource> source_of(uint8_t matrix_id) {
   if (matrix_id >= kSources) return Error("unknown matrix id " + to_string(matrix_id));
   return static_cast<ProofSource>(matrix_id);
-}
-
-std::string hash_mismatch(const char* which, const Digest32& key, const Digest32& computed, const Digest32& root) {
-  return "ensure_eq failed: Hash " + std::string(which) + " mismatch, job_key=" + byte_list_text(key) +
-         " || left = " + byte_list_text(computed) + ", right = " + byte_list_text(root);
 }
 
 struct PatternLists {
@@ -162,20 +143,9 @@ Result<PublicProofParams> public_params_of(const PlainProof& p, const api::proof
                                            bool salted, const std::vector<uint32_t>& a_rows,
                                            const PatternLists& lists) {
   PublicProofParams pub;
-  LX_TRY_ASSIGN(auto rows, list_to_pattern(lists.rows));
-  LX_TRY_ASSIGN(auto cols, list_to_pattern(lists.cols));
-  pub.mining_config.rows_pattern = rows.first;
-  pub.mining_config.cols_pattern = cols.first;
-  pub.mining_config.k = static_cast<uint32_t>(p.k);
-  pub.mining_config.rank = static_cast<uint16_t>(p.rank);
-  pub.hash_a = p.a.proof.root;
-  pub.hash_b = p.bt.proof.root;
-  pub.hash_jackpot.fill(0xFF);  // a plain proof carries no jackpot hash
-  pub.m = static_cast<uint32_t>(p.m);
-  pub.n = static_cast<uint32_t>(p.n);
-  pub.t_rows = rows.second;
-  pub.t_cols = cols.second;
-  pub.header = header;
+  LX_TRY_ASSIGN(const auto rows, list_to_pattern(lists.rows));
+  LX_TRY_ASSIGN(const auto cols, list_to_pattern(lists.cols));
+  fill_public_from_proof(pub, p, header, rows, cols);
   pub.salted = salted;
   if (p.moe) {
     pub.mining_config.moe = api::proof::MoeConfig{static_cast<uint16_t>(p.moe->e), static_cast<uint16_t>(p.moe->top_k)};
@@ -211,6 +181,28 @@ Result<std::vector<ByteRow>> routing_strips(const PlainProof& p, const PublicPro
 }
 
 }  // namespace
+
+platform::Error root_mismatch(const char* which, const Digest32& key, const Digest32& computed, const Digest32& root) {
+  return Error("ensure_eq failed: Hash " + std::string(which) + " mismatch, job_key=" + byte_list_text(key) +
+               " || left = " + byte_list_text(computed) + ", right = " + byte_list_text(root));
+}
+
+Result<uint64_t> padded_tree_bytes(uint64_t rows, uint64_t row_len) {
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(rows, row_len, &bytes) || bytes > ~uint64_t{0} - (kChunkLen - 1))
+    return Error("plain proof tree of " + to_string(rows) + " rows of " + to_string(row_len) +
+                 " bytes does not fit in 64 bits");
+  return round_up_to_chunk(bytes);
+}
+
+Status check_leaf_count(const char* name, const MerkleProof& proof, uint64_t rows, uint64_t row_len) {
+  LX_TRY_ASSIGN(const uint64_t padded, padded_tree_bytes(rows, row_len));
+  if (proof.total_leaves != padded / kChunkLen)
+    return Error(std::string(name) + " Merkle proof: total_leaves " + to_string(proof.total_leaves) +
+                 " does not match " + to_string(padded / kChunkLen) + " chunks of " + to_string(rows) + " rows of " +
+                 to_string(row_len) + " bytes");
+  return platform::ok_status();
+}
 
 Result<uint64_t> padded_length(const PlainProof& proof, ProofSource source) {
   if (source == ProofSource::kRouting && !proof.moe) return uint64_t{0};
@@ -275,7 +267,8 @@ Result<std::vector<Block64>> extract_external_messages(const PlainProof& proof, 
 }
 
 Result<std::vector<Digest32>> compute_external_cvs(const PlainProof& proof, const BlakeProgram& program,
-                                                   const Digest32& key) {
+                                                   const Digest32& key, const std::array<uint64_t, kSources>& padded_lengths,
+                                                   const CvNotInProofWarning& warning) {
   std::array<std::optional<std::vector<pearl_blake3::merkle::SiblingRange>>, kSources> ranges;
   std::vector<Digest32> cvs;
   cvs.reserve(program.aux_cv_slots.size());
@@ -283,13 +276,13 @@ Result<std::vector<Digest32>> compute_external_cvs(const PlainProof& proof, cons
     LX_TRY_ASSIGN(ProofSource source, source_of(slot.matrix_id));
     LX_TRY_ASSIGN(const MerkleProof* tree, proof_for(proof, source));
     auto& tree_ranges = ranges[slot.matrix_id];
-    if (!tree_ranges) {
-      LX_TRY_ASSIGN(const uint64_t padded, padded_length(proof, source));
-      tree_ranges = tree->compute_sibling_ranges(padded);
-    }
-    if (tree_ranges->empty())
-      platform::log_message(platform::LogLevel::kWarn,
-                            std::string(kLogTarget) + ": CV not in proof, computing recursively");
+    if (!tree_ranges) tree_ranges = tree->compute_sibling_ranges(padded_lengths[slot.matrix_id]);
+    const bool warn = warning.when == CvNotInProofWarning::When::kEmptyRangeList
+                          ? tree_ranges->empty()
+                          : std::none_of(tree_ranges->begin(), tree_ranges->end(), [&](const auto& r) {
+                              return r.start == slot.start && r.end == slot.end;
+                            });
+    if (warn) platform::log_message(platform::LogLevel::kWarn, warning.target, "CV not in proof, computing recursively");
     auto cv = tree->compute_cv(slot.start, slot.end, *tree_ranges, key);
     if (!cv.ok()) return std::move(cv).error().context("Failed to compute CV");
     cvs.push_back(cv.value());
@@ -350,13 +343,17 @@ Result<ParsedProof> parse_proof(const PlainProof& p, const api::proof::Incomplet
   LX_TRY_ASSIGN(priv.s_b, extract_strips(p.bt.proof, p.bt.row_indices, p.k, strip_len));
   LX_TRY_ASSIGN(priv.external_msgs, extract_external_messages(p, program));
   const Digest32 key = pub.job_key();
-  LX_TRY_ASSIGN(priv.external_cvs, compute_external_cvs(p, program, key));
+  std::array<uint64_t, kSources> padded{};
+  for (size_t source = 0; source < kSources; ++source) {
+    LX_TRY_ASSIGN(padded[source], padded_length(p, static_cast<ProofSource>(source)));
+  }
+  LX_TRY_ASSIGN(priv.external_cvs, compute_external_cvs(p, program, key, padded));
 
   std::optional<Digest32> routing;
   if (pub.moe) routing = pub.moe->hash_routing;
   LX_TRY_ASSIGN(auto roots, program.evaluate_blake(circuit::chip::blake3::key_words_from_bytes(key), priv, routing));
-  if (roots.first != p.a.proof.root) return Error(hash_mismatch("A", key, roots.first, p.a.proof.root));
-  if (roots.second != p.bt.proof.root) return Error(hash_mismatch("B", key, roots.second, p.bt.proof.root));
+  if (roots.first != p.a.proof.root) return root_mismatch("A", key, roots.first, p.a.proof.root);
+  if (roots.second != p.bt.proof.root) return root_mismatch("B", key, roots.second, p.bt.proof.root);
   if (p.moe) LX_TRY_STATUS(verify_moe_routing(*p.moe, p.a.row_indices, key));
   return ParsedProof{std::move(pub), std::move(priv)};
 }

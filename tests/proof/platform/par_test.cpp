@@ -65,6 +65,52 @@ TEST(Par, RangesCoverEveryIndexOnceAndNestingIsSafe) {
   platform::par::for_ranges(5, 5, 1, [&](size_t, size_t) { FAIL() << "empty range ran"; });
 }
 
+// The pieces a fold visits, in merge order, and a rounding-sensitive sum over them: both
+// must come out the same under one thread as on the whole pool.
+struct FoldTrace {
+  std::string pieces;
+  double sum = 0;
+};
+
+FoldTrace traced_fold(size_t begin, size_t end, size_t grain) {
+  return platform::par::fold(
+      begin, end, grain, FoldTrace{},
+      [&](FoldTrace acc, size_t lo, size_t hi) {
+        EXPECT_LE(hi - lo, grain);
+        acc.pieces += std::to_string(lo) + "-" + std::to_string(hi) + ",";
+        for (size_t i = lo; i < hi; ++i) acc.sum += 1.0 / static_cast<double>(i + 1) + 1e16 * static_cast<double>(i % 3 == 0);
+        return acc;
+      },
+      [](FoldTrace lower, FoldTrace upper) {
+        return FoldTrace{lower.pieces + upper.pieces, lower.sum + upper.sum};
+      });
+}
+
+TEST(Par, FoldSplitsByTheRangeAloneSoEveryThreadCountAgrees) {
+  const FoldTrace pooled = traced_fold(3, 10003, 37);
+  FoldTrace alone;
+  {
+    platform::par::ThreadLimit one(1);
+    alone = traced_fold(3, 10003, 37);
+  }
+  EXPECT_EQ(pooled.pieces, alone.pieces);
+  EXPECT_EQ(pooled.sum, alone.sum);  // bit for bit, although double addition is not associative
+
+  // The pieces tile the range in order.
+  size_t next = 3;
+  for (size_t pos = 0; pos < pooled.pieces.size();) {
+    const size_t dash = pooled.pieces.find('-', pos);
+    const size_t comma = pooled.pieces.find(',', dash);
+    EXPECT_EQ(std::stoul(pooled.pieces.substr(pos, dash - pos)), next);
+    next = std::stoul(pooled.pieces.substr(dash + 1, comma - dash - 1));
+    pos = comma + 1;
+  }
+  EXPECT_EQ(next, 10003u);
+
+  EXPECT_EQ(traced_fold(5, 5, 4).pieces, "");
+  EXPECT_EQ(traced_fold(5, 7, 4).pieces, "5-7,");
+}
+
 // Sets its flag and reports on standard error when destroyed, after a pause that keeps
 // the release running for a while.
 struct SlowRelease {

@@ -77,9 +77,10 @@ std::string to_string(const FriParams& p) {
 std::ostream& operator<<(std::ostream& out, const FriConfig& config) { return out << to_string(config); }
 std::ostream& operator<<(std::ostream& out, const FriParams& params) { return out << to_string(params); }
 
-template void FriConfig::observe(iop::Challenger<hash::PoseidonHash>&) const;
-template void FriConfig::observe(iop::Challenger<hash::Blake3Hash>&) const;
-template void FriParams::observe(iop::Challenger<hash::PoseidonHash>&) const;
-template void FriParams::observe(iop::Challenger<hash::Blake3Hash>&) const;
+#define LX_CONFIG_INSTANCE(H)                                  \
+  template void FriConfig::observe(iop::Challenger<H>&) const; \
+  template void FriParams::observe(iop::Challenger<H>&) const;
+LX_FOR_EACH_HASHER(LX_CONFIG_INSTANCE)
+#undef LX_CONFIG_INSTANCE
 
 }  // namespace snark::fri

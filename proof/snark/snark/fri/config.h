@@ -111,9 +111,10 @@ std::string to_string(const FriParams& params);
 std::ostream& operator<<(std::ostream& out, const FriConfig& config);
 std::ostream& operator<<(std::ostream& out, const FriParams& params);
 
-extern template void FriConfig::observe(iop::Challenger<hash::PoseidonHash>&) const;
-extern template void FriConfig::observe(iop::Challenger<hash::Blake3Hash>&) const;
-extern template void FriParams::observe(iop::Challenger<hash::PoseidonHash>&) const;
-extern template void FriParams::observe(iop::Challenger<hash::Blake3Hash>&) const;
+#define LX_CONFIG_INSTANCE(H)                                         \
+  extern template void FriConfig::observe(iop::Challenger<H>&) const; \
+  extern template void FriParams::observe(iop::Challenger<H>&) const;
+LX_FOR_EACH_HASHER(LX_CONFIG_INSTANCE)
+#undef LX_CONFIG_INSTANCE
 
 }  // namespace snark::fri

@@ -72,7 +72,6 @@ FriChallenges fri_challenges(iop::Challenger<typename C::Hasher>& challenger,
                                            const snark_field::PolynomialCoeffs<QuadraticExtension>&, GoldilocksField,   \
                                            uint64_t, const FriConfig&, std::optional<size_t>, std::optional<size_t>);
 
-LX_FRI_CHALLENGES_INSTANTIATE(plonk::PoseidonGoldilocksConfig)
-LX_FRI_CHALLENGES_INSTANTIATE(plonk::Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_FRI_CHALLENGES_INSTANTIATE)
 
 }  // namespace snark::fri

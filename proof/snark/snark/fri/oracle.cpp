@@ -214,11 +214,11 @@ platform::Status check_opening_point(snark_field::QuadraticExtension zeta, uint6
   return platform::ok_status();
 }
 
-template struct PolynomialBatch<plonk::PoseidonGoldilocksConfig>;
-template struct PolynomialBatch<plonk::Blake3GoldilocksConfig>;
-template std::vector<snark_field::QuadraticExtension> open_range(const PolynomialBatch<plonk::PoseidonGoldilocksConfig>&,
+#define LX_ORACLE_INSTANCE(C)                                                                                      \
+  template struct PolynomialBatch<C>;                                                                              \
+  template std::vector<snark_field::QuadraticExtension> open_range(const PolynomialBatch<C>&,                      \
                                                                  size_t, size_t, snark_field::QuadraticExtension);
-template std::vector<snark_field::QuadraticExtension> open_range(const PolynomialBatch<plonk::Blake3GoldilocksConfig>&,
-                                                                 size_t, size_t, snark_field::QuadraticExtension);
+LX_FOR_EACH_HASH_CONFIG(LX_ORACLE_INSTANCE)
+#undef LX_ORACLE_INSTANCE
 
 }  // namespace snark::fri::oracle

@@ -113,11 +113,11 @@ inline constexpr const char* kOpeningPointInSubgroup = "Opening point is in the 
 // power is the same), success otherwise: the test every prover makes of its opening point.
 platform::Status check_opening_point(snark_field::QuadraticExtension zeta, uint64_t degree_bits);
 
-extern template struct PolynomialBatch<plonk::PoseidonGoldilocksConfig>;
-extern template struct PolynomialBatch<plonk::Blake3GoldilocksConfig>;
-extern template std::vector<snark_field::QuadraticExtension> open_range(
-    const PolynomialBatch<plonk::PoseidonGoldilocksConfig>&, size_t, size_t, snark_field::QuadraticExtension);
-extern template std::vector<snark_field::QuadraticExtension> open_range(
-    const PolynomialBatch<plonk::Blake3GoldilocksConfig>&, size_t, size_t, snark_field::QuadraticExtension);
+#define LX_ORACLE_INSTANCE(C)                                                    \
+  extern template struct PolynomialBatch<C>;                                     \
+  extern template std::vector<snark_field::QuadraticExtension> open_range(       \
+    const PolynomialBatch<C>&, size_t, size_t, snark_field::QuadraticExtension);
+LX_FOR_EACH_HASH_CONFIG(LX_ORACLE_INSTANCE)
+#undef LX_ORACLE_INSTANCE
 
 }  // namespace snark::fri::oracle

@@ -24,7 +24,9 @@ snark_field::GoldilocksField FriInitialTreeProof<C>::unsalted_eval(size_t oracle
   return evals[platform::checked_index(poly_index, evals.size())];
 }
 
-template struct FriInitialTreeProof<plonk::PoseidonGoldilocksConfig>;
-template struct FriInitialTreeProof<plonk::Blake3GoldilocksConfig>;
+#define LX_PROOF_INSTANCE(C)              \
+  template struct FriInitialTreeProof<C>;
+LX_FOR_EACH_HASH_CONFIG(LX_PROOF_INSTANCE)
+#undef LX_PROOF_INSTANCE
 
 }  // namespace snark::fri

@@ -86,7 +86,9 @@ struct FriChallenges {
   friend bool operator==(const FriChallenges&, const FriChallenges&) = default;
 };
 
-extern template struct FriInitialTreeProof<plonk::PoseidonGoldilocksConfig>;
-extern template struct FriInitialTreeProof<plonk::Blake3GoldilocksConfig>;
+#define LX_PROOF_INSTANCE(C)                     \
+  extern template struct FriInitialTreeProof<C>;
+LX_FOR_EACH_HASH_CONFIG(LX_PROOF_INSTANCE)
+#undef LX_PROOF_INSTANCE
 
 }  // namespace snark::fri

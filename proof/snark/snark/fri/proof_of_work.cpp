@@ -91,9 +91,10 @@ PowSearchResult search_pow_witness(const typename C::Permutation& state, size_t 
   return {GoldilocksField::from_canonical_u64(shared.witness.load()), shared.tested.load()};
 }
 
-template PowSearchResult search_pow_witness<plonk::PoseidonGoldilocksConfig>(
-    const plonk::PoseidonGoldilocksConfig::Permutation&, size_t, uint32_t);
-template PowSearchResult search_pow_witness<plonk::Blake3GoldilocksConfig>(
-    const plonk::Blake3GoldilocksConfig::Permutation&, size_t, uint32_t);
+#define LX_PROOF_OF_WORK_INSTANCE(C)              \
+  template PowSearchResult search_pow_witness<C>( \
+    const C::Permutation&, size_t, uint32_t);
+LX_FOR_EACH_HASH_CONFIG(LX_PROOF_OF_WORK_INSTANCE)
+#undef LX_PROOF_OF_WORK_INSTANCE
 
 }  // namespace snark::fri

@@ -25,9 +25,9 @@ void Write::write_fri_proof(const fri::FriProof<C>& proof, std::span<const size_
   write_field(proof.pow_witness);
 }
 
-template void Write::write_fri_proof<plonk::PoseidonGoldilocksConfig>(
-    const fri::FriProof<plonk::PoseidonGoldilocksConfig>&, std::span<const size_t>);
-template void Write::write_fri_proof<plonk::Blake3GoldilocksConfig>(const fri::FriProof<plonk::Blake3GoldilocksConfig>&,
-                                                                    std::span<const size_t>);
+#define LX_FRI_PROOF_FORM(C) \
+  template void Write::write_fri_proof<C>(const fri::FriProof<C>&, std::span<const size_t>);
+LX_FOR_EACH_HASH_CONFIG(LX_FRI_PROOF_FORM)
+#undef LX_FRI_PROOF_FORM
 
 }  // namespace snark::util::serialization

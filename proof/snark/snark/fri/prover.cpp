@@ -177,7 +177,6 @@ FriProof<C> fri_proof(std::span<const MerkleTreeOf<C>* const> initial_merkle_tre
                                                                     const std::vector<MerkleTreeOf<C>>&,             \
                                                                     ChallengerOf<C>&, size_t, const FriParams&);
 
-LX_FRI_PROVER_INSTANTIATE(plonk::PoseidonGoldilocksConfig)
-LX_FRI_PROVER_INSTANTIATE(plonk::Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_FRI_PROVER_INSTANTIATE)
 
 }  // namespace snark::fri

@@ -88,9 +88,10 @@ platform::Status validate_fri_proof_shape(const FriProof<C>& proof, const FriIns
   return platform::ok_status();
 }
 
-template platform::Status validate_fri_proof_shape(const FriProof<plonk::PoseidonGoldilocksConfig>&,
+#define LX_VALIDATE_SHAPE_INSTANCE(C)                                                                                  \
+  template platform::Status validate_fri_proof_shape(const FriProof<C>&,                                               \
                                                    const FriInstanceInfo&, const FriParams&, std::span<const size_t>);
-template platform::Status validate_fri_proof_shape(const FriProof<plonk::Blake3GoldilocksConfig>&,
-                                                   const FriInstanceInfo&, const FriParams&, std::span<const size_t>);
+LX_FOR_EACH_HASH_CONFIG(LX_VALIDATE_SHAPE_INSTANCE)
+#undef LX_VALIDATE_SHAPE_INSTANCE
 
 }  // namespace snark::fri

@@ -184,13 +184,11 @@ platform::Status verify_fri_proof(const FriInstanceInfo& instance, const FriOpen
   return platform::ok_status();
 }
 
-template platform::Status verify_fri_proof<plonk::PoseidonGoldilocksConfig>(
-    const FriInstanceInfo&, const FriOpenings&, const FriChallenges&,
-    std::span<const hash::MerkleCap<hash::PoseidonHash>>, const FriProof<plonk::PoseidonGoldilocksConfig>&,
-    const FriParams&, std::span<const size_t>);
-template platform::Status verify_fri_proof<plonk::Blake3GoldilocksConfig>(
-    const FriInstanceInfo&, const FriOpenings&, const FriChallenges&,
-    std::span<const hash::MerkleCap<hash::Blake3Hash>>, const FriProof<plonk::Blake3GoldilocksConfig>&,
-    const FriParams&, std::span<const size_t>);
+#define LX_VERIFIER_INSTANCE(C)                                                                              \
+  template platform::Status verify_fri_proof<C>(const FriInstanceInfo&, const FriOpenings&, const FriChallenges&, \
+                                                std::span<const hash::MerkleCap<typename C::Hasher>>,            \
+                                                const FriProof<C>&, const FriParams&, std::span<const size_t>);
+LX_FOR_EACH_HASH_CONFIG(LX_VERIFIER_INSTANCE)
+#undef LX_VERIFIER_INSTANCE
 
 }  // namespace snark::fri

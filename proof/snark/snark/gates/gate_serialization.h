@@ -1,7 +1,7 @@
 // The gate serializer: GateSerializer maps a circuit's gates to a type tag and their fields
-// and back; DefaultGateSerializer knows exactly the sixteen gate types of the circuit layer
-// (tag 0 ArithmeticGate .. 15 ReducingGate, alphabetical except PoseidonMdsGate 10 and
-// PoseidonGate 11). A gate's bytes are its tag as a 32-bit little-endian integer followed
+// and back; DefaultGateSerializer knows exactly the sixteen gate types of the circuit layer,
+// the rows of the gate registry (gate_registry.h: tag 0 ArithmeticGate .. 15 ReducingGate,
+// alphabetical except PoseidonMdsGate 10 and PoseidonGate 11). A gate's bytes are its tag as a 32-bit little-endian integer followed
 // by what the gate's own serialize writes. Serializers hold no state: safe from any thread.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The two hash configurations of the prover as compile-time types, and the hasher
 // interface they are built from. FRI, PLONK, STARK and circuit code is written once as a
-// template over a configuration and instantiated for both.
+// template over a configuration and instantiated for both (LX_FOR_EACH_HASH_CONFIG).
 // They are facts of hashing and live with the hashes, so that the native layers need
 // nothing of PLONK; their namespace stays snark::plonk, the module the configurations
 // have always been named in. Types only; no state.
@@ -71,3 +71,14 @@ static_assert(GenericConfig<PoseidonGoldilocksConfig>);
 static_assert(GenericConfig<Blake3GoldilocksConfig>);
 
 }  // namespace snark::plonk
+
+// The one list of the hash configurations, for explicit instantiation: M(C) once per
+// configuration, fully qualified so that it expands in any namespace. A template written
+// over a configuration instantiates (or declares extern) with
+//   #define LX_FOO_INSTANCE(C) template struct Foo<C>;
+//   LX_FOR_EACH_HASH_CONFIG(LX_FOO_INSTANCE)
+//   #undef LX_FOO_INSTANCE
+#define LX_FOR_EACH_HASH_CONFIG(M) M(::snark::plonk::PoseidonGoldilocksConfig) M(::snark::plonk::Blake3GoldilocksConfig)
+// The hashers of the configurations' Merkle trees and transcripts, for the templates
+// written over a hasher (challenger, Merkle caps, trees and proofs, byte primitives).
+#define LX_FOR_EACH_HASHER(M) M(::snark::hash::PoseidonHash) M(::snark::hash::Blake3Hash)

@@ -1,7 +1,8 @@
 // The native Merkle path check.
 #include "proof/snark/snark/hash/merkle_proofs.h"
 
-#include "proof/snark/snark/hash/merkle_tree.h"
+#include "proof/snark/snark/hash/config.h"
+#include "proof/snark/snark/hash/merkle_cap.h"
 #include "proof/snark/snark/hash/poseidon.h"
 
 namespace snark::hash {
@@ -20,11 +21,10 @@ platform::Status verify_merkle_proof_to_cap(std::span<const snark_field::Goldilo
   return platform::ok_status();
 }
 
-template platform::Status verify_merkle_proof_to_cap<PoseidonHash>(std::span<const snark_field::GoldilocksField>,
-                                                                   size_t, const MerkleCap<PoseidonHash>&,
-                                                                   const MerkleProof<PoseidonHash>&);
-template platform::Status verify_merkle_proof_to_cap<Blake3Hash>(std::span<const snark_field::GoldilocksField>,
-                                                                 size_t, const MerkleCap<Blake3Hash>&,
-                                                                 const MerkleProof<Blake3Hash>&);
+#define LX_MERKLE_PROOFS_INSTANCE(H)                                                                     \
+  template platform::Status verify_merkle_proof_to_cap<H>(std::span<const snark_field::GoldilocksField>, \
+                                                          size_t, const MerkleCap<H>&, const MerkleProof<H>&);
+LX_FOR_EACH_HASHER(LX_MERKLE_PROOFS_INSTANCE)
+#undef LX_MERKLE_PROOFS_INSTANCE
 
 }  // namespace snark::hash

@@ -53,22 +53,6 @@ typename H::Hash fill_subtree(std::span<typename H::Hash> digests, Leaves<H> lea
 }  // namespace
 
 template <class H>
-size_t MerkleCap<H>::height() const {
-  return snark_util::log2_strict(digests.size());
-}
-
-template <class H>
-std::vector<GoldilocksField> MerkleCap<H>::flatten() const {
-  std::vector<GoldilocksField> out;
-  out.reserve(NUM_HASH_OUT_ELTS * digests.size());
-  for (const Hash& d : digests) {
-    const auto elements = d.to_vec();
-    out.insert(out.end(), elements.begin(), elements.end());
-  }
-  return out;
-}
-
-template <class H>
 MerkleTree<H>::MerkleTree(std::vector<F> leaf_values, size_t leaf_len, size_t cap_height)
     : leaf_values_(std::move(leaf_values)), leaf_len_(leaf_len) {
   num_leaves_ = platform::checked_div(leaf_values_.size(), leaf_len_);
@@ -137,9 +121,9 @@ MerkleProof<H> MerkleTree<H>::prove(size_t leaf_index) const {
   return proof;
 }
 
-template struct MerkleCap<PoseidonHash>;
-template struct MerkleCap<Blake3Hash>;
-template class MerkleTree<PoseidonHash>;
-template class MerkleTree<Blake3Hash>;
+#define LX_MERKLE_TREE_INSTANCE(H) \
+  template class MerkleTree<H>;
+LX_FOR_EACH_HASHER(LX_MERKLE_TREE_INSTANCE)
+#undef LX_MERKLE_TREE_INSTANCE
 
 }  // namespace snark::hash

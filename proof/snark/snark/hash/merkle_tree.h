@@ -13,6 +13,8 @@
 
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/hash/blake3_perm.h"
+#include "proof/snark/snark/hash/config.h"
+#include "proof/snark/snark/hash/merkle_cap.h"
 #include "proof/snark/snark/hash/merkle_proofs.h"
 #include "proof/snark/snark/hash/poseidon.h"
 
@@ -37,21 +39,6 @@ struct UninitializedAllocator {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   friend bool operator==(const UninitializedAllocator&, const UninitializedAllocator&) { return true; }
-};
-
-// The 2^h subtree roots of a tree; entry i is the root over leaves i·n/2^h .. (i+1)·n/2^h - 1.
-template <class H>
-struct MerkleCap {
-  using Hash = typename H::Hash;
-  std::vector<Hash> digests;
-
-  size_t len() const { return digests.size(); }
-  // log2 of the length; a length that is not a power of two is a checked stop.
-  size_t height() const;
-  // The element forms of the digests in order: 4 elements per digest for both hashers.
-  std::vector<snark_field::GoldilocksField> flatten() const;
-
-  friend bool operator==(const MerkleCap&, const MerkleCap&) = default;
 };
 
 template <class H>
@@ -95,9 +82,9 @@ class MerkleTree {
   MerkleCap<H> cap_;
 };
 
-extern template struct MerkleCap<PoseidonHash>;
-extern template struct MerkleCap<Blake3Hash>;
-extern template class MerkleTree<PoseidonHash>;
-extern template class MerkleTree<Blake3Hash>;
+#define LX_MERKLE_TREE_INSTANCE(H)     \
+  extern template class MerkleTree<H>;
+LX_FOR_EACH_HASHER(LX_MERKLE_TREE_INSTANCE)
+#undef LX_MERKLE_TREE_INSTANCE
 
 }  // namespace snark::hash

@@ -74,7 +74,9 @@ std::vector<typename Challenger<H>::FE> Challenger<H>::collect_extension_challen
   return out;
 }
 
-template class Challenger<hash::PoseidonHash>;
-template class Challenger<hash::Blake3Hash>;
+#define LX_CHALLENGER_INSTANCE(H) \
+  template class Challenger<H>;
+LX_FOR_EACH_HASHER(LX_CHALLENGER_INSTANCE)
+#undef LX_CHALLENGER_INSTANCE
 
 }  // namespace snark::iop

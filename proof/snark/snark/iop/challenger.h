@@ -13,6 +13,7 @@
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/hash/blake3_perm.h"
+#include "proof/snark/snark/hash/config.h"
 #include "proof/snark/snark/hash/merkle_tree.h"
 #include "proof/snark/snark/hash/poseidon.h"
 
@@ -69,7 +70,9 @@ class Challenger {
   size_t output_len_ = 0;
 };
 
-extern template class Challenger<hash::PoseidonHash>;
-extern template class Challenger<hash::Blake3Hash>;
+#define LX_CHALLENGER_INSTANCE(H)      \
+  extern template class Challenger<H>;
+LX_FOR_EACH_HASHER(LX_CHALLENGER_INSTANCE)
+#undef LX_CHALLENGER_INSTANCE
 
 }  // namespace snark::iop

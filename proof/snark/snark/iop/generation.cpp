@@ -42,11 +42,13 @@ Circuit circuit_of(const plonk::ProverOnlyCircuitData<C>& prover_data, const plo
                  common.config.num_wires, common.degree(), prover_data.witness_storage};
 }
 
-// A witness with every partition of an input set; of two inputs of one partition the first
-// in the map's iteration order stays. Seeding wakes nobody.
-PartitionWitness seeded(const PartialWitness& inputs, const Circuit& circuit) {
+// A witness with every partition of an input set; two inputs of one partition with
+// different values are the conflict error. Seeding wakes nobody.
+platform::Result<PartitionWitness> seeded(const PartialWitness& inputs, const Circuit& circuit) {
   PartitionWitness witness(circuit.num_wires, circuit.degree, circuit.representatives, circuit.storage);
-  for (const auto& [target, value] : inputs.target_values()) (void)witness.set_target_returning_rep(target, value);
+  for (const auto& [target, value] : inputs.target_values()) {
+    LX_TRY_STATUS(witness.set_target_returning_rep(target, value));
+  }
   return witness;
 }
 
@@ -71,7 +73,7 @@ platform::Error not_run_error(size_t remaining) {
 
 platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs, const Circuit& circuit,
                                                     bool record) {
-  PartitionWitness witness = seeded(inputs, circuit);
+  LX_TRY_ASSIGN(PartitionWitness witness, seeded(inputs, circuit));
   const size_t n = circuit.generators.size();
   std::vector<size_t> pending(n), next;
   for (size_t i = 0; i < n; ++i) pending[i] = i;
@@ -93,12 +95,14 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
       --remaining;
       if (record) finished.push_back(static_cast<uint32_t>(i));
     }
-    // The round's outputs enter only now: no generator saw a value of its own round.
+    // The round's outputs enter only now: no generator saw a value of its own round. A
+    // value unlike the one its partition holds is the conflict error.
     bool one_writer = true;
     witness.begin_round(false);
     for (const auto& [target, value] : buffer.target_values()) {
       const size_t rep = witness.representative(witness.target_index(target));
       const PartitionWitness::RoundWrite write = witness.set_in_round(rep, value, 0);
+      if (write == PartitionWitness::RoundWrite::kConflict) return witness.conflict_error(target, rep, value);
       if (write == PartitionWitness::RoundWrite::kRepeated) one_writer = false;
       if (write != PartitionWitness::RoundWrite::kStored) continue;
       const auto watching = circuit.watchers.find(rep);
@@ -123,14 +127,16 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
 // What one block of a replayed round keeps across rounds, so that its buffers keep their
 // room: the scratch buffer of its generators, its values before they enter the witness,
 // the values it found set by another block of the same round, whether a partition got a
-// second value in the round, and how many of its generators were not ready. A cache line
-// each, as neighbouring blocks run on different threads.
+// second value in the round, how many of its generators were not ready and how many of its
+// values met another in their partition. A cache line each, as neighbouring blocks run on
+// different threads.
 struct alignas(64) BlockState {
   GeneratedValues scratch = GeneratedValues::empty();
   std::vector<std::pair<size_t, F>> produced;
   std::vector<std::pair<size_t, F>> contested;
   bool second_values = false;
   size_t not_ready = 0;
+  size_t conflicts = 0;
 };
 
 // Runs the generators of one block and adds their values to the witness: none of them is
@@ -151,11 +157,14 @@ void run_block(const Circuit& circuit, std::span<const uint32_t> indices, Partit
     }
   }
   for (const auto& [rep, value] : state.produced) {
-    const PartitionWitness::RoundWrite write = witness.set_in_round(rep, value, block);
-    if (write == PartitionWitness::RoundWrite::kRepeated) state.second_values = true;
-    if (write == PartitionWitness::RoundWrite::kContested) {
-      state.second_values = true;
-      state.contested.emplace_back(rep, value);
+    switch (witness.set_in_round(rep, value, block)) {
+      case PartitionWitness::RoundWrite::kRepeated: state.second_values = true; break;
+      case PartitionWitness::RoundWrite::kContested:
+        state.second_values = true;
+        state.contested.emplace_back(rep, value);
+        break;
+      case PartitionWitness::RoundWrite::kConflict: ++state.conflicts; break;
+      default: break;
     }
   }
 }
@@ -258,8 +267,8 @@ class Backoff {
 // are cut alike, and a round's list mostly follows the rows its generators sit in (each
 // round is woken in the order the one before wrote), so a worker keeps to the same rows
 // from round to round and finds what it wrote in the round before in its own cache.
-// Whoever finishes a round's last block ends the round (settling contested values in
-// block order), runs the small rounds that follow on its own and opens the next one; the
+// Whoever finishes a round's last block ends the round (checking contested values),
+// runs the small rounds that follow on its own and opens the next one; the
 // others wait for that. Any worker can run any block, so the replay finishes even when the
 // pool starts fewer workers than asked. A worker that meets a fatal stop ends the replay
 // for all; the stop reaches the caller.
@@ -285,7 +294,7 @@ class ReplayRun {
       for_each_in_parallel(threads_, [&](size_t) { work(take_owner()); });
     }
     if (error_) std::rethrow_exception(error_);
-    for (const BlockState& state : states_) outcome_.not_ready += state.not_ready;
+    for (const BlockState& state : states_) outcome_.not_ready += state.not_ready + state.conflicts;
     return std::move(outcome_);
   }
 
@@ -298,14 +307,16 @@ class ReplayRun {
     run_block(circuit_, block_indices(schedule_[r], b, blocks_[r]), witness_, static_cast<uint32_t>(b), states_[b]);
   }
 
-  // After round r: its values become visible, contested ones are settled in block order,
-  // and what the round showed is noted.
+  // After round r: its values become visible, contested ones are checked against the value
+  // their partition got, and what the round showed is noted.
   void end_round(size_t r) {
     witness_.end_round();
     bool one_writer = true;
     for (size_t b = 0; b < blocks_[r]; ++b) {
       BlockState& state = states_[b];
-      for (const auto& [rep, value] : state.contested) witness_.settle_contested(rep, value, static_cast<uint32_t>(b));
+      for (const auto& [rep, value] : state.contested) {
+        if (!witness_.settle_contested(rep, value)) ++state.conflicts;
+      }
       state.contested.clear();
       one_writer = one_writer && !state.second_values;
       state.second_values = false;
@@ -413,13 +424,16 @@ ReplayOutcome replay_rounds(const Circuit& circuit, const GeneratorSchedule& sch
 
 platform::Result<PartitionWitness> replay(const PartialWitness& inputs, const Circuit& circuit,
                                           const GeneratorSchedule& schedule) {
-  std::optional<PartitionWitness> witness(seeded(inputs, circuit));
+  LX_TRY_ASSIGN(PartitionWitness seeds, seeded(inputs, circuit));
+  std::optional<PartitionWitness> witness(std::move(seeds));
   ReplayOutcome outcome = replay_rounds(circuit, schedule, *witness, circuit.storage.round_facts());
   if (!outcome.known_facts_held) {
     // Generators that write other targets than they did when the facts were found: those
-    // rounds may have lost values to unclaimed writes, so the replay runs again, claiming.
+    // rounds may have missed a conflict between unclaimed writes, so the replay runs
+    // again, claiming.
     witness.reset();
-    witness.emplace(seeded(inputs, circuit));
+    LX_TRY_ASSIGN(PartitionWitness again, seeded(inputs, circuit));
+    witness.emplace(std::move(again));
     outcome = replay_rounds(circuit, schedule, *witness, {});
   }
   const size_t not_ready = outcome.not_ready;

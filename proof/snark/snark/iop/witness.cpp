@@ -89,6 +89,11 @@ uint64_t era_of(uint64_t stamp) { return stamp >> kStampBlockBits; }
 uint32_t block_of(uint64_t stamp) { return static_cast<uint32_t>(stamp & PartitionWitness::kMaxRoundBlock); }
 uint64_t stamp_of(uint64_t era, uint32_t block) { return (era << kStampBlockBits) | block; }
 
+// The one rule for a value that meets a set partition, on every road values take into a
+// witness (inputs, generated rounds, replayed rounds): it must be the value already there
+// (canonically); another is a conflict, a witness that satisfies no circuit.
+bool holds(const WitnessEntry& entry, F value) { return F{entry.value} == value; }
+
 }  // namespace
 
 PartitionWitness::PartitionWitness(uint64_t num_wires, uint64_t degree, std::span<const size_t> representatives)
@@ -151,13 +156,16 @@ std::optional<F> PartitionWitness::value_at(size_t rep) const {
 
 void PartitionWitness::missing(Target target) { platform::fatal("no value for " + to_string(target)); }
 
-std::optional<size_t> PartitionWitness::set_target_returning_rep(Target target, F value) {
+platform::Result<std::optional<size_t>> PartitionWitness::set_target_returning_rep(Target target, F value) {
   const size_t rep = representative(target_index(target));
   WitnessEntry& entry = entry_at(rep);
-  if (visible(load_stamp(entry))) return std::nullopt;
+  if (visible(load_stamp(entry))) {
+    if (!holds(entry, value)) return set_twice_error(target, F{entry.value}, value);
+    return std::optional<size_t>();
+  }
   entry.value = value.value;
   store_stamp(entry, stamp_of(base_era_, 0));
-  return rep;
+  return std::optional<size_t>(rep);
 }
 
 void PartitionWitness::begin_round(bool claimed_writes) {
@@ -172,8 +180,12 @@ PartitionWitness::RoundWrite PartitionWitness::set_in_round(size_t rep, F value,
   std::atomic_ref<uint64_t> stamp(entry.stamp);
   uint64_t seen = stamp.load(std::memory_order_relaxed);
   for (;;) {
-    if (visible(seen)) return RoundWrite::kKept;
-    if (era_of(seen) == round_era_) return block_of(seen) == block ? RoundWrite::kRepeated : RoundWrite::kContested;
+    // Set before the round (read-only now) or by this block (on this thread): readable.
+    if (visible(seen)) return holds(entry, value) ? RoundWrite::kKept : RoundWrite::kConflict;
+    if (era_of(seen) == round_era_) {
+      if (block_of(seen) != block) return RoundWrite::kContested;
+      return holds(entry, value) ? RoundWrite::kRepeated : RoundWrite::kConflict;
+    }
     // Empty: the value goes in before the stamp, and both before the round ends, which
     // orders them before every read of the value. With claimed writes, whoever stamps the
     // entry first writes the value; otherwise no other block writes this entry in the round.
@@ -188,13 +200,11 @@ PartitionWitness::RoundWrite PartitionWitness::set_in_round(size_t rep, F value,
   }
 }
 
-void PartitionWitness::settle_contested(size_t rep, F value, uint32_t block) {
-  WitnessEntry& entry = entry_at(rep);
-  const uint64_t stamp = load_stamp(entry);
-  if (block_of(stamp) <= block) return;
-  entry.value = value.value;
-  store_stamp(entry, (stamp & ~uint64_t{kMaxRoundBlock}) | block);
+platform::Error PartitionWitness::conflict_error(Target target, size_t rep, F value) const {
+  return set_twice_error(target, F{entry_at(rep).value}, value);
 }
+
+bool PartitionWitness::settle_contested(size_t rep, F value) const { return holds(entry_at(rep), value); }
 
 std::vector<std::optional<F>> PartitionWitness::values() const {
   std::vector<std::optional<F>> values(size());

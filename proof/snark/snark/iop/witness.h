@@ -173,15 +173,19 @@ class PartitionWitness final : public Witness {
   F get_wire(Wire wire) const { return get_target(Target::wire(wire)); }
 
   // Sets the target's partition when it has no value yet and returns its representative;
-  // an already set partition keeps its value (no comparison) and the result is empty.
-  std::optional<size_t> set_target_returning_rep(Target target, F value);
+  // a partition that holds the same value keeps it and the result is empty; another value
+  // is the conflict error (set_twice_error: the older value, then this one).
+  platform::Result<std::optional<size_t>> set_target_returning_rep(Target target, F value);
 
-  // What set_in_round did with a value.
+  // What set_in_round did with a value. A value that meets another in its partition (set
+  // before the round, or earlier by the same block) is a conflict: the witness satisfies no
+  // circuit, and the replay leaves it to the event-driven pass to name the target.
   enum class RoundWrite {
     kStored,     // the partition had no value: it has this one
-    kKept,       // the partition was set before the round and keeps its value
-    kRepeated,   // the same block set the partition earlier in the round; that value stays
-    kContested,  // another block set it in this round: settle it after the round
+    kKept,       // set before the round, to this value
+    kRepeated,   // set earlier in the round by the same block, to this value
+    kContested,  // set in this round by another block: settle it after the round
+    kConflict,   // set before the round, or earlier by the same block, to another value
   };
   // Starts a replayed round / ends it, making the round's values visible. Blocks may
   // write one partition in the same round only with claimed writes, which cost an atomic
@@ -190,6 +194,9 @@ class PartitionWitness final : public Witness {
   void end_round();
   // The value of `block` of the current round for representative `rep` (range-tested).
   RoundWrite set_in_round(size_t rep, F value, uint32_t block);
+  // The conflict error for `value` meeting the partition of `target` (representative
+  // `rep`), which holds another: for the thread that wrote that partition.
+  platform::Error conflict_error(Target target, size_t rep, F value) const;
   // Asks for the entry of `rep` ahead of a set_in_round; a prefetch of an address outside
   // the storage does nothing. A read prefetch: the write form needs an instruction the
   // baseline target lacks, and a line nobody else holds arrives writable anyway.
@@ -197,9 +204,9 @@ class PartitionWitness final : public Witness {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(entries_) + rep * sizeof(WitnessEntry)),
                        0, 3);
   }
-  // After the round, in block order for every kContested write: the value of the earliest
-  // block that wrote the partition in the round stays.
-  void settle_contested(size_t rep, F value, uint32_t block);
+  // After the round, for every kContested write: whether the value is the one the partition
+  // got in the round (false is a conflict; the partition keeps its value either way).
+  bool settle_contested(size_t rep, F value) const;
   // The largest block number set_in_round takes.
   static constexpr uint32_t kMaxRoundBlock = (uint32_t{1} << kStampBlockBits) - 1;
 

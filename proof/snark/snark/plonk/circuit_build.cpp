@@ -320,7 +320,9 @@ CircuitData<C> build_with_options(CircuitBuilder builder, bool commit_fixed_colu
   return CircuitData<C>{std::move(prover), std::move(verifier), std::move(common)};
 }
 
-template CircuitData<PoseidonGoldilocksConfig> build_with_options(CircuitBuilder, bool);
-template CircuitData<Blake3GoldilocksConfig> build_with_options(CircuitBuilder, bool);
+#define LX_CIRCUIT_BUILD_INSTANCE(C)                                \
+  template CircuitData<C> build_with_options(CircuitBuilder, bool);
+LX_FOR_EACH_HASH_CONFIG(LX_CIRCUIT_BUILD_INSTANCE)
+#undef LX_CIRCUIT_BUILD_INSTANCE
 
 }  // namespace snark::plonk

@@ -22,7 +22,9 @@ inline constexpr const char* kCircuitBuilderLogTarget = "snark::plonk::circuit_b
 template <GenericConfig C>
 CircuitData<C> build_with_options(CircuitBuilder builder, bool commit_fixed_columns);
 
-extern template CircuitData<PoseidonGoldilocksConfig> build_with_options(CircuitBuilder, bool);
-extern template CircuitData<Blake3GoldilocksConfig> build_with_options(CircuitBuilder, bool);
+#define LX_CIRCUIT_BUILD_INSTANCE(C)                                       \
+  extern template CircuitData<C> build_with_options(CircuitBuilder, bool);
+LX_FOR_EACH_HASH_CONFIG(LX_CIRCUIT_BUILD_INSTANCE)
+#undef LX_CIRCUIT_BUILD_INSTANCE
 
 }  // namespace snark::plonk

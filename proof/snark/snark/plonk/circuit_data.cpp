@@ -2,6 +2,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/types.h"
+#include "proof/snark/snark/fri/proof.h"
 #include "proof/snark/snark/util/serialization.h"
 
 namespace snark::plonk {
@@ -135,6 +136,61 @@ fri::FriInstanceInfo CommonCircuitData::get_fri_instance(FE zeta) const {
   };
 }
 
+namespace {
+
+constexpr uint64_t kElementsPerExtension = 2;
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  uint64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? ~uint64_t{0} : sum;
+}
+
+uint64_t saturating_mul(uint64_t a, uint64_t b) {
+  uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? ~uint64_t{0} : product;
+}
+
+uint64_t saturating_pow2(uint64_t bits) { return bits >= 64 ? ~uint64_t{0} : uint64_t{1} << bits; }
+
+// The elements of one query round: each oracle's leaf and Merkle path, then each folding
+// step's coset values (extension) and its shorter path.
+uint64_t query_round_elements(const CommonCircuitData& common) {
+  const fri::FriParams& params = common.fri_params;
+  const uint64_t cap_height = params.config.cap_height;
+  uint64_t path = params.lde_bits() > cap_height ? params.lde_bits() - cap_height : 0;
+  uint64_t total = 0;
+  for (const fri::FriOracleInfo& oracle : common.fri_oracles()) {
+    const uint64_t salt = params.hiding && oracle.blinding ? fri::SALT_SIZE : 0;
+    total = saturating_add(total, saturating_add(oracle.num_polys, salt));
+    total = saturating_add(total, saturating_mul(path, hash::NUM_HASH_OUT_ELTS));
+  }
+  for (const uint64_t arity_bits : params.reduction_arity_bits) {
+    path = path > arity_bits ? path - arity_bits : 0;
+    total = saturating_add(total, saturating_mul(kElementsPerExtension, saturating_pow2(arity_bits)));
+    total = saturating_add(total, saturating_mul(path, hash::NUM_HASH_OUT_ELTS));
+  }
+  return total;
+}
+
+}  // namespace
+
+uint64_t CommonCircuitData::proof_elements() const {
+  const uint64_t challenges = config.num_challenges;
+  const uint64_t cap = saturating_mul(saturating_pow2(config.fri_config.cap_height), hash::NUM_HASH_OUT_ELTS);
+  uint64_t openings = saturating_add(num_constants, saturating_add(config.num_routed_wires, config.num_wires));
+  const uint64_t per_challenge = saturating_add(2, saturating_add(saturating_mul(2, num_lookup_polys), num_partial_products));
+  openings = saturating_add(openings, saturating_mul(challenges, per_challenge));
+  openings = saturating_add(openings, saturating_add(num_quotient_polys(), config.zero_knowledge ? 1 : 0));
+
+  uint64_t total = saturating_mul(3, cap);
+  total = saturating_add(total, saturating_mul(kElementsPerExtension, openings));
+  total = saturating_add(total, saturating_mul(fri_params.reduction_arity_bits.size(), cap));
+  total = saturating_add(total, saturating_mul(config.fri_config.num_query_rounds, query_round_elements(*this)));
+  total = saturating_add(total, saturating_mul(kElementsPerExtension, fri_params.final_poly_len()));
+  total = saturating_add(total, 1);  // the proof-of-work witness
+  return saturating_add(total, num_public_inputs);
+}
+
 bool operator==(const CommonCircuitData& a, const CommonCircuitData& b) {
   return a.config == b.config && a.fri_params == b.fri_params && a.gates == b.gates &&
          a.selectors_info == b.selectors_info && a.quotient_degree_factor == b.quotient_degree_factor &&
@@ -190,13 +246,12 @@ platform::Result<VerifierCircuitData<C>> VerifierCircuitData<C>::from_bytes(std:
   return buffer.read_verifier_circuit_data<C>(gate_serializer);
 }
 
-template struct VerifierOnlyCircuitData<PoseidonGoldilocksConfig>;
-template struct VerifierOnlyCircuitData<Blake3GoldilocksConfig>;
-template struct ProverOnlyCircuitData<PoseidonGoldilocksConfig>;
-template struct ProverOnlyCircuitData<Blake3GoldilocksConfig>;
-template struct VerifierCircuitData<PoseidonGoldilocksConfig>;
-template struct VerifierCircuitData<Blake3GoldilocksConfig>;
-template struct CircuitData<PoseidonGoldilocksConfig>;
-template struct CircuitData<Blake3GoldilocksConfig>;
+#define LX_CIRCUIT_DATA_INSTANCE(C)           \
+  template struct VerifierOnlyCircuitData<C>; \
+  template struct ProverOnlyCircuitData<C>;   \
+  template struct VerifierCircuitData<C>;     \
+  template struct CircuitData<C>;
+LX_FOR_EACH_HASH_CONFIG(LX_CIRCUIT_DATA_INSTANCE)
+#undef LX_CIRCUIT_DATA_INSTANCE
 
 }  // namespace snark::plonk

@@ -72,6 +72,11 @@ uint64_t quotient_chunk_blinding_degree(const fri::FriConfig& config, const fri:
 // division-by-zero stop).
 uint64_t num_lookup_polys(const CircuitConfig& config, bool has_tables);
 
+// The largest proof, in field elements (proof_elements), that the readers of common data
+// and the circuit-side verifier take: far above every circuit the system builds (tens of
+// thousands), far below what it would take to hold its targets.
+inline constexpr uint64_t kMaxProofElements = uint64_t{1} << 22;
+
 // The batch order of a circuit's four committed oracles.
 inline constexpr size_t kConstantsSigmasOracle = 0;
 inline constexpr size_t kWiresOracle = 1;
@@ -115,6 +120,13 @@ struct CommonCircuitData {
   // The oracles with the batches at zeta and at g·zeta, g the extension's primitive
   // 2^degree_bits-th root of unity (degree_bits above 33 stops).
   fri::FriInstanceInfo get_fri_instance(snark_field::QuadraticExtension zeta) const;
+
+  // The field elements of a proof of this circuit in full form, which a circuit verifying
+  // it allocates as targets: the three caps and the commit-phase caps (four elements a
+  // digest), the openings (two an extension value), every query round's leaves and paths,
+  // the final polynomial, the proof-of-work witness and the public inputs. Saturates at
+  // 2^64 - 1. Needs the shapes check_built_shape guarantees up to the oracle sizes.
+  uint64_t proof_elements() const;
 
   // The bytes of Write::write_common_circuit_data; IoError when the serializer refuses a
   // gate.
@@ -199,13 +211,12 @@ struct CircuitData {
   VerifierCircuitData<C> verifier_data() const;
 };
 
-extern template struct VerifierOnlyCircuitData<PoseidonGoldilocksConfig>;
-extern template struct VerifierOnlyCircuitData<Blake3GoldilocksConfig>;
-extern template struct ProverOnlyCircuitData<PoseidonGoldilocksConfig>;
-extern template struct ProverOnlyCircuitData<Blake3GoldilocksConfig>;
-extern template struct VerifierCircuitData<PoseidonGoldilocksConfig>;
-extern template struct VerifierCircuitData<Blake3GoldilocksConfig>;
-extern template struct CircuitData<PoseidonGoldilocksConfig>;
-extern template struct CircuitData<Blake3GoldilocksConfig>;
+#define LX_CIRCUIT_DATA_INSTANCE(C)                  \
+  extern template struct VerifierOnlyCircuitData<C>; \
+  extern template struct ProverOnlyCircuitData<C>;   \
+  extern template struct VerifierCircuitData<C>;     \
+  extern template struct CircuitData<C>;
+LX_FOR_EACH_HASH_CONFIG(LX_CIRCUIT_DATA_INSTANCE)
+#undef LX_CIRCUIT_DATA_INSTANCE
 
 }  // namespace snark::plonk

@@ -285,8 +285,7 @@ IoResult<plonk::VerifierCircuitData<C>> Buffer::read_verifier_circuit_data(
                                                                   const gate_serialization::GateSerializer&); \
   template IoResult<plonk::VerifierCircuitData<C>> Buffer::read_verifier_circuit_data<C>(             \
       const gate_serialization::GateSerializer&);
-LX_VERIFIER_DATA_FORMS(plonk::PoseidonGoldilocksConfig)
-LX_VERIFIER_DATA_FORMS(plonk::Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_VERIFIER_DATA_FORMS)
 #undef LX_VERIFIER_DATA_FORMS
 
 }  // namespace snark::util::serialization

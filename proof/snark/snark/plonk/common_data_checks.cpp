@@ -14,6 +14,7 @@
 #include "proof/snark/snark/gates/exponentiation.h"
 #include "proof/snark/snark/gates/lookup.h"
 #include "proof/snark/snark/gates/lookup_table.h"
+#include "proof/snark/snark/gates/lookup_table_data.h"
 #include "proof/snark/snark/gates/multiplication_extension.h"
 #include "proof/snark/snark/gates/random_access.h"
 #include "proof/snark/snark/gates/reducing.h"
@@ -216,6 +217,54 @@ Status check_oracle_sizes(const plonk::CommonCircuitData& common) {
   return platform::ok_status();
 }
 
+// What a build derives of its lookup gates: as many slots as the routed wires hold (two
+// wires a slot to look up, three to hold the table), the hash of the gate's own table, and
+// all of a table's rows inside the circuit. Any other value would be one more encoding of a
+// circuit (or of none: slots past the routed wires escape the copy constraints).
+Status check_lookup_gates(const plonk::CommonCircuitData& common) {
+  const uint64_t routed = common.config.num_routed_wires;
+  for (const gates::GateRef& gate : common.gates) {
+    if (const auto* g = exactly<gates::LookupGate>(*gate)) {
+      if (g->num_slots() != routed / gates::LookupGate::kWiresPerSlot) {
+        return refuse("has a lookup gate of other slots than its routed wires hold");
+      }
+      if (g->hash() != gates::lut_hash(*g->lut())) return refuse("has a lookup gate whose hash is not its table's");
+    } else if (const auto* t = exactly<gates::LookupTableGate>(*gate)) {
+      const uint64_t slots = routed / gates::LookupTableGate::kWiresPerSlot;
+      if (t->num_slots() != slots) return refuse("has a lookup table gate of other slots than its routed wires hold");
+      if (t->hash() != gates::lut_hash(*t->lut())) {
+        return refuse("has a lookup table gate whose hash is not its table's");
+      }
+      // slots > 0: tables need three routed wires (check_derived_counts).
+      const uint64_t rows = (t->lut()->size() - 1) / slots + 1;
+      if (t->last_lut_row() + rows > common.degree()) {
+        return refuse("has a lookup table gate whose rows end past the circuit's rows");
+      }
+    }
+  }
+  return platform::ok_status();
+}
+
+// A build asks for no more security than the extension field's 128 bits holds (the builder
+// refuses more), and repeats the arguments no more often than that security needs: every
+// challenge is worth at least a bit of it. So the challenges, which size every opened
+// polynomial count, stay below 129.
+Status check_challenges(const plonk::CommonCircuitData& common) {
+  const plonk::CircuitConfig& config = common.config;
+  if (config.security_bits > kMaxReadSecurityBits) return refuse("asks for more than 128 bits of security");
+  if (config.num_challenges > std::max<uint64_t>(config.security_bits, 1)) {
+    return refuse("has more challenges than its security needs");
+  }
+  return platform::ok_status();
+}
+
+// Every count that sizes a proof's parts, at once: a circuit that verifies such a proof
+// allocates a target per element.
+Status check_proof_size(const plonk::CommonCircuitData& common) {
+  if (common.proof_elements() > plonk::kMaxProofElements) return refuse("sizes proofs of more than 2^22 elements");
+  return platform::ok_status();
+}
+
 }  // namespace
 
 Status check_gate_fits(const gates::Gate& gate, const plonk::CircuitConfig& config, uint64_t degree_bits) {
@@ -240,7 +289,10 @@ Status check_built_shape(const plonk::CommonCircuitData& common) {
   }
   LX_TRY_STATUS(check_selectors(common));
   LX_TRY_STATUS(check_derived_counts(common));
-  return check_oracle_sizes(common);
+  LX_TRY_STATUS(check_lookup_gates(common));
+  LX_TRY_STATUS(check_oracle_sizes(common));
+  LX_TRY_STATUS(check_challenges(common));
+  return check_proof_size(common);
 }
 
 }  // namespace snark::util::serialization

@@ -26,6 +26,8 @@ inline constexpr uint64_t kMaxReadConstants = uint64_t{1} << 16;
 inline constexpr uint64_t kMaxReadDegreeBits = 32;
 // The most index bits a random-access row may have (its list holds 2^bits wires).
 inline constexpr uint64_t kMaxReadRandomAccessBits = 32;
+// The most security a build asks for: the bits of the extension field's order.
+inline constexpr uint64_t kMaxReadSecurityBits = 128;
 
 // Success, or an error naming the first broken guarantee, in this order: the
 // configuration (num_wires at most kMaxReadWires, num_constants at most kMaxReadConstants,
@@ -37,8 +39,11 @@ inline constexpr uint64_t kMaxReadRandomAccessBits = 32;
 // lookup table; at least one gate, each fitting the configuration (check_gate_fits); the
 // selector groups; tables needing at least 3 routed wires and a factor of 2; the counts a
 // build derives (num_gate_constraints, num_partial_products, num_lookup_polys,
-// num_lookup_selectors, num_constants); and the opened polynomial counts fitting in 64
-// bits.
+// num_lookup_selectors, num_constants); the lookup gates' slots (those the routed wires
+// hold), table hashes (their tables') and table rows (inside the circuit); the opened
+// polynomial counts fitting in 64 bits;
+// security_bits at most kMaxReadSecurityBits and num_challenges at most security_bits (or
+// 1); and proofs of at most kMaxProofElements elements (proof_elements).
 platform::Status check_built_shape(const plonk::CommonCircuitData& common);
 
 // add_gate's tests for one gate of a circuit of 2^degree_bits rows: every size parameter

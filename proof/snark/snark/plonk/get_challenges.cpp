@@ -76,8 +76,7 @@ platform::Result<ProofChallenges> get_challenges(const hash::HashOut& public_inp
   template platform::Result<ProofChallenges> get_challenges<C>(                                                     \
       const hash::HashOut&, const CapFor<C>&, const CapFor<C>&, const CapFor<C>&, const OpeningsCompletion&,        \
       std::span<const CapFor<C>>, const snark_field::PolynomialCoeffs<FE>&, F, const C::Hash&, const CommonCircuitData&);
-LX_GET_CHALLENGES_INSTANCES(PoseidonGoldilocksConfig)
-LX_GET_CHALLENGES_INSTANCES(Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_GET_CHALLENGES_INSTANCES)
 #undef LX_GET_CHALLENGES_INSTANCES
 
 }  // namespace snark::plonk

@@ -168,8 +168,7 @@ void CompactProofWithPublicInputs<C>::fill_constants_sigmas_openings(
       std::span<const uint8_t>, std::vector<F>, const CommonCircuitData&);                                    \
   template void CompactProofWithPublicInputs<C>::fill_constants_sigmas_openings(                              \
       OpeningSet&, FE, std::span<const snark_field::PolynomialCoeffs<F>>, const CommonCircuitData&);
-LX_PROOF_RECORD_INSTANCES(PoseidonGoldilocksConfig)
-LX_PROOF_RECORD_INSTANCES(Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_PROOF_RECORD_INSTANCES)
 #undef LX_PROOF_RECORD_INSTANCES
 
 }  // namespace snark::plonk

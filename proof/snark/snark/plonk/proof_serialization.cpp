@@ -57,9 +57,10 @@ platform::Status Write::write_proof(const plonk::Proof<C>& proof, std::span<cons
   return platform::ok_status();
 }
 
-template platform::Status Write::write_proof<plonk::PoseidonGoldilocksConfig>(
-    const plonk::Proof<plonk::PoseidonGoldilocksConfig>&, std::span<const size_t>);
-template platform::Status Write::write_proof<plonk::Blake3GoldilocksConfig>(
-    const plonk::Proof<plonk::Blake3GoldilocksConfig>&, std::span<const size_t>);
+#define LX_PROOF_SERIALIZATION_INSTANCE(C)            \
+  template platform::Status Write::write_proof<C>(    \
+    const plonk::Proof<C>&, std::span<const size_t>);
+LX_FOR_EACH_HASH_CONFIG(LX_PROOF_SERIALIZATION_INSTANCE)
+#undef LX_PROOF_SERIALIZATION_INSTANCE
 
 }  // namespace snark::util::serialization

@@ -1,5 +1,6 @@
 #include "proof/snark/snark/plonk/prover.h"
 
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "proof/snark/snark/plonk/prover_permutation.h"
 #include "proof/snark/snark/plonk/plonk_common.h"
 #include "proof/snark/snark/plonk/prover_quotient.h"
+#include "proof/snark/snark/plonk/verifier.h"
 
 namespace snark::plonk {
 namespace {
@@ -26,19 +28,7 @@ using Coeffs = snark_field::PolynomialCoeffs<F>;
 template <GenericConfig C>
 using Batch = fri::oracle::PolynomialBatch<C>;
 
-// Runs `stage` inside a debug-level scope named `label`.
-template <class Stage>
-decltype(auto) timed(util::TimingTree& timing, const char* label, Stage&& stage) {
-  timing.push(label, platform::LogLevel::kDebug);
-  if constexpr (std::is_void_v<decltype(stage())>) {
-    stage();
-    timing.pop();
-  } else {
-    auto result = stage();
-    timing.pop();
-    return result;
-  }
-}
+using util::timed;
 
 template <GenericConfig C>
 std::vector<F> read_public_inputs(const ProverOnlyCircuitData<C>& prover_data, const iop::PartitionWitness& witness) {
@@ -84,6 +74,35 @@ std::vector<Values> zs_partial_products_and_lookups(const iop::MatrixWitness& wi
     }
   }
   return out;
+}
+
+// Where the quotient's domain is larger than its degree (a degree factor that is no power of
+// two), a witness that violates a constraint leaves coefficients past the degree.
+platform::Status check_quotient_degree(const std::vector<Coeffs>& quotients, const CommonCircuitData& common) {
+  const uint64_t degree = common.quotient_degree_factor * common.degree();
+  for (const Coeffs& quotient : quotients) {
+    for (size_t i = degree; i < quotient.coeffs.size(); ++i) {
+      if (quotient.coeffs[i] != F::ZERO) {
+        return platform::Error("the quotient has coefficients past degree " + std::to_string(degree))
+            .context(kQuotientNotDivisible);
+      }
+    }
+  }
+  return platform::ok_status();
+}
+
+// A witness that violates a constraint gives a vanishing polynomial that Z_H does not divide,
+// and the quotient interpolated on the coset is then no quotient: at zeta the openings fail
+// the verifier's identity (a satisfying witness always passes it; a violating one passes
+// with a chance of about the degree over the extension field's size). The check is the
+// verifier's own on values already at hand, so a witness it refuses never gets a proof.
+platform::Status check_witness_satisfies(const OpeningSet& openings, const hash::HashOut& pi_hash,
+                                         const PermutationChallenges& permutation, const std::vector<F>& alphas,
+                                         FE zeta, const CommonCircuitData& common) {
+  const ProofChallenges challenges{permutation.betas, permutation.gammas, alphas, permutation.deltas, {}, zeta};
+  platform::Status identity = check_quotient_identity(openings, pi_hash, challenges, common);
+  if (identity.ok()) return identity;
+  return std::move(identity).error().context(kQuotientNotDivisible);
 }
 
 template <GenericConfig C>
@@ -135,6 +154,7 @@ platform::Result<ProofWithPublicInputs<C>> prove_with_partition_witness(const Pr
     return compute_quotient_polys<C>(common, prover_data, pi_hash, wires_commitment, zs_commitment, permutation.betas,
                                      permutation.gammas, permutation.deltas, alphas);
   });
+  LX_TRY_STATUS(check_quotient_degree(quotients, common));
   std::vector<Coeffs> chunks =
       timed(timing, kSplitQuotientLabel, [&] { return split_quotient_polys(std::move(quotients), common); });
   if (config.zero_knowledge) chunks.emplace_back(F::rand_vec(common.degree()));
@@ -151,6 +171,7 @@ platform::Result<ProofWithPublicInputs<C>> prove_with_partition_witness(const Pr
     return OpeningSet::create<C>(zeta, g, prover_data.fixed_columns_batch, wires_commitment, zs_commitment,
                                  quotient_commitment, common);
   });
+  LX_TRY_STATUS(check_witness_satisfies(openings, pi_hash, permutation, alphas, zeta, common));
   fri::observe_openings(challenger, openings.to_fri_openings());
   const fri::FriInstanceInfo instance = common.get_fri_instance(zeta);
   const Batch<C>* oracles[] = {&prover_data.fixed_columns_batch, &wires_commitment, &zs_commitment,
@@ -191,16 +212,14 @@ platform::Result<ProofWithPublicInputs<C>> prove_maybe_warmup(ProverOnlyCircuitD
   return proof;
 }
 
-template platform::Result<ProofWithPublicInputs<PoseidonGoldilocksConfig>> prove_maybe_warmup(
-    ProverOnlyCircuitData<PoseidonGoldilocksConfig>&, const CommonCircuitData&, iop::PartialWitness,
+#define LX_PROVER_INSTANCE(C)                                                         \
+  template platform::Result<ProofWithPublicInputs<C>> prove_maybe_warmup(             \
+    ProverOnlyCircuitData<C>&, const CommonCircuitData&, iop::PartialWitness,         \
+    util::TimingTree&);                                                               \
+  template platform::Result<ProofWithPublicInputs<C>> prove_with_partition_witness(   \
+    const ProverOnlyCircuitData<C>&, const CommonCircuitData&, iop::PartitionWitness, \
     util::TimingTree&);
-template platform::Result<ProofWithPublicInputs<Blake3GoldilocksConfig>> prove_maybe_warmup(
-    ProverOnlyCircuitData<Blake3GoldilocksConfig>&, const CommonCircuitData&, iop::PartialWitness, util::TimingTree&);
-template platform::Result<ProofWithPublicInputs<PoseidonGoldilocksConfig>> prove_with_partition_witness(
-    const ProverOnlyCircuitData<PoseidonGoldilocksConfig>&, const CommonCircuitData&, iop::PartitionWitness,
-    util::TimingTree&);
-template platform::Result<ProofWithPublicInputs<Blake3GoldilocksConfig>> prove_with_partition_witness(
-    const ProverOnlyCircuitData<Blake3GoldilocksConfig>&, const CommonCircuitData&, iop::PartitionWitness,
-    util::TimingTree&);
+LX_FOR_EACH_HASH_CONFIG(LX_PROVER_INSTANCE)
+#undef LX_PROVER_INSTANCE
 
 }  // namespace snark::plonk

@@ -59,8 +59,11 @@ platform::Result<ProofWithPublicInputs<C>> prove_maybe_warmup(ProverOnlyCircuitD
 // Everything after witness generation: the lookup wires are completed in the partition
 // witness (consumed), the public inputs read from it (a public input without a value
 // stops), then the commitments, challenges, openings and the FRI proof. Returns
-// kOpeningPointInSubgroup for an unlucky zeta. Stops for a witness that does not satisfy
-// the circuit (kQuotientNotDivisible), for quotient_degree_factor >= num_routed_wires
+// kOpeningPointInSubgroup for an unlucky zeta, and kQuotientNotDivisible for a witness that
+// does not satisfy the circuit, before any opening proof is made: with the cause "the
+// quotient has coefficients past degree D" where the quotient's domain leaves room for a
+// remainder, else the verifier's identity failure, which its openings at zeta then fail.
+// Stops for quotient_degree_factor >= num_routed_wires
 // (kRoutedWiresBelowDegree), and for common data whose lookup tables and lookup polynomials
 // disagree (check_lookup_shape). The three new commitments are freed in the background
 // after the call. Only reads the prover data.

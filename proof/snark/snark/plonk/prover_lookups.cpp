@@ -147,8 +147,7 @@ std::vector<snark_field::PolynomialValues<F>> compute_lookup_polys(const iop::Ma
                                      iop::PartitionWitness&);                                                   \
   template std::vector<snark_field::PolynomialValues<F>> compute_lookup_polys<C>(                              \
       const iop::MatrixWitness&, std::span<const F>, const ProverOnlyCircuitData<C>&, const CommonCircuitData&);
-LX_LOOKUP_INSTANCES(PoseidonGoldilocksConfig)
-LX_LOOKUP_INSTANCES(Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_LOOKUP_INSTANCES)
 #undef LX_LOOKUP_INSTANCES
 
 }  // namespace snark::plonk

@@ -61,9 +61,10 @@ std::vector<snark_field::PolynomialValues<F>> wires_permutation_partial_products
   return out;
 }
 
-template std::vector<snark_field::PolynomialValues<F>> wires_permutation_partial_products_and_zs<PoseidonGoldilocksConfig>(
-    const iop::MatrixWitness&, F, F, const ProverOnlyCircuitData<PoseidonGoldilocksConfig>&, const CommonCircuitData&);
-template std::vector<snark_field::PolynomialValues<F>> wires_permutation_partial_products_and_zs<Blake3GoldilocksConfig>(
-    const iop::MatrixWitness&, F, F, const ProverOnlyCircuitData<Blake3GoldilocksConfig>&, const CommonCircuitData&);
+#define LX_PROVER_PERMUTATION_INSTANCE(C)                                                              \
+  template std::vector<snark_field::PolynomialValues<F>> wires_permutation_partial_products_and_zs<C>( \
+    const iop::MatrixWitness&, F, F, const ProverOnlyCircuitData<C>&, const CommonCircuitData&);
+LX_FOR_EACH_HASH_CONFIG(LX_PROVER_PERMUTATION_INSTANCE)
+#undef LX_PROVER_PERMUTATION_INSTANCE
 
 }  // namespace snark::plonk

@@ -188,8 +188,7 @@ std::vector<Coeffs> split_quotient_polys(std::vector<Coeffs> quotients, const Co
       const CommonCircuitData&, const ProverOnlyCircuitData<C>&, const hash::HashOut&,                        \
       const fri::oracle::PolynomialBatch<C>&, const fri::oracle::PolynomialBatch<C>&, std::span<const F>,      \
       std::span<const F>, std::span<const F>, std::span<const F>);
-LX_QUOTIENT_INSTANCES(PoseidonGoldilocksConfig)
-LX_QUOTIENT_INSTANCES(Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_QUOTIENT_INSTANCES)
 #undef LX_QUOTIENT_INSTANCES
 
 }  // namespace snark::plonk

@@ -20,29 +20,6 @@ using F = snark_field::GoldilocksField;
 using FE = snark_field::QuadraticExtension;
 using Polys = std::span<const snark_field::PolynomialCoeffs<F>>;
 
-// Every challenge index's identity at zeta: V_i(zeta) = Z_H(zeta)·q_i(zeta), q_i recombined
-// from its chunks with powers of zeta^chunk_degree.
-platform::Status check_quotient_identity(const OpeningSet& openings, const hash::HashOut& public_inputs_hash,
-                                         const ProofChallenges& challenges, const CommonCircuitData& common) {
-  const FE zeta = challenges.zeta;
-  const EvaluationVars vars{openings.constants, openings.wires, &public_inputs_hash};
-  const std::vector<FE> vanishing = eval_vanishing_poly(
-      common, zeta, vars, openings.zs, openings.zs_next, openings.lookup_zs, openings.lookup_zs_next,
-      openings.partial_products, openings.sigmas, challenges.betas, challenges.gammas, challenges.alphas,
-      challenges.deltas);
-  const FE reducing_power = snark_field::types::exp_u64(zeta, quotient_chunk_degree(common));
-  const uint64_t chunk = quotient_chunks_per_challenge(common);
-  if (chunk == 0) platform::fatal("chunk size must be non-zero");
-  const FE z_h = snark_field::types::exp_power_of_2(zeta, common.degree_bits()) - FE::ONE;
-  const std::span<const FE> quotients(openings.quotient_polys);
-  for (size_t i = 0; i * chunk < quotients.size(); ++i) {
-    const size_t len = std::min<size_t>(chunk, quotients.size() - i * chunk);
-    const FE quotient = reduce_with_powers(quotients.subspan(i * chunk, len), reducing_power);
-    if (platform::at_checked(vanishing, i) != z_h * quotient) return platform::Error(kQuotientIdentityFailed);
-  }
-  return platform::ok_status();
-}
-
 // The four caps of the FRI proof in oracle order.
 template <GenericConfig C>
 std::vector<hash::MerkleCap<typename C::Hasher>> initial_caps(const Proof<C>& proof,
@@ -67,6 +44,27 @@ void fill_constants_sigmas_leaves(fri::FriProof<C>& opening_proof, const fri::Fr
 }
 
 }  // namespace
+
+platform::Status check_quotient_identity(const OpeningSet& openings, const hash::HashOut& public_inputs_hash,
+                                         const ProofChallenges& challenges, const CommonCircuitData& common) {
+  const FE zeta = challenges.zeta;
+  const EvaluationVars vars{openings.constants, openings.wires, &public_inputs_hash};
+  const std::vector<FE> vanishing = eval_vanishing_poly(
+      common, zeta, vars, openings.zs, openings.zs_next, openings.lookup_zs, openings.lookup_zs_next,
+      openings.partial_products, openings.sigmas, challenges.betas, challenges.gammas, challenges.alphas,
+      challenges.deltas);
+  const FE reducing_power = snark_field::types::exp_u64(zeta, quotient_chunk_degree(common));
+  const uint64_t chunk = quotient_chunks_per_challenge(common);
+  if (chunk == 0) platform::fatal("chunk size must be non-zero");
+  const FE z_h = snark_field::types::exp_power_of_2(zeta, common.degree_bits()) - FE::ONE;
+  const std::span<const FE> quotients(openings.quotient_polys);
+  for (size_t i = 0; i * chunk < quotients.size(); ++i) {
+    const size_t len = std::min<size_t>(chunk, quotients.size() - i * chunk);
+    const FE quotient = reduce_with_powers(quotients.subspan(i * chunk, len), reducing_power);
+    if (platform::at_checked(vanishing, i) != z_h * quotient) return platform::Error(kQuotientIdentityFailed);
+  }
+  return platform::ok_status();
+}
 
 template <GenericConfig C>
 platform::Status verify_with_challenges(Proof<C> proof, const hash::HashOut& public_inputs_hash,
@@ -139,8 +137,7 @@ platform::Status check_constants_sigmas_polys(Polys constants_sigmas_polys,
                                                                     const CommonCircuitData&, Polys) &&;          \
   template platform::Status check_constants_sigmas_polys<C>(Polys, const VerifierOnlyCircuitData<C>&,          \
                                                             const CommonCircuitData&);
-LX_VERIFIER_INSTANCES(PoseidonGoldilocksConfig)
-LX_VERIFIER_INSTANCES(Blake3GoldilocksConfig)
+LX_FOR_EACH_HASH_CONFIG(LX_VERIFIER_INSTANCES)
 #undef LX_VERIFIER_INSTANCES
 
 }  // namespace snark::plonk

@@ -26,6 +26,13 @@ inline constexpr const char* kQuotientIdentityFailed =
 inline constexpr const char* kConstantsSigmasMismatch =
     "The constants and sigmas polynomials do not commit to the circuit's constants-and-sigmas cap.";
 
+// For every challenge index i, the identity at zeta: V_i(zeta) = Z_H(zeta)·q_i(zeta), q_i
+// recombined from its chunks with powers of zeta^n (of zeta^(n − h) under zero knowledge);
+// kQuotientIdentityFailed at the first index that fails. Reads betas, gammas, alphas, deltas
+// and zeta of the challenges. The prover asks it of its own openings as well.
+platform::Status check_quotient_identity(const OpeningSet& openings, const hash::HashOut& public_inputs_hash,
+                                         const ProofChallenges& challenges, const CommonCircuitData& common);
+
 // Checks, for every challenge index i, that the vanishing polynomial at zeta equals
 // (zeta^n − 1) times quotient i at zeta (the chunks recombined with powers of zeta^n, or
 // of zeta^(n − h) under zero knowledge, h the quotient chunk blinding degree), then the FRI

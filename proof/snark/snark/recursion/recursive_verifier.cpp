@@ -1,6 +1,8 @@
 // The recursive PLONK verifier.
 #include "proof/snark/snark/recursion/recursive_verifier.h"
 
+#include <string>
+
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/types.h"
 #include "proof/snark/snark/fri/verifier_circuit.h"
@@ -94,6 +96,12 @@ std::vector<size_t> num_leaves_per_oracle(const CommonCircuitData& common) {
 
 plonk::ProofWithPublicInputsTarget add_virtual_proof_with_pis(CircuitBuilder& builder,
                                                               const CommonCircuitData& inner_common) {
+  // A target per proof element: common data that sizes a proof beyond the bound stops here,
+  // before anything is reserved (the readers refuse such data).
+  const uint64_t elements = inner_common.proof_elements();
+  if (elements > plonk::kMaxProofElements) {
+    platform::fatal("inner common data sizes proofs of " + std::to_string(elements) + " elements, more than 2^22");
+  }
   const plonk::CircuitConfig& config = inner_common.config;
   const uint64_t cap_height = config.fri_config.cap_height;
   const uint64_t nc = config.num_challenges;

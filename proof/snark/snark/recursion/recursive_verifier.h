@@ -29,7 +29,8 @@ uint64_t quotient_chunks_per_challenge(const plonk::CommonCircuitData& common);
 std::vector<size_t> num_leaves_per_oracle(const plonk::CommonCircuitData& common);
 
 // The caps, the opening set field by field, the FRI proof and the public inputs, allocated
-// in that order.
+// in that order: proof_elements() targets. Common data whose proofs exceed
+// kMaxProofElements stops before anything is allocated.
 plonk::ProofWithPublicInputsTarget add_virtual_proof_with_pis(plonk::CircuitBuilder& builder,
                                                               const plonk::CommonCircuitData& inner_common);
 

@@ -209,19 +209,15 @@ IoResult<std::vector<gates::LookupEntry>> Buffer::read_lut() {
   return table;
 }
 
-template void Write::write_hash<hash::PoseidonHash>(const hash::PoseidonHash::Hash&);
-template void Write::write_merkle_cap<hash::PoseidonHash>(const hash::MerkleCap<hash::PoseidonHash>&);
-template void Write::write_merkle_proof<hash::PoseidonHash>(const hash::MerkleProof<hash::PoseidonHash>&);
-template IoResult<hash::PoseidonHash::Hash> Buffer::read_hash<hash::PoseidonHash>();
-template IoResult<std::vector<hash::PoseidonHash::Hash>> Buffer::read_cap_digests<hash::PoseidonHash>(size_t);
-template IoResult<hash::MerkleCap<hash::PoseidonHash>> Buffer::read_merkle_cap<hash::PoseidonHash>(uint64_t);
-template IoResult<hash::MerkleProof<hash::PoseidonHash>> Buffer::read_merkle_proof<hash::PoseidonHash>();
-template void Write::write_hash<hash::Blake3Hash>(const hash::Blake3Hash::Hash&);
-template void Write::write_merkle_cap<hash::Blake3Hash>(const hash::MerkleCap<hash::Blake3Hash>&);
-template void Write::write_merkle_proof<hash::Blake3Hash>(const hash::MerkleProof<hash::Blake3Hash>&);
-template IoResult<hash::Blake3Hash::Hash> Buffer::read_hash<hash::Blake3Hash>();
-template IoResult<std::vector<hash::Blake3Hash::Hash>> Buffer::read_cap_digests<hash::Blake3Hash>(size_t);
-template IoResult<hash::MerkleCap<hash::Blake3Hash>> Buffer::read_merkle_cap<hash::Blake3Hash>(uint64_t);
-template IoResult<hash::MerkleProof<hash::Blake3Hash>> Buffer::read_merkle_proof<hash::Blake3Hash>();
+#define LX_HASHER_FORMS(H)                                                        \
+  template void Write::write_hash<H>(const H::Hash&);                             \
+  template void Write::write_merkle_cap<H>(const hash::MerkleCap<H>&);            \
+  template void Write::write_merkle_proof<H>(const hash::MerkleProof<H>&);        \
+  template IoResult<H::Hash> Buffer::read_hash<H>();                              \
+  template IoResult<std::vector<H::Hash>> Buffer::read_cap_digests<H>(size_t);    \
+  template IoResult<hash::MerkleCap<H>> Buffer::read_merkle_cap<H>(uint64_t);     \
+  template IoResult<hash::MerkleProof<H>> Buffer::read_merkle_proof<H>();
+LX_FOR_EACH_HASHER(LX_HASHER_FORMS)
+#undef LX_HASHER_FORMS
 
 }  // namespace snark::util::serialization

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "proof/platform/log.h"
@@ -74,6 +75,20 @@ class TimingTree {
   std::optional<Instant> ended_at_;
   std::shared_ptr<const MonotonicClock> clock_;
 };
+
+// Runs `stage` inside a debug-level scope named `label` and returns what it returns.
+template <class Stage>
+decltype(auto) timed(TimingTree& timing, const char* label, Stage&& stage) {
+  timing.push(label, platform::LogLevel::kDebug);
+  if constexpr (std::is_void_v<decltype(stage())>) {
+    stage();
+    timing.pop();
+  } else {
+    auto result = stage();
+    timing.pop();
+    return result;
+  }
+}
 
 // A duration as seconds with exactly four decimals, "1.5000".
 std::string format_seconds(Duration duration);

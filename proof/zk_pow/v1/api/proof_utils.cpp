@@ -6,6 +6,7 @@
 
 #include "proof/platform/encoding.h"
 #include "proof/zk_pow/api/public_params_core.h"
+#include "proof/zk_pow/v1/circuit/chip/blake3/program.h"
 
 namespace zk_pow::v1::api::proof {
 
@@ -75,6 +76,35 @@ CommitmentSeeds PublicProofParams::commitment_hash(const Digest32& key) const {
   std::memcpy(seeds.data(), d1.data(), d1.size());
   std::memcpy(seeds.data() + d1.size(), d2.data(), d2.size());
   return seeds;
+}
+
+Result<CompiledPublicParams> PublicProofParams::compile() const {
+  CompiledPublicParams c;
+  LX_TRY_ASSIGN(c.program, v1::circuit::chip::blake3::build_blake_program(*this));
+  zk_pow::api::proof::fill_compiled_common(c, *this);
+  return c;
+}
+
+platform::Status PublicProofParams::sanity_check_private_params(const PrivateProofParams& priv) const {
+  LX_TRY_ASSIGN(const CompiledPublicParams compiled, compile());
+  LX_TRY_ASSIGN(const auto roots,
+                zk_pow::api::proof::private_params_roots(compiled.program, compiled.job_key, priv, std::nullopt));
+  if (roots.first != hash_a)
+    return platform::ensure_eq_failed("hash_a mismatch", platform::byte_list_text(hash_a),
+                                      platform::byte_list_text(roots.first));
+  if (roots.second != hash_b)
+    return platform::ensure_eq_failed("hash_b mismatch", platform::byte_list_text(hash_b),
+                                      platform::byte_list_text(roots.second));
+  return platform::ok_status();
+}
+
+Result<PrivateProofParams> PublicProofParams::fill_dummy_merkle_proof(PrivateProofParams priv) {
+  LX_TRY_ASSIGN(const CompiledPublicParams compiled, compile());
+  LX_TRY_ASSIGN(const auto roots,
+                zk_pow::api::proof::placeholder_roots(compiled.program, compiled.job_key, priv, std::nullopt));
+  hash_a = roots.first;
+  hash_b = roots.second;
+  return priv;
 }
 
 }  // namespace zk_pow::v1::api::proof

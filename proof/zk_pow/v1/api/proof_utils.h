@@ -20,12 +20,14 @@
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/api/public_params_core.h"
 #include "proof/zk_pow/api/sanity_checks.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::v1::api::proof {
 
 using zk_pow::api::proof::Block64;
 using zk_pow::api::proof::ByteRow;
 using zk_pow::api::proof::CommitmentSeeds;
+using zk_pow::api::proof::CompiledPublicParams;
 using zk_pow::api::proof::Digest32;
 using zk_pow::api::proof::IncompleteBlockHeader;
 using zk_pow::api::proof::PeriodicPattern;
@@ -96,6 +98,20 @@ struct PublicProofParams {
   Digest32 job_key() const;
   // [d1, d2]: d1 = BLAKE3(key ‖ hash_b), d2 = BLAKE3(d1 ‖ hash_a). d2 keys the jackpot hash.
   CommitmentSeeds commitment_hash(const Digest32& key) const;
+
+  // The compiled form, in the record the current version's shared code reads: the v1
+  // program (which keeps its two slot lists), the tile's rows and columns, the job key,
+  // the raw k, h, w, rank and the commitment hash; no inner indices, expert offset 0.
+  // A rank of 0 fails before the program is built.
+  platform::Result<CompiledPublicParams> compile() const;
+
+  // The private record against these parameters: its external list lengths, then the
+  // program's roots against hash_a and hash_b ("ensure_eq failed: hash_a mismatch ||
+  // left = hash_a, right = the computed root").
+  platform::Status sanity_check_private_params(const PrivateProofParams& priv) const;
+  // The warm-up's placeholder: all-zero external lists, one entry per slot. Overwrites
+  // hash_a and hash_b with the roots the program computes from them.
+  platform::Result<PrivateProofParams> fill_dummy_merkle_proof(PrivateProofParams priv);
 };
 
 }  // namespace zk_pow::v1::api::proof

@@ -3,8 +3,8 @@
 // AVX-512 machine tests the AVX2 passes too), against the plain loop (bit reversal,
 // zero-factor copy, layer by layer) on raw words: every size up to 2^15 and some past
 // it, which crosses the widths of the first pass (2^2 .. 2^6 points, eight lanes from
-// 2^3), the twisted column pass, the strip pass (2^13) and the twisted last pass (2^14 ..
-// 2^18), every zero factor the passes take, and tables of other entries, which the
+// 2^3), the twisted column pass, the strip pass (2^13 .. 2^15) and the twisted last pass
+// (2^16 .. 2^18), every zero factor the passes take, and tables of other entries, which the
 // passes must follow or leave to the loop. Each test prints the paths it ran.
 #include "proof/snark/field/fft_goldilocks_staged.h"
 
@@ -80,8 +80,8 @@ size_t first_pass_bits(uint32_t k) { return std::min<size_t>(6, k / 2); }
 TEST(GoldilocksStagedFft, MatchesThePlainLoop) {
   field_oracle::WordSource words(83);
   for (const FftPath path : runnable_paths()) {
-    // Past 2^15 only the twisted last pass's other row counts are new.
-    for (const uint32_t k : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 18u}) {
+    // Past 2^15 the twisted last pass runs, one size for each of its row counts.
+    for (const uint32_t k : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u}) {
       const FftRootTable<F> table = fft_root_table<F>(size_t{1} << k);
       for (size_t r = 0; r <= first_pass_bits(k) + 1; r += (k > 15 ? 3 : 1)) {
         const std::vector<F> input = padded_words(words, k, r);

@@ -13,6 +13,7 @@
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/api/sanity_checks.h"
 #include "proof/zk_pow/circuit/chip/jackpot/helper.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 #include "proof/zk_pow/circuit/pearl_noise.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
 #include "tests/proof/support/mined_share_fixture.h"
@@ -181,7 +182,7 @@ TEST(ReferenceMiner, RefusesWhatCouldNeverHitBeforeTheFirstAttempt) {
        "value range is empty: lo=5 > hi=4"},
       {"rank 0", [](auto&, auto&, auto&, auto& c, auto&, auto&, auto&) { c.rank = 0; }, "rank must be non-zero"},
       {"rank 96", [](auto&, auto&, auto&, auto& c, auto&, auto&, auto&) { c.rank = 96; },
-       "rank must be a power of two >= 2 || r=96"},
+       "rank must be a power of two >= 2 for the noise || r=96"},
       {"k 0", [](auto&, auto&, auto& k, auto&, auto&, auto&, auto&) { k = 0; }, "k must be in [1, 2^32) || k=0"},
       {"zero row level", [](auto&, auto&, auto&, auto& c, auto&, auto&, auto&) { c.rows_pattern.levels[1].step = 0; },
        "rows pattern has a level of period 0"},

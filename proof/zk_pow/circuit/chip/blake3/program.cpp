@@ -4,12 +4,9 @@
 #include <bit>
 #include <string>
 
+#include "proof/platform/blake3_raw.h"
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/pearl_preprocess.h"
-
-extern "C" {
-#include "blake3_impl.h"
-}
 
 namespace zk_pow::circuit::chip::blake3 {
 

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 #include "proof/zk_pow/circuit/pearl_layout.h"
 #include "proof/zk_pow/circuit/pearl_program.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"

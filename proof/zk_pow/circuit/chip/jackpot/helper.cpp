@@ -8,6 +8,7 @@
 #endif
 
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::circuit::chip::jackpot::helper {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "proof/zk_pow/api/private_params.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 #include "proof/zk_pow/circuit/pearl_noise.h"
 
 namespace zk_pow::api::proof {

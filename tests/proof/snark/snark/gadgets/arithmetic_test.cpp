@@ -107,7 +107,7 @@ uint64_t rows_of(const CircuitBuilder& b, snark::gates::GateKind kind) {
   return rows;
 }
 
-TEST(ExponentGadgets, EqualNativePowersAndAWrongPowerFailsTheChecker) {
+TEST(ExponentGadgets, EqualNativePowersAndAWrongPowerIsRefused) {
   std::mt19937_64 rng(9);
   for (int round = 0; round < 3; ++round) {
     CircuitBuilder b(config_with_routed(34));
@@ -137,7 +137,7 @@ TEST(ExponentGadgets, EqualNativePowersAndAWrongPowerFailsTheChecker) {
     EXPECT_EQ(checked.value(zero_power), F::ONE);
     EXPECT_EQ(checked.value(claimed), snark_field::types::exp_u64(base, 5));
   }
-  // A claimed power given before generation stays and breaks the row.
+  // A claimed power given before generation meets the computed one: the conflict error.
   CircuitBuilder b(config_with_routed(34));
   PartialWitness inputs;
   const Target base_target = b.add_virtual_target();
@@ -145,8 +145,9 @@ TEST(ExponentGadgets, EqualNativePowersAndAWrongPowerFailsTheChecker) {
   const Target power = snark::gadgets::exp_from_bits(b, base_target, bit_inputs(b, inputs, 3, 5));
   ASSERT_TRUE(inputs.set_target(power, F{244}).ok());
   const auto checked = lx_test::check_circuit(std::move(b), inputs);
-  ASSERT_TRUE(checked.witness.has_value()) << checked.outcome();
-  EXPECT_FALSE(checked.satisfied());
+  ASSERT_FALSE(checked.witness.has_value());
+  EXPECT_TRUE(checked.generation_error.ends_with(" was set twice with different values: 244 != 243"))
+      << checked.generation_error;
 }
 
 TEST(ExponentGadgets, RowShapesAtThirtyFourRoutedWires) {

@@ -272,30 +272,31 @@ TEST(LookupCircuit, ProvesAndTheCompactVerifierAccepts) {
   EXPECT_TRUE(verified.ok()) << verified.error().message();
 }
 
-// The witness keeps the output the caller set (a generator's later value for a set target
-// is dropped), so the lookup argument cannot close: the prover either stops on the
-// non-divisible quotient or produces a proof that the verifier rejects.
-TEST(LookupCircuit, AnOutputTheTableDoesNotGiveFailsTheProof) {
+// An output the table does not give: set before generation it meets the lookup's own, the
+// conflict error; written into a generated witness, the lookup argument cannot close and the
+// prover refuses the witness with an error instead of a proof.
+TEST(LookupCircuit, AnOutputTheTableDoesNotGiveIsRefused) {
   LookupCircuit circuit;
   snark::iop::PartialWitness inputs = circuit.inputs();
   const Target output = circuit.pairs[3].second;
   const uint64_t input = LookupCircuit::input_of(3);
-  ASSERT_TRUE(inputs.set_target(output, F{input * input + 1}).ok());
+  snark::iop::PartialWitness claimed = inputs;
+  ASSERT_TRUE(claimed.set_target(output, F{input * input + 1}).ok());
   const auto data = lx_test::build_circuit<Blake3>(std::move(circuit.builder), true);
-  snark::util::TimingTree timing;
+  auto refused = snark::iop::generate_partial_witness(claimed, data->prover_part, data->common, false);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().message().ends_with(" was set twice with different values: " +
+                                                  std::to_string(input * input + 1) + " != " +
+                                                  std::to_string(input * input)))
+      << refused.error().message();
+
   snark::iop::PartitionWitness witness = lx_test::generate(*data, inputs);
-  ASSERT_EQ(witness.get_target(output), F{input * input + 1});
-  try {
-    auto proof = snark::plonk::prove_with_partition_witness<Blake3>(data->prover_part, data->common,
-                                                                    std::move(witness), timing);
-    ASSERT_TRUE(proof.ok()) << proof.error().message();
-    const auto& polys = data->prover_part.fixed_columns_batch.polynomials;
-    const auto verified = Compact::from(*proof).verify(data->verifier_part, data->common, polys);
-    ASSERT_FALSE(verified.ok());
-    EXPECT_EQ(verified.error().message(), snark::plonk::kQuotientIdentityFailed);
-  } catch (const platform::FatalError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(snark::plonk::kQuotientNotDivisible, 0), 0u) << e.what();
-  }
+  witness.replace_value(witness.representative(witness.target_index(output)), F{input * input + 1});
+  snark::util::TimingTree timing;
+  const auto proof =
+      snark::plonk::prove_with_partition_witness<Blake3>(data->prover_part, data->common, std::move(witness), timing);
+  ASSERT_FALSE(proof.ok());
+  EXPECT_EQ(proof.error().message(), snark::plonk::kQuotientNotDivisible);
 }
 
 }  // namespace

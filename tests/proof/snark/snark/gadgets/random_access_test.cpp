@@ -44,7 +44,7 @@ Target index_input(CircuitBuilder& b, PartialWitness& inputs, uint64_t index) {
   return t;
 }
 
-TEST(RandomAccess, EveryIndexSelectsItsItemAndAWrongClaimFailsTheChecker) {
+TEST(RandomAccess, EveryIndexSelectsItsItemAndAWrongClaimIsRefused) {
   for (const size_t n : {size_t{2}, size_t{3}, size_t{8}, size_t{32}}) {
     CircuitBuilder b(recursion_shape());
     PartialWitness inputs;
@@ -63,9 +63,11 @@ TEST(RandomAccess, EveryIndexSelectsItsItemAndAWrongClaimFailsTheChecker) {
     const Target result = random_access(b, index_input(b, inputs, index), list_inputs(b, inputs, 8));
     ASSERT_TRUE(inputs.set_target(result, F{1000 + 7 - index}).ok());
     const auto checked = lx_test::check_circuit(std::move(b), inputs);
-    ASSERT_TRUE(checked.witness.has_value()) << checked.outcome();
-    ASSERT_TRUE(checked.violation.has_value());
-    EXPECT_EQ(checked.violation->gate_id.substr(0, 16), "RandomAccessGate");
+    ASSERT_FALSE(checked.witness.has_value());
+    EXPECT_TRUE(checked.generation_error.ends_with(" was set twice with different values: " +
+                                                   std::to_string(1000 + 7 - index) + " != " +
+                                                   std::to_string(1000 + index)))
+        << checked.generation_error;
   }
 }
 

@@ -68,15 +68,17 @@ TEST(LeSum, EdgesOfTheBitCount) {
   EXPECT_FATAL(le_sum(b, wide), "64 bits may overflow the field");
 }
 
-TEST(LeSum, AWrongSumFailsTheCheckerOnBothPaths) {
+TEST(LeSum, AWrongSumIsRefusedOnBothPaths) {
   for (const uint64_t n : {uint64_t{5}, uint64_t{40}}) {
     CircuitBuilder b(lx_test::small_test_config());
     PartialWitness inputs;
     const Target sum = le_sum(b, input_bits(b, inputs, n, 0b10110));
-    ASSERT_TRUE(inputs.set_target(sum, F{0b10111}).ok());  // claimed before generation: the first value stays
+    ASSERT_TRUE(inputs.set_target(sum, F{0b10111}).ok());  // claimed before generation: a conflict
     const auto checked = lx_test::check_circuit(std::move(b), inputs);
     EXPECT_FALSE(checked.satisfied()) << n;
-    ASSERT_TRUE(checked.witness.has_value());
+    ASSERT_FALSE(checked.witness.has_value());
+    EXPECT_TRUE(checked.generation_error.ends_with(" was set twice with different values: 23 != 22"))
+        << checked.generation_error;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -121,13 +122,13 @@ TEST(GeneratePartialWitness, WithoutGeneratorsBothDriversReturnTheSeededWitness)
   EXPECT_EQ(replayed->values(), recorded->witness.values());
 }
 
-TEST(GeneratePartialWitness, RoundsFirstValueWinsAndTheSchedule) {
+TEST(GeneratePartialWitness, RoundsEqualWritesAndTheSchedule) {
   HandCircuit c;
-  // Round 1: generators 1 and 2 (0 waits for v0); two writes of one partition, the first stays.
+  // Round 1: generators 1 and 2 (0 waits for v0); two equal writes of one partition.
   c.same_partition(HandCircuit::v(10), HandCircuit::v(11));
   c.add(OffsetGenerator{HandCircuit::v(10), {HandCircuit::v(20)}, 1});  // 0: round 2
   c.add(SetGenerator{HandCircuit::v(10), F{5}});                        // 1
-  c.add(SetGenerator{HandCircuit::v(11), F{6}});                        // 2: dropped
+  c.add(SetGenerator{HandCircuit::v(11), F{5}});                        // 2: changes nothing
   c.add(OffsetGenerator{HandCircuit::v(20), {HandCircuit::v(21)}, 1});  // 3: round 3
   auto recorded = c.record(PartialWitness{});
   ASSERT_TRUE(recorded.ok()) << recorded.error().message();
@@ -157,7 +158,7 @@ TEST(GeneratePartialWitness, RoundFactsComeFromTheRecordingAndWrongOnesArePutRig
   c.same_partition(HandCircuit::v(10), HandCircuit::v(11));
   c.add(OffsetGenerator{HandCircuit::v(10), {HandCircuit::v(20)}, 1});
   c.add(SetGenerator{HandCircuit::v(10), F{5}});
-  c.add(SetGenerator{HandCircuit::v(11), F{6}});
+  c.add(SetGenerator{HandCircuit::v(11), F{5}});
   c.add(OffsetGenerator{HandCircuit::v(20), {HandCircuit::v(21)}, 1});
   auto recorded = c.record(PartialWitness{});
   ASSERT_TRUE(recorded.ok());
@@ -189,23 +190,70 @@ TEST(GeneratePartialWitness, RoundFactsComeFromTheRecordingAndWrongOnesArePutRig
   EXPECT_EQ(c.cache().round_facts(), facts);
 }
 
-TEST(GeneratePartialWitness, AGeneratorThatNeverRunsIsAnErrorAndSeedingKeepsOneValue) {
+TEST(GeneratePartialWitness, AGeneratorThatNeverRunsIsAnErrorAndSeedingFillsPartitions) {
   HandCircuit c;
   c.add(OffsetGenerator{HandCircuit::v(0), {HandCircuit::v(1)}, 1});
   auto missing = c.record(PartialWitness{});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message(), "1 generators weren't run");
 
-  // Two inputs of one partition: one value stays, no error.
+  // An input fills its partition, here through the other target of it.
   c.same_partition(HandCircuit::v(0), HandCircuit::v(2));
-  auto seeded = c.record(inputs_of({{HandCircuit::v(0), 3}, {HandCircuit::v(2), 4}}));
+  auto seeded = c.record(inputs_of({{HandCircuit::v(2), 3}}));
   ASSERT_TRUE(seeded.ok());
-  const F kept = seeded->witness.get_target(HandCircuit::v(2));
-  EXPECT_TRUE(kept == F{3} || kept == F{4});
-  EXPECT_EQ(seeded->witness.get_target(HandCircuit::v(1)), kept + F::ONE);
+  EXPECT_EQ(seeded->witness.get_target(HandCircuit::v(0)), F{3});
+  EXPECT_EQ(seeded->witness.get_target(HandCircuit::v(1)), F{4});
 
   EXPECT_FATAL((void)c.record(inputs_of({{HandCircuit::v(HandCircuit::kVirtual), 1}})),
                "index out of bounds: the len is 8224 but the index is 8224");
+}
+
+// A value that meets a partition already set to another value is the conflict error, on
+// every road a value takes: a generator's output against the caller's input, two
+// generators of one round, two inputs of one partition; the replay reports it as the
+// event-driven pass does. Equal values are no conflict.
+TEST(GeneratePartialWitness, AValueUnlikeTheOneSetIsTheConflictError) {
+  struct Case {
+    const char* name;
+    std::function<void(HandCircuit&)> build;
+    std::initializer_list<std::pair<Target, uint64_t>> inputs;
+    snark::iop::GeneratorSchedule schedule;  // what the replay runs
+    std::string message;                     // empty: no error
+  };
+  const Case cases[] = {
+      {"generator against input", [](HandCircuit& c) { c.add(OffsetGenerator{HandCircuit::v(0), {HandCircuit::v(1)}, 1}); },
+       {{HandCircuit::v(0), 3}, {HandCircuit::v(1), 9}}, {{0}},
+       "Target VirtualTarget { index: 1 } was set twice with different values: 9 != 4"},
+      {"generator equal to input", [](HandCircuit& c) { c.add(OffsetGenerator{HandCircuit::v(0), {HandCircuit::v(1)}, 1}); },
+       {{HandCircuit::v(0), 3}, {HandCircuit::v(1), 4}}, {{0}}, ""},
+      {"two generators of one round",
+       [](HandCircuit& c) {
+         c.same_partition(HandCircuit::v(10), HandCircuit::v(11));
+         c.add(SetGenerator{HandCircuit::v(10), F{5}});
+         c.add(SetGenerator{HandCircuit::v(11), F{6}});
+       },
+       {}, {{0, 1}}, "Target VirtualTarget { index: 11 } was set twice with different values: 5 != 6"},
+      {"two equal inputs of one partition", [](HandCircuit& c) { c.same_partition(HandCircuit::v(0), HandCircuit::v(2)); },
+       {{HandCircuit::v(0), 3}, {HandCircuit::v(2), 3}}, {}, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    HandCircuit c;
+    k.build(c);
+    const PartialWitness inputs = inputs_of(k.inputs);
+    auto recorded = c.record(inputs);
+    EXPECT_EQ(recorded.ok() ? "" : recorded.error().message(), k.message);
+    c.set_schedule(k.schedule);
+    auto replayed = c.replay(inputs);
+    EXPECT_EQ(replayed.ok() ? "" : replayed.error().message(), k.message);
+  }
+  // Two inputs of one partition with different values: which one is older is the map's
+  // order, the error is not.
+  HandCircuit c;
+  c.same_partition(HandCircuit::v(0), HandCircuit::v(2));
+  auto seeded = c.record(inputs_of({{HandCircuit::v(0), 3}, {HandCircuit::v(2), 4}}));
+  ASSERT_FALSE(seeded.ok());
+  EXPECT_NE(seeded.error().message().find("was set twice with different values"), std::string::npos);
 }
 
 TEST(GeneratePartialWitness, AGeneratorListedTwiceInARoundRunsOnce) {
@@ -232,43 +280,56 @@ TEST(GeneratePartialWitness, AGeneratorListedTwiceInARoundRunsOnce) {
   EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(2)), F{3});
 }
 
-// The replay of a round in which two generators write one partition with different values
-// and a generator rewrites a partition set in an earlier round; on 8 threads (plain
-// threads under ThreadSanitizer) it must equal the recording pass exactly.
+// The replay of a round in which many generators write one partition and generators rewrite
+// partitions set in an earlier round, all with equal values; on 8 threads (plain threads
+// under ThreadSanitizer) it must equal the recording pass exactly, and one writer of
+// another value must be the conflict error on both roads.
 TEST(GeneratePartialWitnessFast, RacingWritersGiveTheRecordedWitness) {
   ::setenv(platform::par::kThreadsEnv, "8", 1);  // read by the sanitizer build's own threads
   const platform::par::ThreadLimit limit(8);
   HandCircuit c;
   c.same_partition(HandCircuit::v(0), HandCircuit::v(1));
-  // Round 1: 2000 writers; every tenth writes the partition of v0 and v1 (each in a chunk of
-  // its own), the others a target of their own. Round 2 pushes 6000 values, enough to be
-  // applied in parallel.
+  // Round 1: 2000 writers; every tenth writes 100 into the partition of v0 and v1 (each in
+  // a chunk of its own), the others 99 + j into a target of their own. Round 2 pushes 6000
+  // values, enough to be applied in parallel.
   constexpr uint64_t kWriters = 2000, kRewriters = 2000;
   for (uint64_t j = 0; j < kWriters; ++j) {
     if (j % 10 == 0) {
-      c.add(SetGenerator{HandCircuit::v(j % 20 == 0 ? 0 : 1), F{100 + j}});
+      c.add(SetGenerator{HandCircuit::v(j % 20 == 0 ? 0 : 1), F{100}});
     } else {
-      c.add(SetGenerator{HandCircuit::v(2 + j), F{j}});
+      c.add(SetGenerator{HandCircuit::v(2 + j), F{99 + j}});
     }
   }
-  // Round 2: watchers of v0 rewrite values of round 1 (dropped), all write v1 (dropped) and
-  // each sets a new target.
+  // Round 2: watchers of v0 rewrite values of round 1 and v1 (equal values) and each sets a
+  // new target.
   for (uint64_t j = 0; j < kRewriters; ++j) {
-    c.add(OffsetGenerator{
-        HandCircuit::v(0), {HandCircuit::v(3 + j), HandCircuit::v(1), HandCircuit::v(2 + kWriters + j)}, j});
+    c.add(OffsetGenerator{HandCircuit::v(0), {HandCircuit::v(3 + j), HandCircuit::v(3 + kWriters + j)}, j});
+    c.add(OffsetGenerator{HandCircuit::v(0), {HandCircuit::v(1)}, 0});
   }
   auto recorded = c.record(PartialWitness{});
-  ASSERT_TRUE(recorded.ok());
+  ASSERT_TRUE(recorded.ok()) << recorded.error().message();
   ASSERT_EQ(recorded->schedule.size(), 2u);
   EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(1)), F{100});
-  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(3)), F{1});
-  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(2 + kWriters + 5)), F{105});
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(3)), F{100});
+  EXPECT_EQ(recorded->witness.get_target(HandCircuit::v(3 + kWriters + 5)), F{105});
   c.set_schedule(recorded->schedule);
   for (int repeat = 0; repeat < 10; ++repeat) {
     auto replayed = c.replay(PartialWitness{});
     ASSERT_TRUE(replayed.ok());
     ASSERT_EQ(replayed->values(), recorded->witness.values()) << "repeat " << repeat;
   }
+
+  const uint32_t other = static_cast<uint32_t>(c.add(SetGenerator{HandCircuit::v(1), F{101}}));
+  const std::string conflict = "Target VirtualTarget { index: 1 } was set twice with different values: 100 != 101";
+  auto refused = c.record(PartialWitness{});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), conflict);
+  snark::iop::GeneratorSchedule schedule = recorded->schedule;
+  schedule[0].push_back(other);
+  c.set_schedule(schedule);
+  auto replayed = c.replay(PartialWitness{});
+  ASSERT_FALSE(replayed.ok());
+  EXPECT_EQ(replayed.error().message(), conflict);
 }
 
 TEST(GeneratePartialWitnessFast, AScheduleThatNoLongerFitsItsInputsFallsBackToTheEventDrivenPass) {
@@ -276,8 +337,9 @@ TEST(GeneratePartialWitnessFast, AScheduleThatNoLongerFitsItsInputsFallsBackToTh
   c.add(OffsetGenerator{HandCircuit::v(0), {HandCircuit::v(1)}, 1});  // 0
   c.add(OffsetGenerator{HandCircuit::v(1), {HandCircuit::v(2)}, 1});  // 1
   c.add(OffsetGenerator{HandCircuit::v(5), {HandCircuit::v(0)}, 1});  // 2
-  // Recorded with both inputs given: generator 2 runs in round 1 and its write of v0 is dropped.
-  auto recorded = c.record(inputs_of({{HandCircuit::v(0), 10}, {HandCircuit::v(5), 3}}));
+  // Recorded with both inputs given: generator 2 runs in round 1 and its equal write of v0
+  // changes nothing.
+  auto recorded = c.record(inputs_of({{HandCircuit::v(0), 4}, {HandCircuit::v(5), 3}}));
   ASSERT_TRUE(recorded.ok());
   EXPECT_EQ(recorded->schedule, (snark::iop::GeneratorSchedule{{0, 2}, {1}}));
   c.set_schedule(recorded->schedule);

@@ -102,15 +102,21 @@ struct SmallCircuit {
   PartitionWitness witness{2, 2, representatives};
 };
 
+// A partition is set once: the same value again (also in another representation) is
+// kept without a representative, another value is the conflict error and changes nothing.
 TEST(PartitionWitness, SettingOneTargetSetsItsWholePartitionOnce) {
   SmallCircuit c;
-  EXPECT_EQ(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}), std::optional<size_t>(1));
+  EXPECT_EQ(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).value(), std::optional<size_t>(1));
   EXPECT_EQ(c.witness.get_target(Target::wire(0, 1)), F{6});
-  EXPECT_EQ(c.witness.set_target_returning_rep(Target::wire(0, 1), F{99}), std::nullopt);
+  EXPECT_EQ(c.witness.set_target_returning_rep(Target::wire(0, 1), F{F::ORDER + 6}).value(), std::nullopt);
+  const auto conflict = c.witness.set_target_returning_rep(Target::wire(0, 1), F{99});
+  ASSERT_FALSE(conflict.ok());
+  EXPECT_EQ(conflict.error().message(),
+            "Target Wire(Wire { row: 0, column: 1 }) was set twice with different values: 6 != 99");
   EXPECT_EQ(c.witness.get_target(Target::virtual_target(1)), F{6});
   EXPECT_TRUE(c.witness.contains(Target::wire(0, 1)));
   EXPECT_FALSE(c.witness.contains(Target::wire(1, 1)));
-  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::wire(0, 0), F{5}).has_value());
+  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::wire(0, 0), F{5}).value().has_value());
   EXPECT_EQ(c.witness.get_wires(0, 0, 2), (std::vector<F>{F{5}, F{6}}));
 }
 
@@ -118,46 +124,50 @@ TEST(PartitionWitness, ReadsAndWritesOutsideTheMapsStop) {
   SmallCircuit c;
   EXPECT_FATAL(c.witness.get_target(Target::wire(1, 1)), "no value for Wire(Wire { row: 1, column: 1 })");
   EXPECT_FATAL(c.witness.get_target(Target::virtual_target(2)), "index out of bounds: the len is 6 but the index is 6");
-  EXPECT_FATAL(c.witness.set_target_returning_rep(Target::virtual_target(9), F{1}),
+  EXPECT_FATAL((void)c.witness.set_target_returning_rep(Target::virtual_target(9), F{1}),
                "index out of bounds: the len is 6 but the index is 13");
 }
 
 TEST(PartitionWitness, FullWitnessLeavesUnsetCellsZero) {
   SmallCircuit c;
-  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).has_value());
-  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::wire(1, 0), F{8}).has_value());
+  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).value().has_value());
+  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::wire(1, 0), F{8}).value().has_value());
   const MatrixWitness m = std::move(c.witness).full_witness();
   ASSERT_EQ(m.wire_values.size(), 2u);
   EXPECT_EQ(m.wire_values[0], (std::vector<F>{F{0}, F{8}}));
   EXPECT_EQ(m.wire_values[1], (std::vector<F>{F{6}, F{0}}));
 }
 
-// A replayed round's values stay unseen until it ends. A partition set before the round
-// keeps its value, a block's own second value is dropped, and of the values several blocks
-// give one partition the earliest block's stays once the contested ones are settled.
-TEST(PartitionWitness, ARoundsValuesAppearWhenItEndsAndTheEarliestBlockWins) {
+// A replayed round's values stay unseen until it ends. A value that meets the one its
+// partition holds (set before the round, or earlier by the same block) is kept when equal
+// and a conflict otherwise; the values other blocks give one partition in the round are
+// settled after it against the one stored, and the partition keeps that one.
+TEST(PartitionWitness, ARoundsValuesAppearWhenItEndsAndOnlyEqualValuesMeet) {
   using Write = PartitionWitness::RoundWrite;
   SmallCircuit c;
-  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).has_value());
+  ASSERT_TRUE(c.witness.set_target_returning_rep(Target::virtual_target(1), F{6}).value().has_value());
   c.witness.begin_round(true);
-  EXPECT_EQ(c.witness.set_in_round(1, F{9}, 0), Write::kKept);
+  EXPECT_EQ(c.witness.set_in_round(1, F{6}, 0), Write::kKept);
+  EXPECT_EQ(c.witness.set_in_round(1, F{9}, 0), Write::kConflict);
   EXPECT_EQ(c.witness.set_in_round(3, F{7}, 2), Write::kStored);
   EXPECT_FALSE(c.witness.contains(Target::wire(1, 1)));
-  EXPECT_EQ(c.witness.set_in_round(3, F{8}, 2), Write::kRepeated);
-  EXPECT_EQ(c.witness.set_in_round(3, F{5}, 1), Write::kContested);
+  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 2), Write::kRepeated);
+  EXPECT_EQ(c.witness.set_in_round(3, F{8}, 2), Write::kConflict);
+  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 1), Write::kContested);
   EXPECT_EQ(c.witness.set_in_round(3, F{4}, 3), Write::kContested);
   EXPECT_EQ(c.witness.set_in_round(2, F{3}, 3), Write::kStored);
   c.witness.end_round();
-  c.witness.settle_contested(3, F{5}, 1);
-  c.witness.settle_contested(3, F{4}, 3);
-  EXPECT_EQ(c.witness.get_target(Target::wire(1, 1)), F{5});
+  EXPECT_TRUE(c.witness.settle_contested(3, F{7}));
+  EXPECT_FALSE(c.witness.settle_contested(3, F{4}));
+  EXPECT_EQ(c.witness.get_target(Target::wire(1, 1)), F{7});
   EXPECT_EQ(c.witness.get_target(Target::wire(1, 0)), F{3});
   EXPECT_EQ(c.witness.get_target(Target::wire(0, 1)), F{6});
   // The next round sees them and cannot change them.
   c.witness.begin_round(false);
-  EXPECT_EQ(c.witness.set_in_round(3, F{1}, 0), Write::kKept);
+  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 0), Write::kKept);
+  EXPECT_EQ(c.witness.set_in_round(3, F{1}, 0), Write::kConflict);
   c.witness.end_round();
-  EXPECT_EQ(c.witness.get_target(Target::wire(1, 1)), F{5});
+  EXPECT_EQ(c.witness.get_target(Target::wire(1, 1)), F{7});
 }
 
 // Witnesses of one circuit take their storage from its cache: one on kept storage starts
@@ -169,7 +179,7 @@ TEST(PartitionWitness, KeptStorageStartsEmptyAndLiveWitnessesDoNotShare) {
   const std::vector<std::optional<F>> empty(representatives.size());
   {
     PartitionWitness first(2, 2, representatives, cache);
-    ASSERT_TRUE(first.set_target_returning_rep(Target::virtual_target(1), F{6}).has_value());
+    ASSERT_TRUE(first.set_target_returning_rep(Target::virtual_target(1), F{6}).value().has_value());
     first.begin_round(false);
     ASSERT_EQ(first.set_in_round(3, F{7}, 0), PartitionWitness::RoundWrite::kStored);
     first.end_round();
@@ -177,8 +187,8 @@ TEST(PartitionWitness, KeptStorageStartsEmptyAndLiveWitnessesDoNotShare) {
   PartitionWitness second(2, 2, representatives, cache);
   EXPECT_EQ(second.values(), empty);
   PartitionWitness third(2, 2, representatives, cache);
-  ASSERT_TRUE(second.set_target_returning_rep(Target::wire(0, 0), F{1}).has_value());
-  ASSERT_TRUE(third.set_target_returning_rep(Target::wire(0, 0), F{2}).has_value());
+  ASSERT_TRUE(second.set_target_returning_rep(Target::wire(0, 0), F{1}).value().has_value());
+  ASSERT_TRUE(third.set_target_returning_rep(Target::wire(0, 0), F{2}).value().has_value());
   EXPECT_EQ(second.get_target(Target::wire(0, 0)), F{1});
   EXPECT_EQ(third.get_target(Target::wire(0, 0)), F{2});
   (void)std::move(second).full_witness();  // hands its storage back

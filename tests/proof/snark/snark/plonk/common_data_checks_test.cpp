@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "proof/snark/snark/gates/gate_serialization.h"
+#include "proof/snark/snark/gates/lookup_table.h"
+#include "proof/snark/snark/gates/lookup.h"
 #include "proof/snark/snark/plonk/circuit_build.h"
 #include "proof/snark/snark/util/serialization.h"
 #include "tests/support/byte_forms.h"
@@ -51,6 +53,14 @@ size_t position_of(const CommonCircuitData& common, GateKind kind) {
 }
 
 void replace_gate(CommonCircuitData& c, GateKind kind, GateRef gate) { c.gates[position_of(c, kind)] = std::move(gate); }
+
+const snark::gates::LookupTableGate& table_gate(const CommonCircuitData& c) {
+  return static_cast<const snark::gates::LookupTableGate&>(*c.gates[position_of(c, GateKind::kLookupTable)]);
+}
+
+const snark::gates::LookupGate& lookup_gate(const CommonCircuitData& c) {
+  return static_cast<const snark::gates::LookupGate&>(*c.gates[position_of(c, GateKind::kLookup)]);
+}
 
 void set_fri(CommonCircuitData& c, const std::function<void(snark::fri::FriConfig&)>& change) {
   change(c.config.fri_config);
@@ -144,6 +154,50 @@ TEST(CommonDataChecks, DataNoBuildProducesIsRefused) {
                           c.config, c.luts[0], c.degree())));
        },
        "has a lookup table gate whose rows start past the circuit's rows"},
+      // The lookup gates' fields a build derives from the wires, the table and the rows.
+      {"a table gate of more slots than the routed wires hold",
+       [](CommonCircuitData& c) {
+         const auto& t = table_gate(c);
+         replace_gate(c, GateKind::kLookupTable,
+                      make_gate<snark::gates::LookupTableGate>(t.lut(), t.num_slots() + 4, t.hash(), t.last_lut_row()));
+       },
+       "has a lookup table gate of other slots than its routed wires hold"},
+      {"a table gate hashing another table",
+       [](CommonCircuitData& c) {
+         const auto& t = table_gate(c);
+         snark::gates::LutHash hash = t.hash();
+         hash[0] ^= 1;
+         replace_gate(c, GateKind::kLookupTable,
+                      make_gate<snark::gates::LookupTableGate>(t.lut(), t.num_slots(), hash, t.last_lut_row()));
+       },
+       "has a lookup table gate whose hash is not its table's"},
+      {"table rows ending past the circuit's rows",
+       [](CommonCircuitData& c) {
+         // A table of two rows whose lower row is the circuit's last.
+         const uint64_t slots = table_gate(c).num_slots();
+         const auto table = std::make_shared<const std::vector<snark::gates::LookupEntry>>(
+             lx_test::linear_entries(static_cast<uint16_t>(slots + 1)));
+         const auto hash = snark::gates::lut_hash(*table);
+         c.luts[0] = table;
+         replace_gate(c, GateKind::kLookup, make_gate<snark::gates::LookupGate>(table, lookup_gate(c).num_slots(), hash));
+         replace_gate(c, GateKind::kLookupTable,
+                      make_gate<snark::gates::LookupTableGate>(table, slots, hash, c.degree() - 1));
+       },
+       "has a lookup table gate whose rows end past the circuit's rows"},
+      {"a lookup gate of fewer slots than the routed wires hold",
+       [](CommonCircuitData& c) {
+         const auto& g = lookup_gate(c);
+         replace_gate(c, GateKind::kLookup, make_gate<snark::gates::LookupGate>(g.lut(), g.num_slots() - 1, g.hash()));
+       },
+       "has a lookup gate of other slots than its routed wires hold"},
+      {"a lookup gate hashing another table",
+       [](CommonCircuitData& c) {
+         const auto& g = lookup_gate(c);
+         snark::gates::LutHash hash = g.hash();
+         hash[31] ^= 0x80;
+         replace_gate(c, GateKind::kLookup, make_gate<snark::gates::LookupGate>(g.lut(), g.num_slots(), hash));
+       },
+       "has a lookup gate whose hash is not its table's"},
       {"a selector index per gate", [](CommonCircuitData& c) { c.selectors_info.selector_indices.pop_back(); },
        "has a selector index count unlike its gates"},
       {"a gap before the first group", [](CommonCircuitData& c) { c.selectors_info.groups[0].start = 1; },
@@ -167,6 +221,14 @@ TEST(CommonDataChecks, DataNoBuildProducesIsRefused) {
        "has a constant column count unlike its selectors' and gates'"},
       {"challenges whose oracle would wrap", [](CommonCircuitData& c) { c.config.num_challenges = uint64_t{1} << 63; },
        "opens more polynomials than 64 bits count"},
+      // Counts that size the targets of a circuit verifying the proof (one flipped bit makes
+      // 2 challenges 2 + 2^22).
+      {"more security than the extension field holds", [](CommonCircuitData& c) { c.config.security_bits = 129; },
+       "asks for more than 128 bits of security"},
+      {"challenges beyond the security", [](CommonCircuitData& c) { c.config.num_challenges = 2 + (uint64_t{1} << 22); },
+       "has more challenges than its security needs"},
+      {"public inputs beyond any proof", [](CommonCircuitData& c) { c.num_public_inputs = uint64_t{1} << 40; },
+       "sizes proofs of more than 2^22 elements"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "proof/snark/field/types.h"
+#include "proof/snark/snark/gadgets/arithmetic.h"
 #include "proof/snark/snark/iop/generation.h"
 #include "proof/snark/snark/plonk/prover_quotient.h"
 #include "proof/snark/snark/plonk/verifier.h"
@@ -232,26 +233,59 @@ TEST(ProveMaybeWarmup, AMissingInputIsReturnedAndStoresNothing) {
   EXPECT_TRUE(fixture.data.prover_part.generator_schedule.empty());
 }
 
-TEST(ProveWithPartitionWitness, AWitnessThatBreaksAGateStopsAtTheQuotient) {
-  // A degree factor below the power of two of the quotient's domain leaves room to see
-  // that the division failed (with 8 every remainder would fit).
-  auto fixture = lx_test::build_plonk_fixture<Blake3GoldilocksConfig>({.chain_length = 60, .quotient_degree_factor = 7});
-  auto generated = snark::iop::generate_partial_witness<Blake3GoldilocksConfig>(
-      fixture.inputs(), fixture.data.prover_part, fixture.data.common, false);
-  ASSERT_TRUE(generated.ok());
-  snark::iop::PartitionWitness witness = std::move(generated->witness);
-  const size_t rep = witness.representative(witness.target_index(fixture.result));
-  ASSERT_EQ(witness.values()[rep], fixture.expected);
-  witness.replace_value(rep, fixture.expected + F::ONE);  // the last multiply-add's output
-  snark::util::TimingTree timing;
-  try {
-    (void)snark::plonk::prove_with_partition_witness<Blake3GoldilocksConfig>(fixture.data.prover_part,
-                                                                             fixture.data.common, std::move(witness),
-                                                                             timing);
-    ADD_FAILURE() << "no stop";
-  } catch (const platform::FatalError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(snark::plonk::kQuotientNotDivisible, 0), 0u) << e.what();
+// A witness that breaks a gate gets no proof but an error, whether the quotient's domain
+// leaves room for a remainder (a degree factor of 7: the quotient has coefficients past its
+// degree) or not (8: the openings fail the verifier's identity at zeta).
+TEST(ProveWithPartitionWitness, AWitnessThatBreaksAGateIsAnErrorBeforeAnyOpeningProof) {
+  for (const uint64_t factor : {uint64_t{7}, uint64_t{8}}) {
+    SCOPED_TRACE(factor);
+    auto fixture = lx_test::build_plonk_fixture<Blake3GoldilocksConfig>({.chain_length = 60, .quotient_degree_factor = factor});
+    auto generated = snark::iop::generate_partial_witness<Blake3GoldilocksConfig>(
+        fixture.inputs(), fixture.data.prover_part, fixture.data.common, false);
+    ASSERT_TRUE(generated.ok());
+    snark::iop::PartitionWitness witness = std::move(generated->witness);
+    const size_t rep = witness.representative(witness.target_index(fixture.result));
+    ASSERT_EQ(witness.values()[rep], fixture.expected);
+    witness.replace_value(rep, fixture.expected + F::ONE);  // the last multiply-add's output
+    snark::util::TimingTree timing;
+    const auto proof = snark::plonk::prove_with_partition_witness<Blake3GoldilocksConfig>(
+        fixture.data.prover_part, fixture.data.common, std::move(witness), timing);
+    ASSERT_FALSE(proof.ok());
+    EXPECT_EQ(proof.error().message(), snark::plonk::kQuotientNotDivisible);
+    ASSERT_NE(proof.error().cause(), nullptr);
+    EXPECT_EQ(proof.error().cause()->message(), factor == 8 ? std::string(snark::plonk::kQuotientIdentityFailed)
+                                                             : "the quotient has coefficients past degree 56");
   }
+}
+
+// A public input that the caller sets to a value the generators would not produce is the
+// conflict error, on fresh prover data and on the replayed schedule, and stores nothing.
+TEST(ProveMaybeWarmup, APublicInputTheGeneratorsWouldNotProduceIsRefused) {
+  snark::plonk::CircuitBuilder builder(lx_test::plonk_fixture_config({}));
+  const snark::iop::Target x = builder.add_virtual_target();
+  const snark::iop::Target y = snark::gadgets::arithmetic(builder, F::ONE, F::ONE, x, x, builder.constant(F::ONE));
+  builder.add_public_input(y);
+  auto data = snark::plonk::build_with_options<Blake3GoldilocksConfig>(std::move(builder), true);
+  auto inputs = [&](uint64_t claimed) {
+    snark::iop::PartialWitness pw;
+    EXPECT_TRUE(pw.set_target(x, F{3}).ok());
+    EXPECT_TRUE(pw.set_target(y, F{claimed}).ok());
+    return pw;
+  };
+  snark::util::TimingTree timing;
+  const std::string conflict = "Target " + snark::iop::to_string(y) + " was set twice with different values: 11 != 10";
+  auto wrong = snark::plonk::prove_maybe_warmup<Blake3GoldilocksConfig>(data.prover_part, data.common, inputs(11), timing);
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().message(), conflict);
+  EXPECT_TRUE(data.prover_part.generator_schedule.empty());
+
+  auto right = snark::plonk::prove_maybe_warmup<Blake3GoldilocksConfig>(data.prover_part, data.common, inputs(10), timing);
+  ASSERT_TRUE(right.ok()) << right.error().message();
+  EXPECT_EQ(right->public_inputs, std::vector<F>{F{10}});
+  ASSERT_FALSE(data.prover_part.generator_schedule.empty());
+  auto warm = snark::plonk::prove_maybe_warmup<Blake3GoldilocksConfig>(data.prover_part, data.common, inputs(11), timing);
+  ASSERT_FALSE(warm.ok());
+  EXPECT_EQ(warm.error().message(), conflict);
 }
 
 TEST(OpeningPoint, PointsOfTheRowSubgroupAreRefused) {

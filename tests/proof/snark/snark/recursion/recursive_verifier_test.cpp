@@ -15,6 +15,8 @@
 #include "proof/snark/snark/iop/generation.h"
 #include "proof/snark/snark/plonk/prover_quotient.h"
 #include "proof/snark/snark/plonk/verifier.h"
+#include "tests/support/circuit_config.h"
+#include "tests/support/every_gate.h"
 #include "tests/support/fatal.h"
 #include "tests/support/recursion_example.h"
 #include "tests/support/satisfiability.h"
@@ -48,13 +50,17 @@ class RecursionExample : public ::testing::Test {
     return pw.ok() ? std::move(pw).value() : snark::iop::PartialWitness{};
   }
 
-  static std::optional<lx_test::Violation> check(const InnerProof& proof) {
+  // Why the outer circuit is not satisfied by the proof's witness (generation's error or the
+  // checker's first finding), or none when it is.
+  static std::optional<std::string> check(const InnerProof& proof) {
     auto generated = snark::iop::generate_partial_witness<OuterConfig>(outer_witness(proof), outer_->data->prover_part,
                                                                        outer_->data->common, false);
-    EXPECT_TRUE(generated.ok()) << generated.error().message();
-    if (!generated.ok()) return std::nullopt;
-    return lx_test::check_satisfiability(*outer_->data, std::move(generated).value().witness.full_witness(),
-                                         lx_test::OuterCircuit::public_inputs(proof, inner_->verifier()));
+    if (!generated.ok()) return generated.error().message();
+    const std::optional<lx_test::Violation> violation =
+        lx_test::check_satisfiability(*outer_->data, std::move(generated).value().witness.full_witness(),
+                                      lx_test::OuterCircuit::public_inputs(proof, inner_->verifier()));
+    if (violation.has_value()) return violation->text();
+    return std::nullopt;
   }
 
   static platform::Result<snark::plonk::ProofWithPublicInputs<OuterConfig>> prove_outer(const InnerProof& proof) {
@@ -83,8 +89,8 @@ std::unique_ptr<lx_test::OuterCircuit> RecursionExample::outer_;
 TEST_F(RecursionExample, TwoInnerProofsVerifyThroughOneOuterCircuitTheSecondOnTheReplayedSchedule) {
   for (const InnerProof* proof : {&inner_->proof, second_proof_.get()}) {
     ASSERT_TRUE(snark::plonk::verify<InnerConfig>(*proof, inner_->verifier(), inner_->common()).ok());
-    const std::optional<lx_test::Violation> violation = check(*proof);
-    EXPECT_FALSE(violation.has_value()) << violation->text();
+    const std::optional<std::string> unsatisfied = check(*proof);
+    EXPECT_FALSE(unsatisfied.has_value()) << *unsatisfied;
   }
   EXPECT_NE(inner_->proof.public_inputs, second_proof_->public_inputs);
 
@@ -123,7 +129,9 @@ struct Tamper {
   std::function<void(InnerProof&)> apply;
 };
 
-TEST_F(RecursionExample, EveryTamperedInnerProofLeavesTheOuterCircuitUnsatisfiableAndItsProofRejected) {
+// Every tampered inner proof leaves the outer circuit unsatisfiable, and the outer prover
+// refuses the witness with an error: no outer proof of it is made.
+TEST_F(RecursionExample, EveryTamperedInnerProofIsRefusedByTheOuterProver) {
   const Tamper tampers[] = {
       {"one opening value", [](InnerProof& p) { p.proof.openings.wires[3] += FE::ONE; }},
       {"one Merkle sibling",
@@ -142,17 +150,20 @@ TEST_F(RecursionExample, EveryTamperedInnerProofLeavesTheOuterCircuitUnsatisfiab
     InnerProof proof = inner_->proof;
     tamper.apply(proof);
     EXPECT_FALSE(snark::plonk::verify<InnerConfig>(proof, inner_->verifier(), inner_->common()).ok());
-    const std::optional<lx_test::Violation> violation = check(proof);
-    EXPECT_TRUE(violation.has_value());
-    // The prover may stop on the quotient or hand out a proof; such a proof never verifies.
-    bool rejected = false;
-    try {
+    EXPECT_TRUE(check(proof).has_value());
+    for (bool warm : {false, true}) {
+      if (!warm) outer_->data->prover_part.generator_schedule.clear();
+      ASSERT_EQ(outer_->data->prover_part.generator_schedule.empty(), !warm);
       auto outer_proof = prove_outer(proof);
-      rejected = !outer_proof.ok() || !verify_compact(Compact::from(std::move(outer_proof).value())).ok();
-    } catch (const platform::FatalError& e) {
-      rejected = std::string(e.what()).starts_with(snark::plonk::kQuotientNotDivisible);
+      ASSERT_FALSE(outer_proof.ok());
+      const std::string& message = outer_proof.error().message();
+      EXPECT_TRUE(message.find(" was set twice with different values: ") != std::string::npos ||
+                  message == snark::plonk::kQuotientNotDivisible)
+          << message;
+      if (!warm) {
+        ASSERT_TRUE(prove_outer(inner_->proof).ok());  // records the schedule for the warm pass
+      }
     }
-    EXPECT_TRUE(rejected);
   }
 }
 
@@ -173,12 +184,44 @@ TEST(RecursionWithLookups, AnInnerProofWithALookupTableSatisfiesTheOuterCircuit)
     }
     auto generated = snark::iop::generate_partial_witness<OuterConfig>(inputs, outer.data->prover_part,
                                                                        outer.data->common, false);
+    if (tampered) {
+      // The outer circuit's own values meet the tampered ones: generation refuses them.
+      ASSERT_FALSE(generated.ok());
+      EXPECT_NE(generated.error().message().find(" was set twice with different values: "), std::string::npos)
+          << generated.error().message();
+      continue;
+    }
     ASSERT_TRUE(generated.ok()) << generated.error().message();
     const auto violation = lx_test::check_satisfiability(
         *outer.data, std::move(generated).value().witness.full_witness(),
         lx_test::OuterCircuit::public_inputs(inner.proof, inner.verifier()));
-    EXPECT_EQ(violation.has_value(), tampered);
+    EXPECT_FALSE(violation.has_value()) << violation->text();
   }
+}
+
+// The targets of an inner proof are its elements as the native count gives them, by two
+// roads, plain and zero-knowledge with a table; common data read with hostile counts (one
+// flipped bit makes 2 challenges 2 + 2^22) stops before a target is allocated.
+TEST(RecursiveVerifierShapes, TargetsAreTheProofsElementsAndHostileCountsStopFirst) {
+  const lx_test::RecursionSizes sizes = lx_test::ci_recursion_sizes();
+  const lx_test::InnerCircuit inner = lx_test::build_inner_circuit(sizes.inner_config, sizes.inner_degree_bits);
+  const auto every_gate = snark::plonk::build_with_options<OuterConfig>(
+      lx_test::every_gate_builder(lx_test::small_test_config(true), true), true);
+  snark::plonk::CircuitBuilder builder(sizes.outer_config);
+  const snark::plonk::CommonCircuitData* commons[] = {&inner.data->common, &every_gate.common};
+  for (const snark::plonk::CommonCircuitData* common : commons) {
+    const uint64_t before = builder.num_virtual_targets();
+    (void)snark::recursion::add_virtual_proof_with_pis(builder, *common);
+    EXPECT_EQ(builder.num_virtual_targets() - before, common->proof_elements());
+    EXPECT_LT(common->proof_elements(), snark::plonk::kMaxProofElements / 64);
+  }
+  snark::plonk::CommonCircuitData hostile = inner.data->common;
+  hostile.config.num_challenges = 2 + (uint64_t{1} << 22);
+  const uint64_t before = builder.num_virtual_targets();
+  EXPECT_FATAL((void)snark::recursion::add_virtual_proof_with_pis(builder, hostile),
+               "inner common data sizes proofs of " + std::to_string(hostile.proof_elements()) +
+                   " elements, more than 2^22");
+  EXPECT_EQ(builder.num_virtual_targets(), before);
 }
 
 TEST(RecursiveVerifierShapes, ProofTargetsFollowTheInnerCommonData) {

@@ -11,6 +11,7 @@
 
 #include "tests/proof/support/plain_proof_fixture.h"
 #include "tests/support/b3sum.h"
+#include "tests/support/u256_oracle.h"
 
 namespace v1 = zk_pow::v1::api::proof;
 namespace cur = zk_pow::api::proof;
@@ -49,13 +50,6 @@ std::string config_error(const std::vector<uint8_t>& b) {
 std::string public_error(const std::vector<uint8_t>& b) {
   auto r = v1::PublicProofParams::from_bytes(header(), b);
   return r.ok() ? "ok" : r.error().message();
-}
-
-cpp_int as_cpp_int(const platform::U256& v) {
-  const auto bytes = v.to_le_bytes();
-  cpp_int x;
-  boost::multiprecision::import_bits(x, bytes.rbegin(), bytes.rend(), 8);
-  return x;
 }
 
 }  // namespace
@@ -209,11 +203,79 @@ TEST(V1ProofUtils, CompactTargetsMatchBoostMultiprecision) {
   const uint32_t cases[] = {0x207FFFFF, 0x1D00FFFF, 0x03123456, 0x02123456, 0x01123456, 0x04923456,
                             0x04800000, 0x23010000, 0x22000001, 0x22000100, 0x21FFFF00, 0x00123456,
                             0x1F000000, 0xFF7FFFFF};
-  for (uint32_t bits : cases)
-    EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(bits)), oracle(bits)) << std::hex << bits;
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x207FFFFF)), cpp_int(0x7FFFFF) << 232);
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x03123456)), 0x123456);
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x01123456)), 0x12);
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x04923456)), 0);
-  EXPECT_EQ(as_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(0x23010000)), 0);
+  auto target = [](uint32_t bits) { return lx_test::to_cpp_int(zk_pow::v1::api::proof_utils::nbits_to_difficulty(bits)); };
+  for (uint32_t bits : cases) EXPECT_EQ(target(bits), oracle(bits)) << std::hex << bits;
+  EXPECT_EQ(target(0x207FFFFF), cpp_int(0x7FFFFF) << 232);
+  EXPECT_EQ(target(0x03123456), 0x123456);
+  EXPECT_EQ(target(0x01123456), 0x12);
+  EXPECT_EQ(target(0x04923456), 0);
+  EXPECT_EQ(target(0x23010000), 0);
+}
+
+TEST(V1CompiledParams, FillTheCurrentRecordWithRawK) {
+  auto p = v1::PublicProofParams::from_bytes(header(), public_bytes()).value();
+  p.t_rows = 16;
+  p.mining_config.k = 4100;  // raw k stays; the strips hold d = 4096 bytes
+  const auto c = p.compile().value();
+  EXPECT_EQ(c.a_rows_indices, (std::vector<uint64_t>{16, 17, 18, 19, 20, 21, 22, 23}));
+  EXPECT_EQ(c.b_cols_indices.front(), 16u);
+  EXPECT_EQ(c.k, 4100u);
+  EXPECT_EQ(c.program.dot_product_length, 4096u);
+  EXPECT_EQ(c.h, 8u);
+  EXPECT_EQ(c.w, 16u);
+  EXPECT_EQ(c.rank, 128u);
+  EXPECT_EQ(c.job_key, p.job_key());
+  EXPECT_EQ(c.commitment_hash, p.commitment_hash(p.job_key()));
+  EXPECT_FALSE(c.a_inner_indices.has_value());
+  EXPECT_EQ(c.expert_start_offset, 0u);
+
+  p.mining_config.rank = 0;
+  auto r = p.compile();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "cannot compile public parameters with rank 0");
+}
+
+TEST(V1PrivateParams, CountsBeforeHashingAndTheExpectedRootOnTheLeft) {
+  auto p = v1::PublicProofParams::from_bytes(header(), public_bytes()).value();
+  p.m = p.n = 64;
+  v1::PrivateProofParams priv;
+  priv.s_a.assign(8, std::vector<uint8_t>(4096, 3));
+  priv.s_b.assign(16, std::vector<uint8_t>(4096, 4));
+  // The placeholder record overwrites both roots, and then checks out.
+  const auto filled = p.fill_dummy_merkle_proof(priv).value();
+  const auto program = p.compile().value().program;
+  EXPECT_EQ(filled.external_msgs.size(), program.num_external_msgs);
+  EXPECT_EQ(filled.external_cvs.size(), program.num_external_cvs);
+  EXPECT_NE(p.hash_a[0], 1);
+  ASSERT_TRUE(p.sanity_check_private_params(filled).ok());
+
+  auto short_msgs = filled;
+  short_msgs.external_msgs.pop_back();
+  short_msgs.s_a.clear();  // would fail the program's strip count, were it run
+  const std::string n = std::to_string(program.num_external_msgs);
+  const std::string m = std::to_string(program.num_external_msgs - 1);
+  EXPECT_EQ(p.sanity_check_private_params(short_msgs).error().message(),
+            "ensure_eq failed: external_msgs length mismatch expected=" + n + ", found=" + m + " || left = " + n +
+                ", right = " + m);
+
+  auto other = filled;
+  other.s_a[0][0] = 9;
+  const auto computed = p;
+  auto moved = p;
+  ASSERT_TRUE(moved.fill_dummy_merkle_proof(other).ok());
+  const auto r = computed.sanity_check_private_params(other);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "ensure_eq failed: hash_a mismatch || left = " + platform::byte_list_text(p.hash_a) +
+                                     ", right = " + platform::byte_list_text(moved.hash_a));
+}
+
+TEST(V1CompiledParams, AnOriginThatWrapsPast32BitsIsRefused) {
+  auto p = v1::PublicProofParams::from_bytes(header(), public_bytes()).value();
+  p.t_rows = 0xFFFFFFF8u + 4;  // rows ..., 2^32 - 1, then 0, 1, 2, 3
+  const auto rows = p.a_rows_indices();
+  EXPECT_EQ(rows.front(), 0xFFFFFFFCu);
+  EXPECT_EQ(rows.back(), 3u);
+  auto r = p.compile();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "opened rows must be strictly ascending: row 0 after row 4294967295");
 }

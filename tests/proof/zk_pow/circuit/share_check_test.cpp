@@ -2,7 +2,7 @@
 // range at its edges (a table of first offenders with exact messages), the jackpot hash
 // against b3sum keyed with the A noise seed, and the binding of a root to its dimension
 // against the miner's own and b3sum.
-#include "proof/zk_pow/api/share_check.h"
+#include "proof/zk_pow/circuit/share_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "proof/zk_pow/api/share_check.h"
+#include "proof/zk_pow/circuit/share_check.h"
 
 #include <string>
 
 #include "proof/zk_pow/api/proof_hashes.h"
+#include "proof/zk_pow/circuit/compiled_public_params.h"
 #include "proof/zk_pow/circuit/pearl_noise.h"
 
 namespace zk_pow::api::proof {

@@ -7,6 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "proof/snark/snark/hash/hash_types_circuit.h"
+#include "proof/snark/snark/iop/ext_target.h"
+#include "proof/snark/snark/iop/target.h"
 #include "proof/snark/snark/recursion/cyclic_recursion.h"
 #include "proof/snark/snark/util/serialization.h"
 
