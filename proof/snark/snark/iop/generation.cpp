@@ -20,7 +20,7 @@ namespace snark::iop {
 namespace {
 
 constexpr const char* kLogTarget = "snark::iop::generator";
-// Rounds of at most this many chunks run on the calling thread.
+// Rounds of at most this many chunks run on one thread.
 constexpr size_t kInlineChunks = 1;
 // Blocks of chunks per thread in a round: enough that a thread slowed by others on a
 // shared machine leaves its share to the rest, few enough that a block is worth its claim.
@@ -52,8 +52,8 @@ platform::Result<PartitionWitness> seeded(const PartialWitness& inputs, const Ci
   return witness;
 }
 
-// The hash of a round's generator list: a sum of one mixed word per position, so that
-// blocks of any cut can add their shares up.
+// The hash of a round's generator list, by which later replays know the round again: a
+// sum of one mixed word per (position, index).
 uint64_t position_hash(size_t position, uint32_t index) {
   uint64_t x = (uint64_t{position} << 32 | index) + 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -212,7 +212,7 @@ size_t replay_threads() {
 }
 
 // How a round is cut: `blocks` runs of whole chunks, consecutive in the round's order;
-// one block is run by the calling thread alone.
+// a round of one block is run by one thread.
 size_t round_blocks(size_t generators, size_t threads) {
   const size_t chunks = (generators + kReplayChunkSize - 1) / kReplayChunkSize;
   if (chunks <= kInlineChunks || threads <= 1) return chunks == 0 ? 0 : 1;
@@ -237,7 +237,7 @@ std::vector<uint64_t> round_hashes(const GeneratorSchedule& schedule) {
 }
 
 struct ReplayOutcome {
-  size_t not_ready = 0;           // generators of the schedule that were not ready
+  size_t not_ready = 0;           // generators not ready, and values that met another
   std::vector<RoundFacts> facts;  // what the rounds showed
   bool known_facts_held = true;   // no round written without claims got a second value
 };
