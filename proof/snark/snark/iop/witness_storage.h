@@ -1,8 +1,9 @@
 // The entries behind a PartitionWitness, and the cache in which a circuit's prover data
-// keeps them from one witness to the next. A witness spans every target of its circuit
-// (141 MB for 2^16 rows of 135 wires), so a fresh one costs as much in page faults as a
-// whole replay; kept storage is made empty again by advancing its era instead of clearing.
-// A storage belongs to one witness at a time; the cache is safe from any thread.
+// keeps them from one witness to the next, with what replays found out about the rounds
+// of its schedule. A witness spans every target of its circuit (141 MB for 2^16 rows of
+// 135 wires), so a fresh one costs as much in page faults as a whole replay; kept storage
+// is made empty again by advancing its era instead of clearing. A storage belongs to one
+// witness at a time; the cache is safe from any thread.
 #pragma once
 
 #include <atomic>
