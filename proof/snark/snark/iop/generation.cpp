@@ -242,36 +242,15 @@ struct ReplayOutcome {
   bool known_facts_held = true;   // no round written without claims got a second value
 };
 
-// Busy-waits a little, then lets others run: a worker waits here for the slowest block of
-// a round, which is short unless the machine is shared.
-class Backoff {
- public:
-  void pause() {
-    if (++spins_ < kSpins) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    } else {
-      std::this_thread::yield();
-    }
-  }
-
- private:
-  static constexpr unsigned kSpins = 4096;
-  unsigned spins_ = 0;
-};
-
-// The replay of a schedule by workers that stay for all of it. Each worker keeps one owner
-// place from the first round to the last: in every round it runs that place's share of
-// the blocks first, front to back, then what is left of the others', from the back. Rounds
-// are cut alike, and a round's list mostly follows the rows its generators sit in (each
-// round is woken in the order the one before wrote), so a worker keeps to the same rows
-// from round to round and finds what it wrote in the round before in its own cache.
-// Whoever finishes a round's last block ends the round (checking contested values),
-// runs the small rounds that follow on its own and opens the next one; the
-// others wait for that. Any worker can run any block, so the replay finishes even when the
-// pool starts fewer workers than asked. A worker that meets a fatal stop ends the replay
-// for all; the stop reaches the caller.
+// The replay of a schedule, round after round with the pool's join between them. A round
+// of one block runs on this thread. A larger one is cut into blocks, about as many per
+// thread, and into as many owner places as threads: a pool thread takes the place of its
+// pool slot and runs that place's share of the blocks first, front to back, then what is
+// left of the others', from the back. Rounds are cut alike, and a round's list mostly
+// follows the rows its generators sit in (each round is woken in the order the one before
+// wrote), so a thread keeps to the same rows from round to round and finds what it wrote in
+// the round before in its own cache. After the join, contested values are checked against
+// the value their partition got, and what the round showed is noted.
 class ReplayRun {
  public:
   ReplayRun(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness,
@@ -289,11 +268,16 @@ class ReplayRun {
   }
 
   ReplayOutcome run() {
-    open_from(0);
-    if (open_.load(std::memory_order_relaxed) < schedule_.size()) {
-      for_each_in_parallel(threads_, [&](size_t) { work(take_owner()); });
+    for (size_t r = 0; r < schedule_.size(); ++r) {
+      // Blocks claim the entries they write unless the round is known to give every
+      // partition values from one generator at most.
+      witness_.begin_round(blocks_[r] > 1 && !one_writer_known(r));
+      if (blocks_[r] == 1) run_round_block(r, 0);
+      if (blocks_[r] > 1) {
+        for_each_in_parallel(threads_, [&](size_t) { run_round_as(r, take_owner(r, platform::par::worker_slot())); });
+      }
+      end_round(r);
     }
-    if (error_) std::rethrow_exception(error_);
     for (const BlockState& state : states_) outcome_.not_ready += state.not_ready + state.conflicts;
     return std::move(outcome_);
   }
@@ -307,8 +291,6 @@ class ReplayRun {
     run_block(circuit_, block_indices(schedule_[r], b, blocks_[r]), witness_, static_cast<uint32_t>(b), states_[b]);
   }
 
-  // After round r: its values become visible, contested ones are checked against the value
-  // their partition got, and what the round showed is noted.
   void end_round(size_t r) {
     witness_.end_round();
     bool one_writer = true;
@@ -321,67 +303,31 @@ class ReplayRun {
       one_writer = one_writer && !state.second_values;
       state.second_values = false;
     }
-    const bool trusted = one_writer_known(r);
     outcome_.facts[r] = RoundFacts{hashes_[r], one_writer};
-    if (trusted && !one_writer) outcome_.known_facts_held = false;
+    if (one_writer_known(r) && !one_writer) outcome_.known_facts_held = false;
   }
 
-  // Runs the rounds from r that take one block on this thread, then opens the next one for
-  // the workers (or marks the replay done). Blocks claim the entries they write unless the
-  // round is known to give every partition values from one generator at most.
-  void open_from(size_t r) {
-    for (; r < schedule_.size(); ++r) {
-      witness_.begin_round(blocks_[r] > 1 && !one_writer_known(r));
-      if (blocks_[r] > 1) break;
-      if (blocks_[r] == 1) run_round_block(r, 0);
-      end_round(r);
-    }
-    if (r < schedule_.size()) left_.store(blocks_[r], std::memory_order_relaxed);
-    open_.store(r, std::memory_order_release);
+  // Claims hold the last round that took them, plus one, so nothing is reset between rounds.
+  static bool take(std::atomic<uint64_t>& claim, size_t r) {
+    return claim.exchange(r + 1, std::memory_order_relaxed) != r + 1;
   }
 
-  size_t take_owner() {
-    for (size_t o = 0;; o = (o + 1) % threads_) {
-      if (!owners_[o].exchange(true, std::memory_order_relaxed)) return o;
+  // The owner place for a thread in pool slot `slot`: its own when free, else any free one
+  // (there are as many places as tasks).
+  size_t take_owner(size_t r, size_t slot) {
+    const size_t preferred = slot % threads_;
+    if (take(owners_[preferred], r)) return preferred;
+    for (size_t o = 0; o < threads_; ++o) {
+      if (take(owners_[o], r)) return o;
     }
-  }
-
-  // Block b of round r, when nobody took it yet. Claims hold the last round that took
-  // them, plus one, so a worker still looking at a finished round takes nothing.
-  bool take_block(size_t r, size_t b) {
-    uint64_t seen = claims_[b].load(std::memory_order_relaxed);
-    while (seen <= r) {
-      if (claims_[b].compare_exchange_weak(seen, r + 1, std::memory_order_relaxed)) return true;
-    }
-    return false;
-  }
-
-  void work(size_t owner) {
-    size_t done_round = kNone;
-    for (;;) {
-      Backoff backoff;
-      size_t r;
-      while ((r = open_.load(std::memory_order_acquire)) == done_round) backoff.pause();
-      if (r >= schedule_.size()) return;
-      try {
-        run_round_as(r, owner);
-      } catch (...) {
-        fail(std::current_exception());
-        return;
-      }
-      done_round = r;
-    }
+    return preferred;
   }
 
   void run_round_as(size_t r, size_t owner) {
     const size_t blocks = blocks_[r];
     const auto first = [&](size_t o) { return o * blocks / threads_; };
     const auto run = [&](size_t b) {
-      if (!take_block(r, b)) return;
-      run_round_block(r, b);
-      if (left_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-      end_round(r);
-      open_from(r + 1);
+      if (take(claims_[b], r)) run_round_block(r, b);
     };
     for (size_t b = first(owner); b < first(owner + 1); ++b) run(b);
     for (size_t k = 1; k < threads_; ++k) {
@@ -389,16 +335,6 @@ class ReplayRun {
       for (size_t b = first(other + 1); b-- > first(other);) run(b);
     }
   }
-
-  void fail(std::exception_ptr error) {
-    {
-      const std::lock_guard<std::mutex> lock(error_mutex_);
-      if (!error_) error_ = std::move(error);
-    }
-    open_.store(schedule_.size(), std::memory_order_release);
-  }
-
-  static constexpr size_t kNone = ~size_t{0};
 
   const Circuit& circuit_;
   const GeneratorSchedule& schedule_;
@@ -408,13 +344,9 @@ class ReplayRun {
   std::vector<uint64_t> hashes_;
   std::vector<size_t> blocks_;  // per round
   std::vector<BlockState> states_;
-  std::vector<std::atomic<uint64_t>> claims_;
-  std::vector<std::atomic<bool>> owners_;
-  std::atomic<size_t> open_{kNone};  // the round workers may run; past the last when done
-  std::atomic<size_t> left_{0};      // blocks of the open round not yet finished
-  std::mutex error_mutex_;
-  std::exception_ptr error_;  // guarded by error_mutex_ (read after the workers joined)
-  ReplayOutcome outcome_;     // written by whoever ends a round
+  std::vector<std::atomic<uint64_t>> claims_;  // per block
+  std::vector<std::atomic<uint64_t>> owners_;  // per owner place
+  ReplayOutcome outcome_;
 };
 
 ReplayOutcome replay_rounds(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness,
