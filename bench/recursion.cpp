@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/context_rows.h"
 #include "proof/platform/log.h"
 #include "proof/platform/par.h"
 #include "proof/snark/snark/gates/selectors.h"
@@ -28,6 +28,7 @@
 
 namespace {
 
+using bench_report::ContextRows;
 using bench_report::peak_rss_gib;
 using bench_report::seconds_since;
 
@@ -41,44 +42,6 @@ constexpr double kReplaySpeedupGoal = 2.0;
 constexpr double kRssGoalGiB = 8.0;
 constexpr size_t kReplayThreads = 8;
 constexpr size_t kPrintDepth = 4;
-
-
-// Rows per context, the children of each node summed by name (the query rounds share one).
-struct ContextRows {
-  uint64_t rows = 0;
-  uint64_t count = 0;
-  std::map<std::string, ContextRows> children;
-};
-
-void gather(const snark::util::ContextTree& node, uint64_t num_gates, ContextRows& into) {
-  into.rows += node.delta(num_gates);
-  into.count += 1;
-  for (const snark::util::ContextTree& child : node.children()) gather(child, num_gates, into.children[child.name()]);
-}
-
-// Long gate ids (weights and type parameters) cut at their parameter list.
-std::string short_name(const std::string& name) {
-  constexpr size_t kLongName = 60;
-  if (name.size() <= kLongName) return name;
-  const size_t cut = std::min(name.find(" {"), name.find('('));
-  return cut == std::string::npos ? name.substr(0, kLongName) + " ..." : name.substr(0, cut) + " ... constraints";
-}
-
-void print_rows(const std::string& name, const ContextRows& rows, size_t depth) {
-  std::printf("[bench] %*s%6lu rows", static_cast<int>(2 * depth), "", static_cast<unsigned long>(rows.rows));
-  if (rows.count > 1) std::printf(" (%lu x %.1f)", static_cast<unsigned long>(rows.count), double(rows.rows) / rows.count);
-  std::printf("  %s\n", short_name(name).c_str());
-  if (depth + 1 >= kPrintDepth) return;
-  uint64_t inside = 0;
-  for (const auto& [child_name, child] : rows.children) {
-    print_rows(child_name, child, depth + 1);
-    inside += child.rows;
-  }
-  if (!rows.children.empty() && inside < rows.rows) {
-    std::printf("[bench] %*s%6lu rows  (outside named contexts)\n", static_cast<int>(2 * depth + 2), "",
-                static_cast<unsigned long>(rows.rows - inside));
-  }
-}
 
 // The timing tree's records, "| ... 0.1234s to name", collected while a build runs.
 std::mutex g_records_mutex;
@@ -141,9 +104,9 @@ int main() {
   const double outer_layout = seconds_since(start);
   const uint64_t laid_rows = builder.num_gates();
   ContextRows rows;
-  gather(builder.state().context_tree, laid_rows, rows);
+  bench_report::gather(builder.state().context_tree, laid_rows, rows);
   std::printf("[bench] outer rows before the build (%.2f s to lay out), per context:\n", outer_layout);
-  print_rows("all", rows, 0);
+  bench_report::print_rows("all", rows, 0, kPrintDepth);
 
   {
     const std::lock_guard<std::mutex> lock(g_records_mutex);

@@ -22,6 +22,7 @@ fuzzers=(
   "lx_proof_verify_fuzz 60 -max_len=65536 -rss_limit_mb=4096 -timeout=30"
   "plain_proof_fuzz 30 -max_len=8192 -rss_limit_mb=1024"
   "records_fuzz 30 -max_len=4864"
+  "challenge_set_fuzz 30 -max_len=512 -rss_limit_mb=1024 -malloc_limit_mb=64"
   "v1_plain_verify_fuzz 30 -max_len=65536 -rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=10"
   "lx_util_fuzz 30 -max_len=512"
   "lx_pool_dispatch_fuzz 30 -max_len=4096"

@@ -10,6 +10,15 @@
 #include "proof/snark/snark/hash/poseidon.h"
 #include "proof/snark/snark/iop/challenger.h"
 
+// The circuit types named by observe_target, which is defined with the circuit forms
+// (config_circuit.cpp).
+namespace snark::iop {
+class RecursiveChallenger;
+}  // namespace snark::iop
+namespace snark::plonk {
+class CircuitBuilder;
+}  // namespace snark::plonk
+
 namespace stark::config {
 
 struct StarkConfig {
@@ -28,6 +37,8 @@ struct StarkConfig {
   // Absorbs security_bits, num_challenges, the FRI configuration (FriConfig::observe),
   // the number of preprocessed columns and then each index, one element per number.
   void observe(snark::iop::Challenger<snark::hash::PoseidonHash>& challenger) const;
+  // The same numbers in the same order, each as the builder's constant target.
+  void observe_target(snark::plonk::CircuitBuilder& builder, snark::iop::RecursiveChallenger& challenger) const;
 
   friend bool operator==(const StarkConfig&, const StarkConfig&) = default;
 };

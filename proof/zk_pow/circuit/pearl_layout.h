@@ -54,6 +54,9 @@ struct PearlLayout {
   // The control word, its 30 bits, its 26-bit address as two 13-bit limbs and whole.
   static constexpr size_t kControlWord = 11;
   static constexpr size_t kControlBits = 12;
+  static constexpr size_t kControlBitCount = control_bit::kCount;
+  // The BLAKE3 round flag that the chips read from the next row as well.
+  static constexpr size_t kFirstRoundControl = kControlBits + control_bit::kIsFirstRound;
   static constexpr size_t kMatmulControl = 12;
   static constexpr size_t kMatmulControlWidth = 2;
   static constexpr size_t kBlake3Control = 14;
@@ -63,6 +66,7 @@ struct PearlLayout {
   static constexpr size_t kAddressLimbs = 42;
   static constexpr size_t kAddress = 44;
   // The matrix-id word (two 26-bit ids) and its four 13-bit limbs.
+  static constexpr bool kHasMatId = true;
   static constexpr size_t kMatId = 45;
   static constexpr size_t kMatIdLimbs = 46;
   static constexpr size_t kMatIdLimbCount = 4;
@@ -103,6 +107,13 @@ struct PearlLayout {
   static constexpr size_t kJackpotWords = 1288;
   static constexpr size_t kJackpotBits = 1304;
   static constexpr size_t kJackpotWidth = 52;
+
+  // Memory reads (tile words, linked CVs) look up value + kMemoryScale·address; the
+  // control columns that filter the byte-pair, tile-word and linked-CV lookups.
+  static constexpr uint64_t kMemoryScale = uint64_t{1} << 34;
+  static constexpr size_t kByteLookupControl = kControlBits + control_bit::kMsgSelect;
+  static constexpr size_t kAccumulateControl = kControlBits + control_bit::kAccumulate;
+  static constexpr size_t kCvLookupControl = kControlBits + control_bit::kCvLookup;
 
   static constexpr std::array<size_t, 5> kPreprocessed = {kControlWord, kMatId, kNoisePacked, kLinkOrTweak, kMatmul};
 

@@ -13,6 +13,7 @@
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/pearl_layout.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
+#include "proof/zk_pow/circuit/pearl_preprocess_v1.h"
 
 namespace zk_pow::circuit::pearl_preprocess {
 
@@ -73,59 +74,6 @@ struct RowValues {
   uint64_t matmul = 0;
 };
 
-// Bits 0..29 of the control word: the row's matmul, BLAKE3 and jackpot steps.
-uint64_t control_bits(const RowLogic& row) {
-  const BlakeRoundLogic& b = row.blake;
-  const auto& j = row.jackpot;
-  const auto& t = row.matmul;
-  uint64_t w = 0;
-  auto set = [&w](size_t i, bool on) { w |= static_cast<uint64_t>(on ? 1 : 0) << i; };
-  set(bit::kResetAcc, t.reset != 0);
-  set(bit::kAccumulate, t.a.present());
-  const bool cv_from_link = b.linked != 0 && b.msg_source != pearl_program::kMsgLinkedHalf;
-  set(bit::kCvFromKey, b.use_commitment_hash == 0 && !cv_from_link);
-  set(bit::kCvFromJackpotKey, b.use_commitment_hash == 1);
-  set(bit::kIsHashA, b.is_hash_a != 0);
-  set(bit::kIsHashB, b.is_hash_b != 0);
-  set(bit::kIsHashC, b.is_hash_routing != 0);
-  set(bit::kIsHashD, b.is_jackpot_hash != 0);
-  set(bit::kCvLookup, b.linked != 0);
-  set(bit::kIsFirstRound, b.position == 1);
-  set(bit::kLoadMsg, b.position == pearl_program::kRowsPerCompression);
-  // (w0, w1, w2): inputs append two words, a linked half loads 8, jackpot words all 16.
-  switch (b.msg_source) {
-    case pearl_program::kMsgMatrix:
-      set(bit::kMsgSelect, true);
-      break;
-    case pearl_program::kMsgRouting:
-    case pearl_program::kMsgAux:
-      set(bit::kMsgSelect + 1, true);
-      set(bit::kMsgSelect + 2, true);
-      break;
-    case pearl_program::kMsgLinkedHalf:
-      set(bit::kMsgSelect + 2, true);
-      break;
-    case pearl_program::kMsgJackpotWords:
-      set(bit::kMsgSelect + 1, true);
-      break;
-    default:
-      break;
-  }
-  set(bit::kReadCell, j.op == pearl_program::kJackpotLoad);
-  set(bit::kXorFold, j.op == pearl_program::kJackpotXor);
-  set(bit::kRotateFold, j.op == pearl_program::kJackpotRotate);
-  // Store rotation s as the triangular code over two bits: 0 (0,0), 1 (1,0), 2 (1,1).
-  const auto [rot_lo, rot_hi] = utils::trace_utils::index_to_pair(j.store_rotation);
-  set(bit::kWriteSel0 + rot_lo, true);
-  set(bit::kWriteSel0 + rot_hi, true);
-  set(bit::kLoadFold, j.take != 0);
-  const uint64_t code = j.word + (j.op == pearl_program::kJackpotLoad ? 0 : pearl_program::kJackpotWordCount);
-  const auto [lo, hi] = utils::trace_utils::index_to_pair(code);
-  set(bit::kCellCode + lo, true);
-  set(bit::kCellCode + hi, true);
-  return w;
-}
-
 }  // namespace
 
 platform::Result<uint64_t> read_dword_from_matrix(const std::vector<api::proof::ByteRow>& s_a,
@@ -154,6 +102,61 @@ platform::Result<api::proof::Block64> read_blake_msg_from_matrix(const std::vect
     for (size_t b = 0; b < 8; ++b) block[8 * i + b] = static_cast<uint8_t>(v >> (8 * b));
   }
   return block;
+}
+
+uint64_t cell_code_mask(const pearl_program::JackpotStep& step) {
+  const uint64_t code = step.word + (step.op == pearl_program::kJackpotLoad ? 0 : pearl_program::kJackpotWordCount);
+  const auto [lo, hi] = utils::trace_utils::index_to_pair(code);
+  return uint64_t{1} << lo | uint64_t{1} << hi;
+}
+
+// Bits 0..29 of the control word: the row's matmul, BLAKE3 and jackpot steps.
+uint64_t PreprocessRules::control_bits(const RowLogic& row) {
+  const BlakeRoundLogic& b = row.blake;
+  const auto& j = row.jackpot;
+  const auto& t = row.matmul;
+  const pearl_program::RoundView view = pearl_program::RoundTraits<BlakeRoundLogic>::view(b);
+  uint64_t w = 0;
+  auto set = [&w](size_t i, bool on) { w |= static_cast<uint64_t>(on ? 1 : 0) << i; };
+  set(bit::kResetAcc, t.reset != 0);
+  set(bit::kAccumulate, t.a.present());
+  set(bit::kCvFromKey, !view.jackpot_key && !view.cv_from_link());
+  set(bit::kCvFromJackpotKey, view.jackpot_key);
+  set(bit::kIsHashA, b.is_hash_a != 0);
+  set(bit::kIsHashB, b.is_hash_b != 0);
+  set(bit::kIsHashC, b.is_hash_routing != 0);
+  set(bit::kIsHashD, b.is_jackpot_hash != 0);
+  set(bit::kCvLookup, view.linked_row.has_value());
+  set(bit::kIsFirstRound, view.position == 1);
+  set(bit::kLoadMsg, view.position == pearl_program::kRowsPerCompression);
+  // (w0, w1, w2): inputs append two words, a linked half loads 8, jackpot words all 16.
+  switch (b.msg_source) {
+    case pearl_program::kMsgMatrix:
+      set(bit::kMsgSelect, true);
+      break;
+    case pearl_program::kMsgRouting:
+    case pearl_program::kMsgAux:
+      set(bit::kMsgSelect + 1, true);
+      set(bit::kMsgSelect + 2, true);
+      break;
+    case pearl_program::kMsgLinkedHalf:
+      set(bit::kMsgSelect + 2, true);
+      break;
+    case pearl_program::kMsgJackpotWords:
+      set(bit::kMsgSelect + 1, true);
+      break;
+    default:
+      break;
+  }
+  set(bit::kReadCell, j.op == pearl_program::kJackpotLoad);
+  set(bit::kXorFold, j.op == pearl_program::kJackpotXor);
+  set(bit::kRotateFold, j.op == pearl_program::kJackpotRotate);
+  // Store rotation s as the triangular code over two bits: 0 (0,0), 1 (1,0), 2 (1,1).
+  const auto [rot_lo, rot_hi] = utils::trace_utils::index_to_pair(j.store_rotation);
+  set(bit::kWriteSel0 + rot_lo, true);
+  set(bit::kWriteSel0 + rot_hi, true);
+  set(bit::kLoadFold, j.take != 0);
+  return w | cell_code_mask(j) << bit::kCellCode;
 }
 
 uint64_t read_strip_dword(const std::vector<api::proof::ByteRow>& strips, uint64_t strip, uint64_t offset) {
@@ -185,30 +188,32 @@ std::array<int8_t, 32> read_tile(const pearl_noise::MMSlice& strips, const pearl
 
 namespace {
 
+template <class Rules>
 struct ColumnContext {
   const api::proof::CompiledPublicParams& params;
   const pearl_noise::MMSlice& noise;
   const RoutingLookup* routing;  // null without MoE data
+  uint64_t dword_length;         // the row length over which dwords are numbered
   uint64_t input_dwords;
   uint64_t num_rows;
 };
 
 // Σ b_i·129^i over the row's eight noise bytes, b_0 at the lowest offset.
-GoldilocksField packed_noise(const pearl_noise::MMSlice& noise, const BlakeRoundLogic& b) {
-  const auto& rows = (b.msg_matrix & 1) == 0 ? noise.a : noise.b;
-  const api::proof::ByteRow& row = rows[platform::checked_index(b.msg_row, rows.size())];
-  check_dword_range(b.msg_offset, row.size());
+GoldilocksField packed_noise(const pearl_noise::MMSlice& noise, const pearl_program::RoundView& b) {
+  const auto& rows = (b.matrix & 1) == 0 ? noise.a : noise.b;
+  const api::proof::ByteRow& row = rows[platform::checked_index(b.row, rows.size())];
+  check_dword_range(b.offset, row.size());
   int64_t sum = 0;
   for (uint64_t i = kDwordBytes; i-- > 0;)
-    sum = sum * static_cast<int64_t>(kNoiseBase) + static_cast<int8_t>(row[b.msg_offset + i]);
+    sum = sum * static_cast<int64_t>(kNoiseBase) + static_cast<int8_t>(row[b.offset + i]);
   return GoldilocksField::from_noncanonical_i64(sum);
 }
 
 // Column 45 and control bits 14, 15 of a routing row: its two words resolved to rows.
-int routed_ids(const RoutingLookup* routing, const BlakeRoundLogic& b, uint64_t& mat_id, uint64_t& control) {
+int routed_ids(const RoutingLookup* routing, const pearl_program::RoundView& b, uint64_t& mat_id, uint64_t& control) {
   if (routing == nullptr) return kNoMoeParams;
-  if (b.msg_row >= routing->hotspots.size()) return kNoHotspots;
-  const uint64_t u = uint64_t{routing->hotspots[b.msg_row]} * chip::blake3::kRoutingEntriesPerRow + b.msg_offset / 4;
+  if (b.row >= routing->hotspots.size()) return kNoHotspots;
+  const uint64_t u = uint64_t{routing->hotspots[b.row]} * chip::blake3::kRoutingEntriesPerRow + b.offset / 4;
   for (uint64_t word = 0; word < 2; ++word) {
     if (const auto row = routing->routed_row(u + word)) {
       mat_id |= *row << (PearlLayout::kAddressBits * word);
@@ -218,41 +223,58 @@ int routed_ids(const RoutingLookup* routing, const BlakeRoundLogic& b, uint64_t&
   return kRoutingOk;
 }
 
-// The five values of row x from its records and the BLAKE3 record of the row before.
-int row_values(const ColumnContext& ctx, uint64_t x, const RowLogic& row, const BlakeRoundLogic& prev,
-               RowValues& out) {
-  const BlakeRoundLogic& b = row.blake;
-  const uint64_t k = ctx.params.k, h = ctx.params.h;
-  out.control = control_bits(row);
+// The values of row x from its records and the BLAKE3 record of the row before.
+template <class Rules, class Round>
+int row_values(const ColumnContext<Rules>& ctx, uint64_t x, const pearl_program::RowLogicOf<Round>& row,
+               const Round& prev, RowValues& out) {
+  using L = typename Rules::Layout;
+  const pearl_program::RoundView b = pearl_program::RoundTraits<Round>::view(row.blake);
+  const uint64_t k = ctx.dword_length, h = ctx.params.h;
+  const bool matrix = b.input == pearl_program::RoundInput::kMatrixDword;
+  out.control = Rules::control_bits(row);
   int fault = kRoutingOk;
-  if (b.msg_source == pearl_program::kMsgRouting) fault = routed_ids(ctx.routing, b, out.mat_id, out.control);
-  const uint64_t address = b.msg_source == pearl_program::kMsgMatrix
-                               ? pearl_program::dword_index(k, h, {b.msg_row, b.msg_offset, b.msg_matrix})
-                               : x + ctx.input_dwords;
-  out.control |= address << PearlLayout::kAddressShift;
-  if (b.msg_source == pearl_program::kMsgMatrix) out.noise = packed_noise(ctx.noise, b);
-  out.link_or_tweak = b.linked != 0 ? b.linked_row : prev.tweak ? prev.tweak->packed() : kDefaultPackedTweak;
+  if constexpr (Rules::kRouting) {
+    if (b.input == pearl_program::RoundInput::kRoutingDword) fault = routed_ids(ctx.routing, b, out.mat_id, out.control);
+  }
+  const uint64_t address = matrix ? pearl_program::dword_index(k, h, {b.row, b.offset, b.matrix}) : x + ctx.input_dwords;
+  out.control |= address << L::kAddressShift;
+  if (matrix) out.noise = packed_noise(ctx.noise, b);
+  const auto& prev_tweak = *pearl_program::RoundTraits<Round>::view(prev).tweak;
+  out.link_or_tweak = b.linked_row ? *b.linked_row : prev_tweak ? prev_tweak->packed() : kDefaultPackedTweak;
   const auto& t = row.matmul;
   if (t.a.present()) out.matmul = pearl_program::dword_index(k, h, {t.a.row, t.a.depth_offset, 0});
   if (t.b.present())
-    out.matmul += pearl_program::dword_index(k, h, {t.b.row, t.b.depth_offset, 1}) << PearlLayout::kAddressBits;
+    out.matmul += pearl_program::dword_index(k, h, {t.b.row, t.b.depth_offset, 1}) << L::kAddressBits;
   return fault;
 }
 
+// The value of one preprocessed column of the layout.
+template <class L>
+GoldilocksField column_value(size_t column, const RowValues& v) {
+  if (column == L::kControlWord) return GoldilocksField::from_canonical_u64(v.control);
+  if (column == L::kNoisePacked) return v.noise;
+  if (column == L::kLinkOrTweak) return GoldilocksField::from_canonical_u64(v.link_or_tweak);
+  if (column == L::kMatmul) return GoldilocksField::from_canonical_u64(v.matmul);
+  return GoldilocksField::from_canonical_u64(v.mat_id);  // the current layout's matrix-id word
+}
+
 // Rows of a held program, as views.
+template <class Row>
 struct ProgramRows {
-  const pearl_program::RowProgram& program;
-  std::span<const RowLogic> rows(uint64_t lo, uint64_t hi, std::vector<RowLogic>&) const {
+  const std::vector<Row>& program;
+  std::span<const Row> rows(uint64_t lo, uint64_t hi, std::vector<Row>&) const {
     return std::span(program).subspan(lo, hi - lo);
   }
 };
 
 // Rows worked out on demand, into the caller's buffer.
+template <class Source>
 struct SourceRows {
-  const pearl_program::RowSource& source;
-  std::span<const RowLogic> rows(uint64_t lo, uint64_t hi, std::vector<RowLogic>& buffer) const {
+  const Source& source;
+  template <class Row>
+  std::span<const Row> rows(uint64_t lo, uint64_t hi, std::vector<Row>& buffer) const {
     if (buffer.size() < hi - lo) buffer.resize(hi - lo);
-    const std::span<RowLogic> rows(buffer.data(), hi - lo);
+    const std::span<Row> rows(buffer.data(), hi - lo);
     source.fill(lo, rows);
     return rows;
   }
@@ -260,31 +282,30 @@ struct SourceRows {
 
 constexpr size_t kColumnGrain = 2048;
 
-template <class Rows>
-platform::Result<PreprocessedColumns> fill_columns(const ColumnContext& ctx, const Rows& rows) {
+template <class Rules, class Rows>
+platform::Result<PreprocessedColumns> fill_columns(const ColumnContext<Rules>& ctx, const Rows& rows) {
+  using L = typename Rules::Layout;
+  using Row = typename Rules::Row;
+  constexpr size_t kColumns = L::kPreprocessed.size();
   const uint64_t n = ctx.num_rows;
   PreprocessedColumns out;
-  for (size_t column : PearlLayout::kPreprocessed) out.columns.emplace_back(column, std::vector<GoldilocksField>(n));
-  std::array<GoldilocksField*, 5> cells{};
+  for (size_t column : L::kPreprocessed) out.columns.emplace_back(column, std::vector<GoldilocksField>(n));
+  std::array<GoldilocksField*, kColumns> cells{};
   for (size_t c = 0; c < cells.size(); ++c) cells[c] = out.columns[c].second.data();
   std::atomic<int> fault{kRoutingOk};
   platform::par::for_ranges(0, n, kColumnGrain, [&](size_t lo, size_t hi) {
     // One buffer per thread, reused by its ranges.
-    thread_local std::vector<RowLogic> buffer, before;
+    thread_local std::vector<Row> buffer, before;
     const uint64_t prev_x = (lo + n - 1) % n;
-    const BlakeRoundLogic first_prev = rows.rows(prev_x, prev_x + 1, before)[0].blake;
+    const auto first_prev = rows.rows(prev_x, prev_x + 1, before)[0].blake;
     const auto span = rows.rows(lo, hi, buffer);
     int range_fault = kRoutingOk;
     for (size_t x = lo; x < hi; ++x) {
-      const BlakeRoundLogic& prev = x == lo ? first_prev : span[x - lo - 1].blake;
+      const auto& prev = x == lo ? first_prev : span[x - lo - 1].blake;
       RowValues v;
       if (const int f = row_values(ctx, x, span[x - lo], prev, v); f != kRoutingOk)
         range_fault = range_fault == kRoutingOk ? f : std::min(range_fault, f);
-      cells[0][x] = GoldilocksField::from_canonical_u64(v.control);
-      cells[1][x] = GoldilocksField::from_canonical_u64(v.mat_id);
-      cells[2][x] = v.noise;
-      cells[3][x] = GoldilocksField::from_canonical_u64(v.link_or_tweak);
-      cells[4][x] = GoldilocksField::from_canonical_u64(v.matmul);
+      for (size_t c = 0; c < kColumns; ++c) cells[c][x] = column_value<L>(L::kPreprocessed[c], v);
     }
     if (range_fault != kRoutingOk) {
       int seen = fault.load();
@@ -312,20 +333,39 @@ std::optional<RoutingLookup> routing_lookup(const api::proof::CompiledPublicPara
 // Without a row program the rows are worked out as they are read: the structure checks
 // and errors are structure_proof's, but no program of up to 2^19 records is built (and
 // none waits to be freed).
-platform::Result<PreprocessedColumns> generate_preprocessed(const api::proof::CompiledPublicParams& params,
-                                                            const pearl_program::RowProgram* program) {
-  std::optional<pearl_program::RowSource> source;
+template <class Rules>
+platform::Result<PreprocessedColumns> generate_preprocessed_of(const api::proof::CompiledPublicParams& params,
+                                                               const std::vector<typename Rules::Row>* program) {
+  using Source = pearl_program::RowSourceOf<typename Rules::Program>;
+  std::optional<Source> source;
   if (program == nullptr) {
-    LX_TRY_ASSIGN(source, pearl_program::RowSource::create(params));
+    LX_TRY_ASSIGN(source, Source::create(params));
   }
-  pearl_noise::MMSlice noise = pearl_noise::compute_noise(params);
-  const std::optional<RoutingLookup> routing = routing_lookup(params);
-  const ColumnContext ctx{params, noise, routing ? &*routing : nullptr,
-                          pearl_program::input_dword_count(params.k, params.h, params.w),
-                          program ? program->size() : source->num_rows()};
-  auto columns = program ? fill_columns(ctx, ProgramRows{*program}) : fill_columns(ctx, SourceRows{*source});
+  LX_TRY_ASSIGN(pearl_noise::MMSlice noise, Rules::noise(params));
+  std::optional<RoutingLookup> routing;
+  if constexpr (Rules::kRouting) routing = routing_lookup(params);
+  const uint64_t length = Rules::dword_length(params);
+  const ColumnContext<Rules> ctx{params,
+                                 noise,
+                                 routing ? &*routing : nullptr,
+                                 length,
+                                 pearl_program::input_dword_count(length, params.h, params.w),
+                                 program ? program->size() : source->num_rows()};
+  auto columns = program ? fill_columns(ctx, ProgramRows<typename Rules::Row>{*program})
+                         : fill_columns(ctx, SourceRows<Source>{*source});
   if (columns.ok()) columns->noise = std::move(noise);
   return columns;
 }
+
+platform::Result<PreprocessedColumns> generate_preprocessed(const api::proof::CompiledPublicParams& params,
+                                                            const pearl_program::RowProgram* program) {
+  return generate_preprocessed_of<PreprocessRules>(params, program);
+}
+
+// Both versions' preprocessing.
+template platform::Result<PreprocessedColumns> generate_preprocessed_of<PreprocessRules>(
+    const api::proof::CompiledPublicParams&, const std::vector<PreprocessRules::Row>*);
+template platform::Result<PreprocessedColumns> generate_preprocessed_of<pearl_preprocess_v1::PreprocessRules>(
+    const api::proof::CompiledPublicParams&, const std::vector<pearl_preprocess_v1::PreprocessRules::Row>*);
 
 }  // namespace zk_pow::circuit::pearl_preprocess

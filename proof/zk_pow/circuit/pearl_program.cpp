@@ -10,6 +10,7 @@
 #include "proof/platform/log.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/circuit/chip/blake3/program.h"
+#include "proof/zk_pow/circuit/pearl_program_v1.h"
 
 namespace zk_pow::circuit::pearl_program {
 
@@ -137,97 +138,72 @@ uint64_t output_row(uint64_t instruction) { return kRowsPerCompression * instruc
 
 // Records 1..4 (or 5..8) of a parent: an external chaining value enters as two words per
 // row; an instruction's output is linked in on the half's last row.
-void write_parent_half(const b3::ChildRef& child, std::span<BlakeRoundLogic> half) {
+template <class Writer>
+void write_parent_half(const b3::ChildRef& child, const std::function<uint64_t(uint64_t)>& output_row_of,
+                       std::span<typename Writer::Round> half) {
   if (child.is_external_cv) {
-    for (uint64_t q = 0; q < half.size(); ++q) {
-      half[q].msg_source = kMsgAux;
-      half[q].msg_row = q;
-      half[q].msg_offset = 1;
-      half[q].msg_matrix = child.index;
-    }
+    for (uint64_t q = 0; q < half.size(); ++q) Writer::external(half[q], q, true, child.index);
     return;
   }
-  BlakeRoundLogic& link = half.back();
-  link.msg_source = kMsgLinkedHalf;
-  link.linked = 1;
-  link.linked_row = output_row(child.index);
-  link.msg_row = link.linked_row;
+  Writer::child(half.back(), output_row_of(child.index));
 }
 
-void write_message_sources(const b3::MessageSource& source, std::span<BlakeRoundLogic> recs) {
+template <class Writer>
+void write_message_sources(const b3::MessageSource& source, const std::function<uint64_t(uint64_t)>& output_row_of,
+                           std::span<typename Writer::Round> recs) {
   if (const auto* msg = std::get_if<b3::BlakeMsg>(&source)) {
-    for (size_t j = 0; j < recs.size(); ++j) {
-      recs[j].msg_source = kMsgMatrix;
-      recs[j].msg_row = msg->ids[j].row;
-      recs[j].msg_offset = msg->ids[j].offset;
-      recs[j].msg_matrix = msg->ids[j].matrix_id;
-    }
+    for (size_t j = 0; j < recs.size(); ++j) Writer::matrix(recs[j], msg->ids[j]);
   } else if (const auto* r = std::get_if<b3::RoutingRowSource>(&source)) {
-    for (size_t j = 0; j < recs.size(); ++j) {
-      recs[j].msg_source = kMsgRouting;
-      recs[j].msg_row = r->row;
-      recs[j].msg_offset = kDwordBytes * j;
-      recs[j].msg_matrix = b3::kMatrixRouting;
-    }
+    for (size_t j = 0; j < recs.size(); ++j) Writer::routing(recs[j], r->row, kDwordBytes * j);
   } else if (const auto* e = std::get_if<b3::ExternalMsgSource>(&source)) {
-    for (size_t j = 0; j < recs.size(); ++j) {
-      recs[j].msg_source = kMsgAux;
-      recs[j].msg_row = j;
-      recs[j].msg_offset = 0;
-      recs[j].msg_matrix = e->slot;
-    }
+    for (size_t j = 0; j < recs.size(); ++j) Writer::external(recs[j], j, false, e->slot);
   } else {
     const auto& parent = std::get<b3::ParentSource>(source);
-    write_parent_half(parent.left, recs.subspan(0, 4));
-    write_parent_half(parent.right, recs.subspan(4, 4));
+    write_parent_half<Writer>(parent.left, output_row_of, recs.subspan(0, 4));
+    write_parent_half<Writer>(parent.right, output_row_of, recs.subspan(4, 4));
   }
 }
 
-void write_instruction(const b3::BlakeInstruction& ins, uint64_t i, std::span<BlakeRoundLogic> recs) {
-  for (uint64_t j = 0; j < recs.size(); ++j) recs[j].position = j + 1;
-  write_message_sources(ins.source, recs);
-  recs[0].tweak = Blake3Tweak{ins.counter_low, ins.block_len, ins.flags, ins.counter_high};
-  if (!ins.cv_key) {
-    recs[0].linked = 1;
-    recs[0].linked_row = kRowsPerCompression * i - 1;
-  }
-  BlakeRoundLogic& out = recs.back();
-  out.is_hash_a = ins.is_hash_a ? 1 : 0;
-  out.is_hash_b = ins.is_hash_b ? 1 : 0;
-  out.is_hash_routing = ins.is_hash_routing ? 1 : 0;
-}
+// How the current records hold a row's message source, link and flags.
+struct CurrentWriter {
+  using Round = BlakeRoundLogic;
 
-// The jackpot-hash compression: the sixteen jackpot words keyed by the commitment hash.
-std::array<BlakeRoundLogic, kRowsPerCompression> final_compression() {
-  std::array<BlakeRoundLogic, kRowsPerCompression> recs{};
-  for (uint64_t j = 0; j < recs.size(); ++j) recs[j].position = j + 1;
-  recs[0].tweak = Blake3Tweak{0, kFullBlock, kJackpotHashFlags, 0};
-  recs[0].use_commitment_hash = 1;
-  recs.back().msg_source = kMsgJackpotWords;
-  recs.back().is_jackpot_hash = 1;
-  return recs;
-}
-
-platform::Status check_program(const CompiledPublicParams& params) {
-  bool hash_a = false, hash_b = false, hash_routing = false;
-  const auto& ins = params.program.instructions;
-  for (size_t i = 0; i < ins.size(); ++i) {
-    if (const auto* parent = std::get_if<b3::ParentSource>(&ins[i].source)) {
-      if (!ins[i].cv_key) return Error("Parent instruction should use cv_key");
-      for (const b3::ChildRef* child : {&parent->left, &parent->right})
-        if (!child->is_external_cv && child->index >= i)
-          return Error("Parent instruction should refer to earlier instructions");
-    }
-    // Chaining needs a previous output row to link to.
-    if (i == 0 && !ins[i].cv_key) return Error("First instruction should use cv_key");
-    hash_a |= ins[i].is_hash_a;
-    hash_b |= ins[i].is_hash_b;
-    hash_routing |= ins[i].is_hash_routing;
+  static void matrix(Round& r, const b3::MatDwordId& id) {
+    r.msg_source = kMsgMatrix;
+    r.msg_row = id.row;
+    r.msg_offset = id.offset;
+    r.msg_matrix = id.matrix_id;
   }
-  if (!hash_a || !hash_b) return Error("Blake program must output hash of A and B");
-  if (params.a_inner_indices && !hash_routing) return Error("Blake program must output hash of routing in MoE proof");
-  return platform::ok_status();
-}
+  static void routing(Round& r, uint64_t strip, uint64_t offset) {
+    r.msg_source = kMsgRouting;
+    r.msg_row = strip;
+    r.msg_offset = offset;
+    r.msg_matrix = b3::kMatrixRouting;
+  }
+  // Dword `dword` of external message (from_cv false) or chaining value `slot`.
+  static void external(Round& r, uint64_t dword, bool from_cv, uint64_t slot) {
+    r.msg_source = kMsgAux;
+    r.msg_row = dword;
+    r.msg_offset = from_cv ? 1 : 0;
+    r.msg_matrix = slot;
+  }
+  static void child(Round& r, uint64_t row) {
+    r.msg_source = kMsgLinkedHalf;
+    chained(r, row);
+    r.msg_row = row;
+  }
+  static void chained(Round& r, uint64_t row) {
+    r.linked = 1;
+    r.linked_row = row;
+  }
+  static void position(Round& r, uint64_t p) { r.position = p; }
+  static void tweak(Round& r, const Blake3Tweak& t) { r.tweak = t; }
+  static void outputs(Round& r, const b3::BlakeInstruction& ins) {
+    r.is_hash_a = ins.is_hash_a ? 1 : 0;
+    r.is_hash_b = ins.is_hash_b ? 1 : 0;
+    r.is_hash_routing = ins.is_hash_routing ? 1 : 0;
+  }
+};
 
 }  // namespace
 
@@ -236,6 +212,41 @@ uint64_t Blake3Tweak::packed() const {
 }
 
 Blake3Tweak Blake3Tweak::none() { return Blake3Tweak{0, kFullBlock, 0, 0}; }
+
+RoundView RoundTraits<BlakeRoundLogic>::view(const BlakeRoundLogic& r) {
+  RoundView v;
+  v.form = r.msg_source;
+  v.row = r.msg_row;
+  v.offset = r.msg_offset;
+  v.matrix = r.msg_matrix;
+  switch (r.msg_source) {
+    case kMsgMatrix:
+      v.input = RoundInput::kMatrixDword;
+      break;
+    case kMsgRouting:
+      v.input = RoundInput::kRoutingDword;
+      break;
+    case kMsgAux:
+      v.input = RoundInput::kExternalDword;
+      break;
+    case kMsgLinkedHalf:
+      v.input = RoundInput::kChildCv;
+      break;
+    case kMsgJackpotWords:
+      v.input = RoundInput::kJackpotWords;
+      break;
+    case kMsgNothing:
+      v.input = RoundInput::kNothing;
+      break;
+    default:
+      v.input = RoundInput::kInvalid;
+  }
+  if (r.linked != 0) v.linked_row = r.linked_row;
+  v.jackpot_key = r.use_commitment_hash != 0;
+  v.position = r.position;
+  v.tweak = &r.tweak;
+  return v;
+}
 
 platform::Status check_tile_shape(uint64_t k, uint64_t rank, uint64_t h, uint64_t w) {
   if (rank == 0) return Error("rank must be non-zero");
@@ -288,27 +299,110 @@ DwordLocation index_to_dword(const CompiledPublicParams& params, uint64_t index)
 
 uint64_t input_dword_count(uint64_t k, uint64_t h, uint64_t w) { return k / kDwordBytes * (h + w); }
 
-Result<RowSource> RowSource::create(const CompiledPublicParams& params) {
-  LX_TRY_STATUS(check_program(params));
-  LX_TRY_STATUS(check_tile_shape(params.k, params.rank, params.h, params.w));
-  RowSource src;
-  src.params_ = &params;
+template <class Writer>
+void emit_instruction_rounds(const b3::BlakeInstruction& ins, const std::function<uint64_t(uint64_t)>& output_row_of,
+                             std::optional<uint64_t> source, std::span<typename Writer::Round> recs) {
+  platform::assert_equal(recs.size(), kRowsPerCompression, "records of one compression");
+  for (uint64_t j = 0; j < recs.size(); ++j) Writer::position(recs[j], j + 1);
+  write_message_sources<Writer>(ins.source, output_row_of, recs);
+  Writer::tweak(recs[0], Blake3Tweak{ins.counter_low, ins.block_len, ins.flags, ins.counter_high});
+  if (source) {
+    Writer::chained(recs[0], *source);
+  } else if (!ins.cv_key) {
+    platform::fatal("a chained instruction needs the output row it continues from");
+  }
+  Writer::outputs(recs.back(), ins);
+}
+
+std::optional<const char*> parent_error(const b3::BlakeInstruction& ins, size_t i) {
+  const auto* parent = std::get_if<b3::ParentSource>(&ins.source);
+  if (parent == nullptr) return std::nullopt;
+  if (!ins.cv_key) return "Parent instruction should use cv_key";
+  for (const b3::ChildRef* child : {&parent->left, &parent->right})
+    if (!child->is_external_cv && child->index >= i) return "Parent instruction should refer to earlier instructions";
+  return std::nullopt;
+}
+
+platform::Status ProgramRules::check_program(const CompiledPublicParams& params) {
+  bool hash_a = false, hash_b = false, hash_routing = false;
+  const auto& ins = params.program.instructions;
+  for (size_t i = 0; i < ins.size(); ++i) {
+    if (const auto error = parent_error(ins[i], i)) return Error(*error);
+    // Chaining needs a previous output row to link to.
+    if (i == 0 && !ins[i].cv_key) return Error("First instruction should use cv_key");
+    hash_a |= ins[i].is_hash_a;
+    hash_b |= ins[i].is_hash_b;
+    hash_routing |= ins[i].is_hash_routing;
+  }
+  if (!hash_a || !hash_b) return Error("Blake program must output hash of A and B");
+  if (params.a_inner_indices && !hash_routing) return Error("Blake program must output hash of routing in MoE proof");
+  return platform::ok_status();
+}
+
+void ProgramRules::write_instruction(const b3::BlakeInstruction& ins, uint64_t i, std::span<Round> recs) {
+  const std::optional<uint64_t> source = i == 0 ? std::nullopt : std::optional<uint64_t>(output_row(i - 1));
+  emit_instruction_rounds<CurrentWriter>(ins, output_row, ins.cv_key ? std::nullopt : source, recs);
+}
+
+// The jackpot-hash compression: the sixteen jackpot words keyed by the commitment hash.
+std::array<BlakeRoundLogic, kRowsPerCompression> ProgramRules::final_compression() {
+  std::array<BlakeRoundLogic, kRowsPerCompression> recs{};
+  for (uint64_t j = 0; j < recs.size(); ++j) recs[j].position = j + 1;
+  recs[0].tweak = Blake3Tweak{0, kFullBlock, kJackpotHashFlags, 0};
+  recs[0].use_commitment_hash = 1;
+  recs.back().msg_source = kMsgJackpotWords;
+  recs.back().is_jackpot_hash = 1;
+  return recs;
+}
+
+FoldSchedule::FoldSchedule(const CompiledPublicParams& params) {
   const FoldShape shape(params.k, params.rank, params.h, params.w);
-  build_block(shape, false, src.inner_.jackpot, src.inner_.matmul);
-  build_block(shape, true, src.last_.jackpot, src.last_.matmul);
-  src.blocks_ = shape.blocks;
-  src.block_cols_ = shape.block_cols;
-  src.fold_rows_ = shape.blocks == 0 ? 0 : src.inner_.jackpot.size() * (shape.blocks - 1) + src.last_.jackpot.size();
+  build_block(shape, false, inner_.jackpot, inner_.matmul);
+  build_block(shape, true, last_.jackpot, last_.matmul);
+  blocks_ = shape.blocks;
+  block_cols_ = shape.block_cols;
+  rows_ = shape.blocks == 0 ? 0 : inner_.jackpot.size() * (shape.blocks - 1) + last_.jackpot.size();
+}
+
+void FoldSchedule::steps(uint64_t x, JackpotStep& jackpot, MatmulStep& matmul) const {
+  platform::checked_index(x, rows_);
+  const uint64_t inner_rows = inner_.jackpot.size();
+  const uint64_t b = inner_rows == 0 ? blocks_ - 1 : std::min(x / inner_rows, blocks_ - 1);
+  const Block& block = b + 1 == blocks_ ? last_ : inner_;
+  const uint64_t at = x - b * inner_rows;
+  jackpot = block.jackpot[at];
+  matmul = block.matmul[at];
+  if (matmul.a.present()) matmul.a.row += kTileH * (b / block_cols_);
+  if (matmul.b.present()) matmul.b.row += kTileH * (b % block_cols_);
+}
+
+Result<std::pair<std::vector<MatmulStep>, std::vector<JackpotStep>>> structure_matmul_in_stark(
+    const CompiledPublicParams& params) {
+  LX_TRY_STATUS(check_tile_shape(params.k, params.rank, params.h, params.w));
+  const FoldSchedule fold(params);
+  std::vector<MatmulStep> matmul(fold.rows());
+  std::vector<JackpotStep> jackpot(fold.rows());
+  platform::par::for_ranges(0, fold.rows(), kFillGrain, [&](size_t lo, size_t hi) {
+    for (size_t x = lo; x < hi; ++x) fold.steps(x, jackpot[x], matmul[x]);
+  });
+  return std::pair{std::move(matmul), std::move(jackpot)};
+}
+
+template <class Rules>
+Result<RowSourceOf<Rules>> RowSourceOf<Rules>::create(const CompiledPublicParams& params) {
+  LX_TRY_STATUS(Rules::check_program(params));
+  LX_TRY_STATUS(check_tile_shape(params.k, params.rank, params.h, params.w));
+  RowSourceOf src(params);
   src.blake_rows_ = kRowsPerCompression * params.program.instructions.size();
   if (platform::log_enabled(platform::LogLevel::kDebug)) {
-    platform::log_message(platform::LogLevel::kDebug, kLogTarget,
+    platform::log_message(platform::LogLevel::kDebug, Rules::kLogTarget,
                           "blake3 circuit len: " + std::to_string(src.blake_rows_) + " || matmul/jackpot len: " +
-                              std::to_string(src.fold_rows_) + " || h: " + std::to_string(params.h) +
+                              std::to_string(src.fold_.rows()) + " || h: " + std::to_string(params.h) +
                               " w: " + std::to_string(params.w));
   }
-  src.final_ = final_compression();
-  src.used_rows_ = std::max<uint64_t>(src.blake_rows_ + kRowsPerCompression, src.fold_rows_);
-  LX_TRY_ASSIGN(const uint64_t expected, expected_num_rows(params));
+  src.final_ = Rules::final_compression();
+  src.used_rows_ = std::max<uint64_t>(src.blake_rows_ + kRowsPerCompression, src.fold_.rows());
+  LX_TRY_ASSIGN(const uint64_t expected, Rules::expected_num_rows(params));
   if (src.used_rows_ != expected)
     return Error("structure_proof length " + std::to_string(src.used_rows_) + " does not match expected num rows " +
                  std::to_string(expected));
@@ -316,22 +410,22 @@ Result<RowSource> RowSource::create(const CompiledPublicParams& params) {
   return src;
 }
 
-void RowSource::fill(uint64_t first, std::span<RowLogic> out) const {
+template <class Rules>
+void RowSourceOf<Rules>::fill(uint64_t first, std::span<Row> out) const {
   platform::check_range(first, first + out.size(), num_rows_);
   const auto& ins = params_->program.instructions;
   const uint64_t final_start = used_rows_ - kRowsPerCompression;
-  const uint64_t inner_rows = inner_.jackpot.size();
-  std::array<BlakeRoundLogic, kRowsPerCompression> recs{};
+  std::array<Round, kRowsPerCompression> recs{};
   uint64_t cached = ~uint64_t{0};
-  static const BlakeRoundLogic kPaddingRound{};
+  static const Round kPaddingRound{};
   for (uint64_t k = 0; k < out.size(); ++k) {
     const uint64_t x = first + k;
-    RowLogic& row = out[k];
+    Row& row = out[k];
     if (x < blake_rows_) {
       const uint64_t i = x / kRowsPerCompression;
       if (i != cached) {
         recs = {};
-        write_instruction(ins[i], i, recs);
+        Rules::write_instruction(ins[i], i, recs);
         cached = i;
       }
       row.blake = recs[x % kRowsPerCompression];
@@ -340,27 +434,34 @@ void RowSource::fill(uint64_t first, std::span<RowLogic> out) const {
     } else {
       row.blake = kPaddingRound;
     }
-    if (x >= fold_rows_) {
+    if (x >= fold_.rows()) {
       row.jackpot = JackpotStep{};
       row.matmul = MatmulStep{};
     } else {
-      const uint64_t b = inner_rows == 0 ? blocks_ - 1 : std::min(x / inner_rows, blocks_ - 1);
-      const FoldBlock& block = b + 1 == blocks_ ? last_ : inner_;
-      const uint64_t at = x - b * inner_rows;
-      row.jackpot = block.jackpot[at];
-      row.matmul = block.matmul[at];
-      if (row.matmul.a.present()) row.matmul.a.row += kTileH * (b / block_cols_);
-      if (row.matmul.b.present()) row.matmul.b.row += kTileH * (b % block_cols_);
+      fold_.steps(x, row.jackpot, row.matmul);
     }
   }
 }
 
-Result<RowProgram> structure_proof(const CompiledPublicParams& params) {
-  LX_TRY_ASSIGN(const RowSource source, RowSource::create(params));
-  RowProgram program(source.num_rows());
+template <class Rules>
+Result<std::vector<RowLogicOf<typename Rules::Round>>> structure_program(const CompiledPublicParams& params) {
+  LX_TRY_ASSIGN(const RowSourceOf<Rules> source, RowSourceOf<Rules>::create(params));
+  std::vector<RowLogicOf<typename Rules::Round>> program(source.num_rows());
   platform::par::for_ranges(0, program.size(), kFillGrain,
                             [&](size_t lo, size_t hi) { source.fill(lo, std::span(program).subspan(lo, hi - lo)); });
   return program;
 }
+
+Result<RowProgram> structure_proof(const CompiledPublicParams& params) { return structure_program<ProgramRules>(params); }
+
+// Both versions' row programs.
+template class RowSourceOf<ProgramRules>;
+template class RowSourceOf<pearl_program_v1::ProgramRules>;
+template Result<RowProgram> structure_program<ProgramRules>(const CompiledPublicParams&);
+template Result<pearl_program_v1::RowProgram> structure_program<pearl_program_v1::ProgramRules>(
+    const CompiledPublicParams&);
+template void emit_instruction_rounds<chip::blake3::logic_v1::RoundWriter>(
+    const b3::BlakeInstruction&, const std::function<uint64_t(uint64_t)>&, std::optional<uint64_t>,
+    std::span<chip::blake3::logic_v1::BlakeRoundLogic>);
 
 }  // namespace zk_pow::circuit::pearl_program

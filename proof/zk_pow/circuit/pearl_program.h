@@ -8,12 +8,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "proof/platform/error.h"
 #include "proof/zk_pow/api/public_params.h"
+#include "proof/zk_pow/circuit/chip/blake3/program.h"
 #include "proof/zk_pow/circuit/compiled_public_params.h"
 
 namespace zk_pow::circuit::pearl_program {
@@ -76,6 +79,44 @@ struct BlakeRoundLogic {
   bool operator==(const BlakeRoundLogic&) const = default;
 };
 
+// What the trace fillers and the preprocessed columns read of a row's BLAKE3 record,
+// whichever version's record it is.
+enum class RoundInput : uint8_t {
+  kMatrixDword,    // row: strip, offset: byte offset, matrix: 0 A, 1 B^T (bit 0 counts)
+  kRoutingDword,   // row: routing strip, offset: byte offset
+  kExternalDword,  // row: dword, offset: 1 for a chaining value (else a message), matrix: entry
+  kChildCv,        // row: the row whose output enters the window's right half
+  kJackpotWords,   // the sixteen jackpot words
+  kNothing,
+  kInvalid,        // a record whose message source has no meaning (form: its number)
+};
+
+struct RoundView {
+  RoundInput input = RoundInput::kNothing;
+  uint64_t form = 0;
+  uint64_t row = 0;
+  uint64_t offset = 0;
+  uint64_t matrix = 0;
+  std::optional<uint64_t> linked_row;  // the row whose outputs enter the linked CV
+  bool jackpot_key = false;            // the compression is keyed by the commitment hash
+  uint64_t position = 1;               // 1..8 within the compression
+  const std::optional<Blake3Tweak>* tweak = nullptr;
+
+  // The input CV is the linked one (not the job or commitment key).
+  bool cv_from_link() const { return linked_row.has_value() && input != RoundInput::kChildCv && !jackpot_key; }
+};
+
+// Per record type: its view and the names its link fields go by in a stop's message.
+template <class Round>
+struct RoundTraits;
+
+template <>
+struct RoundTraits<BlakeRoundLogic> {
+  static constexpr const char* kLinkName = "linked_row";
+  static constexpr const char* kChildName = "msg_row";
+  static RoundView view(const BlakeRoundLogic& r);
+};
+
 enum JackpotOp : uint8_t { kJackpotLoad = 0, kJackpotXor = 1, kJackpotRotate = 2 };
 
 // One fold step of the jackpot chip.
@@ -109,14 +150,17 @@ struct MatmulStep {
   bool operator==(const MatmulStep&) const = default;
 };
 
-struct RowLogic {
-  BlakeRoundLogic blake;
+// One row of the program; the BLAKE3 record type is the version's.
+template <class Round>
+struct RowLogicOf {
+  Round blake;
   JackpotStep jackpot;
   MatmulStep matmul;
 
-  bool operator==(const RowLogic&) const = default;
+  bool operator==(const RowLogicOf&) const = default;
 };
 
+using RowLogic = RowLogicOf<BlakeRoundLogic>;
 using RowProgram = std::vector<RowLogic>;
 
 // What one dword index names: opened row (strip), byte offset, matrix.
@@ -157,33 +201,99 @@ DwordLocation index_to_dword(const CompiledPublicParams& params, uint64_t index)
 // (k/8)·(h + w): the input dwords; addresses of other rows lie above them.
 uint64_t input_dword_count(uint64_t k, uint64_t h, uint64_t w);
 
-// The row program without its records: each row's RowLogic worked out on demand, for a
+// The eight records of one instruction, for either version's record type: the message
+// source of each row (matrix dwords, routing words, external pieces, parent halves), the
+// tweak on the first row, the first row linked to `source` when given (the output row
+// of the instruction before, which a chained instruction needs), and the output flags on
+// the last row. `output_row(j)` is the output row of
+// instruction j, for a parent's children. Writer names the record type (Round) and how
+// each of these is written into it.
+template <class Writer>
+void emit_instruction_rounds(const chip::blake3::BlakeInstruction& ins,
+                             const std::function<uint64_t(uint64_t)>& output_row, std::optional<uint64_t> source,
+                             std::span<typename Writer::Round> recs);
+
+// The program checks that a parent instruction takes the key and names only earlier
+// instructions: the first failing text, if any.
+std::optional<const char*> parent_error(const chip::blake3::BlakeInstruction& ins, size_t i);
+
+// The matmul and jackpot steps of rows 0 .. rows() − 1: for each 2 x 2 block (A pair
+// outer, B^T pair inner) and each milestone, r/16 tile steps beside the fold of the
+// milestone's word, in groups of max(r/16, 5 + rotations) rows. Held as the steps of one
+// block (and of the last, which has no corrections); other blocks differ only in their
+// strip rows. Built from parameters whose tile shape has been checked; read-only.
+class FoldSchedule {
+ public:
+  explicit FoldSchedule(const CompiledPublicParams& params);
+
+  uint64_t rows() const { return rows_; }
+  // The steps of row x (< rows()).
+  void steps(uint64_t x, JackpotStep& jackpot, MatmulStep& matmul) const;
+
+ private:
+  struct Block {
+    std::vector<JackpotStep> jackpot;
+    std::vector<MatmulStep> matmul;
+  };
+  Block inner_, last_;
+  uint64_t blocks_ = 0, block_cols_ = 0, rows_ = 0;
+};
+
+// The matmul and jackpot segment as two vectors of equal length; the tile-shape limits
+// first.
+platform::Result<std::pair<std::vector<MatmulStep>, std::vector<JackpotStep>>> structure_matmul_in_stark(
+    const CompiledPublicParams& params);
+
+// The row program without its records: each row's records worked out on demand, for a
 // road that reads every row once (the verifier's preprocessing) and need not hold 2^19
 // records. Built by structure_proof's checks, with its errors; refers to the parameters,
 // which must outlive it. Read-only once built.
-class RowSource {
+//
+// Rules is the version: its BLAKE3 record type (Round), its program checks, how an
+// instruction's records are written, its jackpot-hash compression, its row count and
+// the log target of the length line.
+template <class Rules>
+class RowSourceOf {
  public:
-  static platform::Result<RowSource> create(const CompiledPublicParams& params);
+  using Round = typename Rules::Round;
+  using Row = RowLogicOf<Round>;
+
+  static platform::Result<RowSourceOf> create(const CompiledPublicParams& params);
 
   uint64_t num_rows() const { return num_rows_; }    // 2^degree_bits
   uint64_t used_rows() const { return used_rows_; }  // expected_num_rows
 
   // The records of rows first .. first + out.size() − 1, all below num_rows().
-  void fill(uint64_t first, std::span<RowLogic> out) const;
+  void fill(uint64_t first, std::span<Row> out) const;
 
  private:
-  // The fold steps of one block; the others differ only in their strip rows.
-  struct FoldBlock {
-    std::vector<JackpotStep> jackpot;
-    std::vector<MatmulStep> matmul;
-  };
+  explicit RowSourceOf(const CompiledPublicParams& params) : params_(&params), fold_(params) {}
 
   const CompiledPublicParams* params_ = nullptr;
-  FoldBlock inner_, last_;
-  uint64_t blocks_ = 0, block_cols_ = 0, fold_rows_ = 0, blake_rows_ = 0;
-  uint64_t used_rows_ = 0, num_rows_ = 0;
-  std::array<BlakeRoundLogic, kRowsPerCompression> final_{};
+  FoldSchedule fold_;
+  uint64_t blake_rows_ = 0, used_rows_ = 0, num_rows_ = 0;
+  std::array<Round, kRowsPerCompression> final_{};
 };
+
+// The row program of a version: 2^degree_bits records. Checks the BLAKE3 program and the
+// tile shape first; errors in the order of its steps.
+template <class Rules>
+platform::Result<std::vector<RowLogicOf<typename Rules::Round>>> structure_program(const CompiledPublicParams& params);
+
+// The current version's rules.
+struct ProgramRules {
+  using Round = BlakeRoundLogic;
+  static constexpr const char* kLogTarget = "zk_pow::circuit::pearl_program";
+
+  static platform::Status check_program(const CompiledPublicParams& params);
+  static void write_instruction(const chip::blake3::BlakeInstruction& ins, uint64_t i, std::span<Round> recs);
+  static std::array<Round, kRowsPerCompression> final_compression();
+  static platform::Result<uint64_t> expected_num_rows(const CompiledPublicParams& params) {
+    return pearl_program::expected_num_rows(params);
+  }
+};
+
+using RowSource = RowSourceOf<ProgramRules>;
 
 // The row program: 2^degree_bits records. Checks the BLAKE3 program and the tile shape
 // first; errors in the order of its steps.

@@ -4,6 +4,7 @@
 
 #include "proof/zk_pow/circuit/chip/matmul/trace.h"
 #include "proof/zk_pow/circuit/circuit_utils/recursion_config.h"
+#include "proof/zk_pow/circuit/pearl_layout_v1.h"
 
 LX_STARK_AIR_INSTANCES(, zk_pow::circuit::pearl_stark::PearlStark);
 
@@ -13,7 +14,6 @@ using stark::lookup::Column;
 using stark::lookup::Filter;
 using stark::lookup::Lookup;
 using F = snark_field::GoldilocksField;
-namespace bit = pearl_layout::control_bit;
 
 namespace {
 
@@ -41,15 +41,16 @@ Lookup where(size_t filter, std::vector<Column> looking, Column table, size_t fr
 // The eight packed tile words of one 4-byte half s of every dword, each read at its dword's
 // address: for tile row j and 8-byte half i, word 4j + 2i + s at address + 2i + j, of the
 // A tile and then of the B^T tile.
+template <class L>
 std::vector<Column> tile_word_reads(size_t s) {
   namespace mm = chip::matmul;
-  const size_t a_words = Layout::kMatmul + mm::kAWords, b_words = Layout::kMatmul + mm::kBWords;
-  const size_t a_address = Layout::kMatmul + mm::kAddressFields, b_address = a_address + 1;
+  const size_t a_words = L::kMatmul + mm::kAWords, b_words = L::kMatmul + mm::kBWords;
+  const size_t a_address = L::kMatmul + mm::kAddressFields, b_address = a_address + 1;
   std::vector<Column> out;
   for (size_t i = 0; i < 2; ++i) {
     for (size_t j = 0; j < 2; ++j) {
-      out.push_back(indexed_column(a_words + s + 2 * i + 4 * j, a_address, kAddressScale, 2 * i + j));
-      out.push_back(indexed_column(b_words + s + 2 * i + 4 * j, b_address, kAddressScale, 2 * i + j));
+      out.push_back(indexed_column(a_words + s + 2 * i + 4 * j, a_address, L::kMemoryScale, 2 * i + j));
+      out.push_back(indexed_column(b_words + s + 2 * i + 4 * j, b_address, L::kMemoryScale, 2 * i + j));
     }
   }
   return out;
@@ -69,42 +70,44 @@ platform::Result<PearlStark> PearlStark::create(const api::proof::PublicProofPar
   return stark;
 }
 
-std::vector<Lookup> PearlStark::lookups() const {
+template <class L>
+std::vector<Lookup> pearl_lookups() {
   namespace mm = chip::matmul;
-  const size_t tiles_a = Layout::kMatmul + mm::kAEntries, tiles_b = Layout::kMatmul + mm::kBEntries;
+  const size_t tiles_a = L::kMatmul + mm::kAEntries, tiles_b = L::kMatmul + mm::kBEntries;
   std::vector<Lookup> out;
   out.reserve(kNumLookups);
   // Range tables: input bytes, 13-bit limbs, signed bytes and noise digits, tile entries.
-  out.push_back(always(single_columns({{Layout::kInputBytes, 8}}), Column::single(Layout::kRangeU8), Layout::kRangeU8 + 1));
-  out.push_back(always(single_columns({{Layout::kAddressLimbs, 2},
-                                       {Layout::kMatmul + mm::kLimbs, mm::kLimbCount},
-                                       {Layout::kMatIdLimbs, Layout::kMatIdLimbCount}}),
-                       Column::single(Layout::kRangeU13), Layout::kRangeU13 + 1));
-  out.push_back(always(single_columns({{Layout::kInputSigned, 8}, {Layout::kNoiseDigits, 8}}),
-                       Column::single(Layout::kRangeNoise), Layout::kRangeNoise + 1));
+  out.push_back(always(single_columns({{L::kInputBytes, 8}}), Column::single(L::kRangeU8), L::kRangeU8 + 1));
+  std::vector<Column> limbs = single_columns({{L::kAddressLimbs, 2}, {L::kMatmul + mm::kLimbs, mm::kLimbCount}});
+  if constexpr (L::kHasMatId) {
+    for (size_t c = 0; c < L::kMatIdLimbCount; ++c) limbs.push_back(Column::single(L::kMatIdLimbs + c));
+  }
+  out.push_back(always(std::move(limbs), Column::single(L::kRangeU13), L::kRangeU13 + 1));
+  out.push_back(always(single_columns({{L::kInputSigned, 8}, {L::kNoiseDigits, 8}}), Column::single(L::kRangeNoise),
+                       L::kRangeNoise + 1));
   out.push_back(always(single_columns({{tiles_a, mm::kTileEntries}, {tiles_b, mm::kTileEntries}}),
-                       Column::single(Layout::kRangeI8), Layout::kRangeI8 + 1));
+                       Column::single(L::kRangeI8), L::kRangeI8 + 1));
   // Each unsigned input byte is its signed byte's pattern, where a matrix word enters the window.
   std::vector<Column> pairs;
-  for (size_t i = 0; i < 8; ++i) pairs.push_back(indexed_column(Layout::kInputBytes + i, Layout::kInputSigned + i, kByteScale, 0));
-  out.push_back(where(Layout::control_column(bit::kMsgSelect), std::move(pairs), Column::single(Layout::kI8U8),
-                      Layout::kI8U8 + 2));
+  for (size_t i = 0; i < 8; ++i) pairs.push_back(indexed_column(L::kInputBytes + i, L::kInputSigned + i, kByteScale, 0));
+  out.push_back(where(L::kByteLookupControl, std::move(pairs), Column::single(L::kI8U8), L::kI8U8 + 2));
   // Tile words against the noisy input words at their dword addresses, where a tile is
   // multiplied. Both halves count the same rows, so they share one multiplicity column.
-  const size_t accumulate = Layout::control_column(bit::kAccumulate);
   for (size_t s = 0; s < 2; ++s)
-    out.push_back(where(accumulate, tile_word_reads(s),
-                        indexed_column(Layout::kNoisyWords + s, Layout::kAddress, kAddressScale, 0),
-                        Layout::kNoisyWordsFreq));
+    out.push_back(where(L::kAccumulateControl, tile_word_reads<L>(s),
+                        indexed_column(L::kNoisyWords + s, L::kAddress, L::kMemoryScale, 0), L::kNoisyWordsFreq));
   // Linked chaining values against the XOR outputs of the row they name; the eight words
   // count the same rows and share one multiplicity column.
   for (size_t j = 0; j < 8; ++j)
-    out.push_back(where(Layout::control_column(bit::kCvLookup),
-                        {indexed_column(Layout::kLinkedCv + j, Layout::kLinkOrTweak, kAddressScale, 0)},
-                        indexed_column(Layout::kXorOutputs + j, Layout::kRowCounter, kAddressScale, 0),
-                        Layout::kLinkedCvFreq));
+    out.push_back(where(L::kCvLookupControl, {indexed_column(L::kLinkedCv + j, L::kLinkOrTweak, L::kMemoryScale, 0)},
+                        indexed_column(L::kXorOutputs + j, L::kRowCounter, L::kMemoryScale, 0), L::kLinkedCvFreq));
   return out;
 }
+
+template std::vector<Lookup> pearl_lookups<pearl_layout::PearlLayout>();
+template std::vector<Lookup> pearl_lookups<pearl_layout_v1::PearlLayout>();
+
+std::vector<Lookup> PearlStark::lookups() const { return pearl_lookups<Layout>(); }
 
 std::vector<uint64_t> PearlStark::preprocessed_indices() {
   return std::vector<uint64_t>(Layout::kPreprocessed.begin(), Layout::kPreprocessed.end());

@@ -25,13 +25,34 @@
 #include "proof/zk_pow/circuit/pearl_stark_config.h"
 #include "proof/zk_pow/circuit/utils/native_evaluator.h"
 
+// The circuit types named by eval_ext_circuit, which is defined with the circuit forms
+// (pearl_stark_circuit.cpp): the native stark includes none of them.
+namespace snark::iop {
+struct ExtensionTarget;
+}  // namespace snark::iop
+namespace snark::plonk {
+class CircuitBuilder;
+}  // namespace snark::plonk
+namespace stark::constraint_consumer {
+class RecursiveConstraintConsumer;
+}  // namespace stark::constraint_consumer
+
 namespace zk_pow::circuit::pearl_stark {
 
 using Layout = pearl_layout::PearlLayout;
 
 // The scale of a memory-read column: value + 2^34·address, with values below 2^34.
-inline constexpr uint64_t kAddressScale = uint64_t{1} << 34;
+inline constexpr uint64_t kAddressScale = Layout::kMemoryScale;
 inline constexpr size_t kNumLookups = 15;
+
+// The fifteen lookups of a layout: the range tables (input bytes; the 13-bit limbs of
+// the address, the matmul ids and, in the current layout, the matrix ids; input values
+// and noise digits; tile entries), the byte pairs where matrix words are absorbed, the
+// two halves of the tile words read at their dword addresses where a tile is multiplied
+// (sharing one multiplicity column), and the eight linked-CV words read at the row they
+// name (sharing another).
+template <class L>
+std::vector<stark::lookup::Lookup> pearl_lookups();
 
 struct PearlStark {
   static constexpr size_t COLUMNS = Layout::kNumColumns;
@@ -55,6 +76,12 @@ struct PearlStark {
     utils::native_evaluator::NativeEvaluator<P> e(consumer);
     pearl_air::eval_frame<Layout>(chips, frame, e);
   }
+
+  // The same constraints as gates of recursion circuit 1, through the symbolic evaluator.
+  void eval_ext_circuit(
+      snark::plonk::CircuitBuilder& builder,
+      const stark::StarkFrame<snark::iop::ExtensionTarget, snark::iop::ExtensionTarget, COLUMNS, PUBLIC_INPUTS>& frame,
+      stark::constraint_consumer::RecursiveConstraintConsumer& consumer) const;
 };
 
 // col(value) + scale·col(index) + scale·offset: a value read at an address.

@@ -37,12 +37,12 @@ inline std::array<uint32_t, 8> digest_words(const zk_pow::api::proof::Digest32& 
   return w;
 }
 
-// Every instruction of the share's program, in order, through the library.
-inline std::vector<OracleCompression> oracle_compressions(const PearlShare& share) {
+// Every instruction of a compiled program, in order, through the library.
+inline std::vector<OracleCompression> oracle_compressions(const zk_pow::api::proof::CompiledPublicParams& compiled,
+                                                          const zk_pow::api::proof::PrivateProofParams& priv) {
   namespace b3 = zk_pow::circuit::chip::blake3;
-  const auto& priv = share.parsed.private_params;
-  const auto& ins = share.compiled.program.instructions;
-  const auto key = digest_words(share.compiled.job_key);
+  const auto& ins = compiled.program.instructions;
+  const auto key = digest_words(compiled.job_key);
   std::vector<OracleCompression> out;
   auto child_bytes = [&](const b3::ChildRef& c, uint8_t* dst) {
     if (c.is_external_cv) {
@@ -73,6 +73,10 @@ inline std::vector<OracleCompression> oracle_compressions(const PearlShare& shar
     out.push_back(c);
   }
   return out;
+}
+
+inline std::vector<OracleCompression> oracle_compressions(const PearlShare& share) {
+  return oracle_compressions(share.compiled, share.parsed.private_params);
 }
 
 inline std::array<uint32_t, 8> xor_output_words(const PartialTrace& t, size_t r) {

@@ -25,6 +25,8 @@ class ArithmeticGate final : public packed_util::PackedEvaluableBase {
   // Reads num_ops (u64); IoError when fewer than 8 bytes remain.
   static ::snark::util::serialization::IoResult<ArithmeticGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_ops at most num_wires.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   // The columns of operation i.
   static uint64_t wire_ith_multiplicand_0(uint64_t i) { return kArithmeticBaseWiresPerOp * i; }

@@ -3,6 +3,7 @@
 #include "proof/platform/fatal.h"
 #include "proof/snark/field/extension/algebra.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_fit.h"
 #include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
@@ -33,6 +34,10 @@ ArithmeticExtensionGate ArithmeticExtensionGate::new_from_config(const plonk::Ci
     ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData&) {
   LX_TRY_ASSIGN(const uint64_t num_ops, src.read_usize());
   return ArithmeticExtensionGate(num_ops);
+}
+
+platform::Status ArithmeticExtensionGate::check_fit(const plonk::CircuitConfig& config, uint64_t) const {
+  return check_sizes_within(*this, {num_ops_}, config.num_wires);
 }
 
 std::vector<FE> ArithmeticExtensionGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {

@@ -26,6 +26,8 @@ class ArithmeticExtensionGate final : public Gate {
   static ArithmeticExtensionGate new_from_config(const plonk::CircuitConfig& config);
   static ::snark::util::serialization::IoResult<ArithmeticExtensionGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_ops at most num_wires.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   // The column pairs of operation i.
   static ::snark::util::IndexRange wires_ith_multiplicand_0(uint64_t i) { return pair(8 * i); }

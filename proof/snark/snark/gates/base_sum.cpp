@@ -4,6 +4,7 @@
 
 #include "proof/snark/field/extension/algebra.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_fit.h"
 #include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
@@ -36,6 +37,10 @@ BaseSumGate BaseSumGate::new_from_config(const plonk::CircuitConfig& config) {
   // A row wider than the circuit's could never have been placed; its count is not trusted.
   if (num_limbs >= common.config.num_wires) return ::snark::util::serialization::IoError();
   return BaseSumGate(num_limbs);
+}
+
+platform::Status BaseSumGate::check_fit(const plonk::CircuitConfig& config, uint64_t) const {
+  return check_sizes_within(*this, {num_limbs_}, config.num_wires);
 }
 
 std::vector<FE> BaseSumGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {

@@ -30,6 +30,8 @@ class BaseSumGate final : public packed_util::PackedEvaluableBase {
   // wider than the configuration's wires.
   static ::snark::util::serialization::IoResult<BaseSumGate> deserialize(::snark::util::serialization::Buffer& src,
                                                                          const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_limbs at most num_wires.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   static constexpr uint64_t WIRE_SUM = 0;
   static constexpr uint64_t START_LIMBS = 1;

@@ -1,9 +1,11 @@
 #include "proof/snark/snark/gates/constant.h"
 
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_fit.h"
 #include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
+#include "proof/snark/snark/plonk/circuit_data.h"
 #include "proof/snark/snark/plonk/vars.h"
 
 namespace snark::gates {
@@ -18,6 +20,10 @@ std::string ConstantGate::debug_form() const {
     ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData&) {
   LX_TRY_ASSIGN(const uint64_t num_consts, src.read_usize());
   return ConstantGate(num_consts);
+}
+
+platform::Status ConstantGate::check_fit(const plonk::CircuitConfig& config, uint64_t) const {
+  return check_sizes_within(*this, {num_consts_}, config.num_wires);
 }
 
 std::vector<FE> ConstantGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {

@@ -9,6 +9,10 @@
 #include "proof/snark/snark/gates/packed_util.h"
 #include "proof/snark/snark/util/serialization.h"
 
+namespace snark::plonk {
+struct CircuitConfig;
+}  // namespace snark::plonk
+
 namespace snark::gates {
 
 class ConstantGate final : public packed_util::PackedEvaluableBase {
@@ -17,6 +21,8 @@ class ConstantGate final : public packed_util::PackedEvaluableBase {
   // Reads num_consts (u64); IoError when fewer than 8 bytes remain.
   static ::snark::util::serialization::IoResult<ConstantGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_consts at most num_wires.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   uint64_t num_consts() const { return num_consts_; }
 

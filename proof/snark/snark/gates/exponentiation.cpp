@@ -4,6 +4,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_fit.h"
 #include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
@@ -55,6 +56,12 @@ ExponentiationGate ExponentiationGate::new_from_config(const plonk::CircuitConfi
     return ::snark::util::serialization::IoError();
   }
   return ExponentiationGate(num_power_bits);
+}
+
+platform::Status ExponentiationGate::check_fit(const plonk::CircuitConfig& config, uint64_t) const {
+  LX_TRY_STATUS(check_sizes_within(*this, {num_power_bits_}, config.num_wires));
+  if (num_power_bits_ == 0) return refuse_common_data("has an exponentiation gate without bits");
+  return platform::ok_status();
 }
 
 uint64_t ExponentiationGate::wire_intermediate_value(uint64_t k) const {

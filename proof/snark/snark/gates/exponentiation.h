@@ -28,6 +28,8 @@ class ExponentiationGate final : public packed_util::PackedEvaluableBase {
   // configuration's wires.
   static ::snark::util::serialization::IoResult<ExponentiationGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_power_bits at most num_wires, and at least one bit.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   static constexpr uint64_t wire_base() { return 0; }
   // Bit i (0 the least significant).

@@ -47,8 +47,9 @@ using FE = snark_field::QuadraticExtension;
 using iop::ExtensionTarget;
 using iop::WitnessGeneratorRef;
 
-// The concrete type of a gate, for callers that must tell the types apart (the gate
-// serializer finds a gate's tag by it).
+// The concrete type of a gate, for callers that must tell the types apart by value. The
+// serializer and the checks of read data find a gate's type through the gate registry
+// (gate_registry.h) instead.
 enum class GateKind {
   kArithmetic,
   kArithmeticExtension,

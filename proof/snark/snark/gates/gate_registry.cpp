@@ -1,5 +1,5 @@
-// The table of the gate types: each row is filled from the type's own reader (deserialize)
-// and writer (serialize).
+// The table of the gate types: each row is filled from the type's own reader (deserialize),
+// writer (serialize) and, where the type has one, fit check (check_fit).
 #include "proof/snark/snark/gates/gate_registry.h"
 
 #include <iterator>
@@ -48,10 +48,24 @@ platform::Status write_as(serialization::Write& dst, const Gate& gate, const plo
   return static_cast<const G&>(gate).G::serialize(dst, common);
 }
 
+// A type with bounds of its own declares check_fit; the others have none to check. A
+// check_fit of another form stops the build rather than going unnoticed.
+template <class G>
+platform::Status fit_as(const Gate& gate, const plonk::CircuitConfig& config, uint64_t degree_bits) {
+  if constexpr (requires { &G::check_fit; }) {
+    static_assert(std::is_same_v<decltype(&G::check_fit),
+                                 platform::Status (G::*)(const plonk::CircuitConfig&, uint64_t) const>,
+                  "check_fit has the form gate_fit.h gives");
+    return static_cast<const G&>(gate).check_fit(config, degree_bits);
+  } else {
+    return platform::ok_status();
+  }
+}
+
 template <class G>
 GateRegistryEntry row() {
   static_assert(std::is_final_v<G>, "a registered type is final, so its exact type is its only type");
-  return GateRegistryEntry{&typeid(G), &read_as<G>, &write_as<G>};
+  return GateRegistryEntry{&typeid(G), &read_as<G>, &write_as<G>, &fit_as<G>};
 }
 
 // The table: one row per gate type, the row's position being the type's tag.
@@ -80,12 +94,18 @@ static_assert(std::size(kRegistry) == serialization::gate_serialization::kNumGat
 
 std::span<const GateRegistryEntry> gate_registry() { return kRegistry; }
 
-std::optional<uint32_t> registered_tag(const Gate& gate) {
+const GateRegistryEntry* registered_row(const Gate& gate) {
   const std::type_info& type = typeid(gate);
-  for (uint32_t tag = 0; tag < std::size(kRegistry); ++tag) {
-    if (*kRegistry[tag].type == type) return tag;
+  for (const GateRegistryEntry& entry : kRegistry) {
+    if (*entry.type == type) return &entry;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<uint32_t> registered_tag(const Gate& gate) {
+  const GateRegistryEntry* entry = registered_row(gate);
+  if (entry == nullptr) return std::nullopt;
+  return static_cast<uint32_t>(entry - std::begin(kRegistry));
 }
 
 }  // namespace snark::gates

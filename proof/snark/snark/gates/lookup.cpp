@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "proof/snark/snark/gates/gate_fit.h"
 #include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
 
@@ -41,6 +42,10 @@ serialization::IoResult<LookupGate> LookupGate::deserialize(serialization::Buffe
   LutHash hash;
   LX_TRY_STATUS(src.read_bytes_into(hash));
   return LookupGate(std::move(lut), num_slots, hash);
+}
+
+platform::Status LookupGate::check_fit(const plonk::CircuitConfig& config, uint64_t) const {
+  return check_sizes_within(*this, {num_slots_}, config.num_wires);
 }
 
 platform::Status LookupGate::serialize(serialization::Write& dst, const plonk::CommonCircuitData& common) const {

@@ -37,6 +37,8 @@ class LookupGate final : public packed_util::PackedEvaluableBase {
   // short input and for a position at or past the number of tables.
   static ::snark::util::serialization::IoResult<LookupGate> deserialize(::snark::util::serialization::Buffer& src,
                                                                         const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_slots at most num_wires.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   static constexpr uint64_t wire_ith_looking_inp(uint64_t slot) { return kWiresPerSlot * slot; }
   static constexpr uint64_t wire_ith_looking_out(uint64_t slot) { return kWiresPerSlot * slot + 1; }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/snark/gates/gate_fit.h"
 #include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/lookup.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
@@ -46,6 +47,14 @@ serialization::IoResult<LookupTableGate> LookupTableGate::deserialize(serializat
   LutHash hash;
   LX_TRY_STATUS(src.read_bytes_into(hash));
   return LookupTableGate(std::move(lut), num_slots, hash, last_lut_row);
+}
+
+platform::Status LookupTableGate::check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const {
+  LX_TRY_STATUS(check_sizes_within(*this, {num_slots_}, config.num_wires));
+  if (last_lut_row_ >> degree_bits != 0) {
+    return refuse_common_data("has a lookup table gate whose rows start past the circuit's rows");
+  }
+  return platform::ok_status();
 }
 
 platform::Status LookupTableGate::serialize(serialization::Write& dst, const plonk::CommonCircuitData& common) const {

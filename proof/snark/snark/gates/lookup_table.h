@@ -36,6 +36,9 @@ class LookupTableGate final : public packed_util::PackedEvaluableBase {
   // hash; IoError on short input and for a position at or past the number of tables.
   static ::snark::util::serialization::IoResult<LookupTableGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_slots at most num_wires, and the rows
+  // starting inside the circuit (last_lut_row below 2^degree_bits).
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   static constexpr uint64_t wire_ith_looked_inp(uint64_t slot) { return kWiresPerSlot * slot; }
   static constexpr uint64_t wire_ith_looked_out(uint64_t slot) { return kWiresPerSlot * slot + 1; }

@@ -26,6 +26,8 @@ class MulExtensionGate final : public Gate {
   static MulExtensionGate new_from_config(const plonk::CircuitConfig& config);
   static ::snark::util::serialization::IoResult<MulExtensionGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_ops at most num_wires.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   static ::snark::util::IndexRange wires_ith_multiplicand_0(uint64_t i) { return pair(6 * i); }
   static ::snark::util::IndexRange wires_ith_multiplicand_1(uint64_t i) { return pair(6 * i + 2); }

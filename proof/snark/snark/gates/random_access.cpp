@@ -5,6 +5,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/snark/snark/gadgets/arithmetic_extension.h"
+#include "proof/snark/snark/gates/gate_fit.h"
 #include "proof/snark/snark/gates/gate_id_text.h"
 #include "proof/snark/snark/gates/util.h"
 #include "proof/snark/snark/plonk/circuit_builder.h"
@@ -100,6 +101,14 @@ RandomAccessGate RandomAccessGate::new_from_config(const plonk::CircuitConfig& c
   const unsigned __int128 width = per_copy * num_copies + num_extra_constants;
   if (width > common.config.num_wires) return ::snark::util::serialization::IoError();
   return RandomAccessGate(bits, num_copies, num_extra_constants);
+}
+
+platform::Status RandomAccessGate::check_fit(const plonk::CircuitConfig& config, uint64_t) const {
+  LX_TRY_STATUS(check_sizes_within(*this, {num_copies_, num_extra_constants_}, config.num_wires));
+  if (bits_ > kMaxReadRandomAccessBits) return refuse_common_data("has a random-access gate of more than 32 bits");
+  // One copy alone must fit, so that the copies' product cannot wrap.
+  if (num_copies_ > 0 && wires_per_copy() + bits_ > config.num_wires) return refuse_sized_beyond_wires(*this);
+  return platform::ok_status();
 }
 
 std::vector<FE> RandomAccessGate::eval_unfiltered(const plonk::EvaluationVars& vars) const {

@@ -18,6 +18,9 @@ namespace snark::gates {
 
 // List sizes are 2^bits; a shift by 64 or more has no value, so readers stop below it.
 inline constexpr uint64_t kRandomAccessBitsLimit = 64;
+// The most index bits a row of common circuit data read from bytes may have (its list
+// holds 2^bits wires).
+inline constexpr uint64_t kMaxReadRandomAccessBits = 32;
 
 class RandomAccessGate final : public packed_util::PackedEvaluableBase {
  public:
@@ -30,6 +33,9 @@ class RandomAccessGate final : public packed_util::PackedEvaluableBase {
   // wires or with more constants than it has.
   static ::snark::util::serialization::IoResult<RandomAccessGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_copies and num_extra_constants at most num_wires,
+  // bits at most kMaxReadRandomAccessBits, and one copy's wires and bits within num_wires.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   uint64_t bits() const { return bits_; }
   uint64_t num_copies() const { return num_copies_; }

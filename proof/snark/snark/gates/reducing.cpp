@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "proof/snark/snark/gates/gate_fit.h"
 #include "proof/snark/snark/gates/gate_id_text.h"
 
 namespace snark::gates {
@@ -16,6 +17,10 @@ std::string ReducingGate::debug_form() const {
     ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common) {
   LX_TRY_ASSIGN(const uint64_t num_coeffs, Row::read_num_coeffs(src, common));
   return ReducingGate(num_coeffs);
+}
+
+platform::Status ReducingGate::check_fit(const plonk::CircuitConfig& config, uint64_t) const {
+  return check_sizes_within(*this, {num_coeffs_}, config.num_wires);
 }
 
 ::snark::util::IndexRange ReducingGate::wires_coeffs() const {

@@ -31,6 +31,8 @@ class ReducingGate final : public Gate {
   // need more wires than the common data's configuration has.
   static ::snark::util::serialization::IoResult<ReducingGate> deserialize(
       ::snark::util::serialization::Buffer& src, const plonk::CommonCircuitData& common);
+  // The bounds of read data (gate_fit.h): num_coeffs at most num_wires.
+  platform::Status check_fit(const plonk::CircuitConfig& config, uint64_t degree_bits) const;
 
   uint64_t num_coeffs() const { return num_coeffs_; }
   // Coefficient i on wire 6 + i.

@@ -1,24 +1,16 @@
 #include "proof/snark/snark/plonk/common_data_checks.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
 
-#include "proof/snark/snark/gates/arithmetic_base.h"
-#include "proof/snark/snark/gates/arithmetic_extension.h"
-#include "proof/snark/snark/gates/base_sum.h"
-#include "proof/snark/snark/gates/constant.h"
-#include "proof/snark/snark/gates/exponentiation.h"
+#include "proof/snark/snark/gates/gate_fit.h"
+#include "proof/snark/snark/gates/gate_registry.h"
 #include "proof/snark/snark/gates/lookup.h"
 #include "proof/snark/snark/gates/lookup_table.h"
 #include "proof/snark/snark/gates/lookup_table_data.h"
-#include "proof/snark/snark/gates/multiplication_extension.h"
-#include "proof/snark/snark/gates/random_access.h"
-#include "proof/snark/snark/gates/reducing.h"
-#include "proof/snark/snark/gates/reducing_extension.h"
 #include "proof/snark/snark/gates/selectors.h"
 #include "proof/snark/snark/plonk/circuit_data.h"
 #include "proof/snark/snark/util/partial_products.h"
@@ -27,13 +19,9 @@
 namespace snark::util::serialization {
 namespace {
 
-using platform::Error;
 using platform::Status;
 
-Status refuse(const std::string& what) { return Error("common circuit data " + what); }
-
-// A gate's size parameters, padded with zeros (which fit any configuration).
-using SizeParameters = std::array<uint64_t, 2>;
+Status refuse(const std::string& what) { return gates::refuse_common_data(what); }
 
 // The gate as type G, or null when it is another type. Every gate type is final, so the
 // exact type test is the cast test, without the cost of a cast through the hierarchy.
@@ -41,73 +29,6 @@ template <class G>
 const G* exactly(const gates::Gate& gate) {
   static_assert(std::is_final_v<G>);
   return typeid(gate) == typeid(G) ? static_cast<const G*>(&gate) : nullptr;
-}
-
-// The parameters of a gate of type G, or none when it is another type.
-template <class G, class Get>
-SizeParameters parameters_of(const gates::Gate& gate, Get get) {
-  const G* g = exactly<G>(gate);
-  return g ? get(*g) : SizeParameters{};
-}
-
-// The counts a gate's wire, constant and constraint counts grow with. Gates not listed
-// have none, or (the interpolation gate) have theirs bounded by their reader. The kind a
-// gate reports picks the one type to try.
-SizeParameters size_parameters(const gates::Gate& gate, gates::GateKind kind) {
-  using gates::GateKind;
-  switch (kind) {
-    case GateKind::kArithmetic: return parameters_of<gates::ArithmeticGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
-    case GateKind::kArithmeticExtension:
-      return parameters_of<gates::ArithmeticExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
-    case GateKind::kMulExtension:
-      return parameters_of<gates::MulExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_ops(), 0}; });
-    case GateKind::kBaseSum: return parameters_of<gates::BaseSumGate>(gate, [](auto& g) { return SizeParameters{g.num_limbs(), 0}; });
-    case GateKind::kConstant: return parameters_of<gates::ConstantGate>(gate, [](auto& g) { return SizeParameters{g.num_consts(), 0}; });
-    case GateKind::kExponentiation:
-      return parameters_of<gates::ExponentiationGate>(gate, [](auto& g) { return SizeParameters{g.num_power_bits(), 0}; });
-    case GateKind::kReducing: return parameters_of<gates::ReducingGate>(gate, [](auto& g) { return SizeParameters{g.num_coeffs(), 0}; });
-    case GateKind::kReducingExtension:
-      return parameters_of<gates::ReducingExtensionGate>(gate, [](auto& g) { return SizeParameters{g.num_coeffs(), 0}; });
-    case GateKind::kLookup: return parameters_of<gates::LookupGate>(gate, [](auto& g) { return SizeParameters{g.num_slots(), 0}; });
-    case GateKind::kLookupTable:
-      return parameters_of<gates::LookupTableGate>(gate, [](auto& g) { return SizeParameters{g.num_slots(), 0}; });
-    case GateKind::kRandomAccess:
-      return parameters_of<gates::RandomAccessGate>(
-          gate, [](auto& g) { return SizeParameters{g.num_copies(), g.num_extra_constants()}; });
-    default: return SizeParameters{};
-  }
-}
-
-// The type-specific guarantees, checked before any count of the gate is computed.
-Status check_gate_parameters(const gates::Gate& gate, const plonk::CircuitConfig& config, uint64_t degree_bits) {
-  const gates::GateKind kind = gate.as_any();
-  for (const uint64_t p : size_parameters(gate, kind)) {
-    if (p > config.num_wires) return refuse("has a gate sized beyond num_wires: " + gate.id());
-  }
-  switch (kind) {
-    case gates::GateKind::kExponentiation:
-      if (const auto* g = exactly<gates::ExponentiationGate>(gate); g && g->num_power_bits() == 0) {
-        return refuse("has an exponentiation gate without bits");
-      }
-      break;
-    case gates::GateKind::kRandomAccess:
-      if (const auto* g = exactly<gates::RandomAccessGate>(gate)) {
-        if (g->bits() > kMaxReadRandomAccessBits) return refuse("has a random-access gate of more than 32 bits");
-        // One copy alone must fit, so that the copies' product cannot wrap.
-        if (g->num_copies() > 0 && g->wires_per_copy() + g->bits() > config.num_wires) {
-          return refuse("has a gate sized beyond num_wires: " + gate.id());
-        }
-      }
-      break;
-    case gates::GateKind::kLookupTable:
-      if (const auto* g = exactly<gates::LookupTableGate>(gate); g && g->last_lut_row() >> degree_bits != 0) {
-        return refuse("has a lookup table gate whose rows start past the circuit's rows");
-      }
-      break;
-    default:
-      break;
-  }
-  return platform::ok_status();
 }
 
 Status check_config(const plonk::CommonCircuitData& common) {
@@ -268,7 +189,10 @@ Status check_proof_size(const plonk::CommonCircuitData& common) {
 }  // namespace
 
 Status check_gate_fits(const gates::Gate& gate, const plonk::CircuitConfig& config, uint64_t degree_bits) {
-  LX_TRY_STATUS(check_gate_parameters(gate, config, degree_bits));
+  // The type's own bounds come first: its counts may wrap until they hold.
+  if (const gates::GateRegistryEntry* row = gates::registered_row(gate)) {
+    LX_TRY_STATUS(row->check_fit(gate, config, degree_bits));
+  }
   if (gate.num_wires() > config.num_wires) return refuse("has a gate wider than num_wires: " + gate.id());
   if (gate.num_constants() > config.num_constants) {
     return refuse("has a gate with more constants than num_constants: " + gate.id());

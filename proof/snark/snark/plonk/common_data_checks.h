@@ -24,8 +24,6 @@ inline constexpr uint64_t kMaxReadWires = uint64_t{1} << 16;
 inline constexpr uint64_t kMaxReadConstants = uint64_t{1} << 16;
 // The largest degree_bits, and degree_bits + rate_bits: the field's two-adicity.
 inline constexpr uint64_t kMaxReadDegreeBits = 32;
-// The most index bits a random-access row may have (its list holds 2^bits wires).
-inline constexpr uint64_t kMaxReadRandomAccessBits = 32;
 // The most security a build asks for: the bits of the extension field's order.
 inline constexpr uint64_t kMaxReadSecurityBits = 128;
 
@@ -46,11 +44,12 @@ inline constexpr uint64_t kMaxReadSecurityBits = 128;
 // 1); and proofs of at most kMaxProofElements elements (proof_elements).
 platform::Status check_built_shape(const plonk::CommonCircuitData& common);
 
-// add_gate's tests for one gate of a circuit of 2^degree_bits rows: every size parameter
-// at most the configuration's num_wires, its wires and constants within the
-// configuration's, an ExponentiationGate with at least one bit, a RandomAccessGate with at
-// most kMaxReadRandomAccessBits bits, a LookupTableGate whose rows start inside the
-// circuit.
+// add_gate's tests for one gate of a circuit of 2^degree_bits rows: first the bounds its
+// type checks itself, through its row of the gate registry (every size parameter at most
+// the configuration's num_wires, an ExponentiationGate with at least one bit, a
+// RandomAccessGate with at most gates::kMaxReadRandomAccessBits bits, a LookupTableGate
+// whose rows start inside the circuit; none for a type the registry does not hold), then
+// its wires and constants within the configuration's.
 platform::Status check_gate_fits(const gates::Gate& gate, const plonk::CircuitConfig& config, uint64_t degree_bits);
 
 }  // namespace snark::util::serialization

@@ -114,6 +114,24 @@ std::vector<typename E::Value> degree_2_indicators(E& e, std::span<const typenam
   return out;
 }
 
+// How a chip states that x is the constant c on the first row. The current layout
+// states the equality x − c (c requested as a constant); the legacy layout states the
+// value x itself for c = 0 and x + (−c) otherwise. The values agree, the circuit gates
+// differ, so each layout keeps its own form.
+enum class FirstRowForm { kEquality, kValue };
+
+template <FirstRowForm Form, class E>
+void constraint_first_row_is(E& e, typename E::Value x, int32_t c) {
+  if constexpr (Form == FirstRowForm::kEquality) {
+    e.constraint_first_row_eq(x, e.i32(c));
+  } else if (c == 0) {
+    e.constraint_first_row(x);
+  } else {
+    const typename E::Value shift = e.i32(-c);
+    e.constraint_first_row(e.add(x, shift));
+  }
+}
+
 // The constants 0, 1, …, 16, requested in that order: each block of in-line constraints
 // begins with this request, so that in a circuit these constants are registered first.
 template <class E>

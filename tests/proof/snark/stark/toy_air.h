@@ -36,10 +36,12 @@
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/field/polynomial.h"
 #include "proof/snark/snark/fri/config.h"
+#include "proof/snark/snark/iop/ext_target.h"
 #include "proof/snark/stark/air.h"
 #include "proof/snark/stark/air_instances.h"
 #include "proof/snark/stark/config.h"
 #include "proof/snark/stark/constraint_consumer.h"
+#include "proof/snark/stark/constraint_consumer_circuit.h"
 #include "proof/snark/stark/evaluation_frame.h"
 #include "proof/snark/stark/lookup.h"
 
@@ -116,6 +118,12 @@ struct ToyAir {
     consumer.constraint_first_row(local[toy::kCounter]);
     consumer.constraint_transition(next[toy::kCounter] - local[toy::kCounter] - one);
   }
+
+  // The same constraints in the same order as circuit gates (toy_air_circuit_instances.cpp).
+  void eval_ext_circuit(
+      snark::plonk::CircuitBuilder& builder,
+      const stark::StarkFrame<snark::iop::ExtensionTarget, snark::iop::ExtensionTarget, COLUMNS, PUBLIC_INPUTS>& frame,
+      stark::constraint_consumer::RecursiveConstraintConsumer& consumer) const;
 };
 static_assert(stark::Stark<ToyAir>);
 

@@ -13,6 +13,8 @@ namespace zk_pow::circuit::chip::blake3 {
 
 using pearl_program::Blake3Tweak;
 using pearl_program::BlakeRoundLogic;
+using pearl_program::RoundInput;
+using pearl_program::RoundView;
 using snark_field::GoldilocksField;
 using utils::trace_utils::TraceView;
 
@@ -82,46 +84,48 @@ class Links {
   std::vector<uint8_t> ready_;
 };
 
-template <class L>
+template <class L, class Round>
 struct SequentialPass {
+  using Traits = pearl_program::RoundTraits<Round>;
+
   const TraceView& trace;
-  std::span<const BlakeRoundLogic> records;
+  std::span<const Round> records;
   Words8 job_key, commitment_key;
   size_t rows;
   Links links;
   std::vector<CompressionJob> jobs;
   Words16 window{};
 
-  void load_message(uint64_t r, std::span<GoldilocksField> row, const BlakeRoundLogic& rec) {
-    switch (rec.msg_source) {
-      case pearl_program::kMsgMatrix:
-      case pearl_program::kMsgRouting:
-      case pearl_program::kMsgAux:
+  void load_message(uint64_t r, std::span<GoldilocksField> row, const RoundView& rec) {
+    switch (rec.input) {
+      case RoundInput::kMatrixDword:
+      case RoundInput::kRoutingDword:
+      case RoundInput::kExternalDword:
         for (size_t w = 0; w < 2; ++w) {
           uint32_t word = 0;
           for (size_t b = 0; b < 4; ++b) word |= (low32(row[L::kInputBytes + 4 * w + b]) & 0xff) << (8 * b);
           window[14 + w] = word;
         }
         break;
-      case pearl_program::kMsgLinkedHalf: {
-        const auto src = trace.row(links.check(r, rec.msg_row, "msg_row"));
+      case RoundInput::kChildCv: {
+        const auto src = trace.row(links.check(r, rec.row, Traits::kChildName));
         for (size_t k = 0; k < 8; ++k) window[8 + k] = low32(src[L::kXorOutputs + k]);
         break;
       }
-      case pearl_program::kMsgJackpotWords:
+      case RoundInput::kJackpotWords:
         window = utils::trace_utils::read_u32s(row, L::kJackpotWords);
         break;
-      case pearl_program::kMsgNothing:
+      case RoundInput::kNothing:
         break;
-      default:
-        platform::fatal(row_text(r) + "message source " + std::to_string(rec.msg_source) + " out of range");
+      case RoundInput::kInvalid:
+        platform::fatal(row_text(r) + "message source " + std::to_string(rec.form) + " out of range");
     }
   }
 
-  void write_chaining_values(uint64_t r, std::span<GoldilocksField> row, const BlakeRoundLogic& rec) {
+  void write_chaining_values(uint64_t r, std::span<GoldilocksField> row, const RoundView& rec) {
     Words8 linked{};
-    if (rec.linked != 0) {
-      const auto src = trace.row(links.check(r, rec.linked_row, "linked_row"));
+    if (rec.linked_row) {
+      const auto src = trace.row(links.check(r, *rec.linked_row, Traits::kLinkName));
       for (size_t k = 0; k < 8; ++k) {
         row[L::kLinkedCv + k] = src[L::kXorOutputs + k];
         linked[k] = low32(src[L::kXorOutputs + k]);
@@ -129,9 +133,7 @@ struct SequentialPass {
     } else {
       for (size_t k = 0; k < 8; ++k) row[L::kLinkedCv + k] = GoldilocksField::ZERO;
     }
-    const Words8& cv = rec.use_commitment_hash != 0                               ? commitment_key
-                       : rec.linked != 0 && rec.msg_source != pearl_program::kMsgLinkedHalf ? linked
-                                                                                            : job_key;
+    const Words8& cv = rec.jackpot_key ? commitment_key : rec.cv_from_link() ? linked : job_key;
     for (size_t k = 0; k < 8; ++k) put_word(&row[L::kInputCv + k], cv[k]);
   }
 
@@ -168,16 +170,16 @@ struct SequentialPass {
   void run() {
     for (uint64_t r = 0; r < rows; ++r) {
       const auto row = trace.row(r);
-      const BlakeRoundLogic& rec = records[r];
+      const RoundView rec = Traits::view(records[r]);
       window = shift_buffer(window);
       load_message(r, row, rec);
       write_chaining_values(r, row, rec);
-      if (records[(r + 1) % rows].position != 1) continue;
+      if (Traits::view(records[(r + 1) % rows]).position != 1) continue;
       const uint64_t f = rec.position;
       if (f == 0 || f > r + 1)
         platform::fatal(row_text(r) + "a compression of " + std::to_string(f) + " rows cannot end here");
       const uint64_t s = r + 1 - f;
-      const auto& tweak = records[s].tweak;
+      const auto& tweak = *Traits::view(records[s]).tweak;
       if (f == kCompressionRows) {
         if (!tweak) platform::fatal(row_text(s) + "an eight-row compression needs a tweak on its first row");
         finish_compression(s, r, *tweak);
@@ -320,28 +322,58 @@ Words8 blake3_compress_words(const Words8& cv, const Words16& message, const Bla
   return out;
 }
 
-template <class Layout>
-void fill_blake_data(const TraceView& trace, std::span<const BlakeRoundLogic> records,
-                     const api::proof::CompiledPublicParams& params) {
+template <class Layout, class Round>
+std::vector<CompressionJob> assemble_compressions(const TraceView& trace,
+                                                  std::span<const std::type_identity_t<Round>> records,
+                                                  const api::proof::CompiledPublicParams& params) {
   const size_t rows = trace.num_rows();
   if (records.size() < rows)
     platform::fatal("BLAKE3 trace: " + std::to_string(records.size()) + " round records for " + std::to_string(rows) +
                     " rows");
-  if (rows == 0) return;
-  SequentialPass<Layout> pass{trace,       records, key_words_from_bytes(params.job_key),
-                              key_words_from_bytes(params.a_noise_seed()), rows, Links(rows), {}, {}};
+  if (rows == 0) return {};
+  SequentialPass<Layout, Round> pass{trace,       records, key_words_from_bytes(params.job_key),
+                                     key_words_from_bytes(params.a_noise_seed()), rows, Links(rows), {}, {}};
   pass.jobs.reserve(rows);
   pass.run();
-  const auto& jobs = pass.jobs;
+  return std::move(pass.jobs);
+}
+
+template <class Layout>
+void fill_compression_states(const TraceView& trace, std::span<const CompressionJob> jobs) {
   platform::par::for_ranges(0, jobs.size(), kJobsPerTask, [&](size_t lo, size_t hi) {
     for (size_t j = lo; j < hi; ++j) fill_job<Layout>(trace, jobs[j]);
   });
+}
+
+template <class Layout>
+void link_output_rows(const TraceView& trace, std::span<const CompressionJob> jobs) {
+  const size_t rows = trace.num_rows();
   platform::par::for_ranges(0, jobs.size(), kJobsPerTask, [&](size_t lo, size_t hi) {
     for (size_t j = lo; j < hi; ++j) complete_output_row<Layout>(trace, jobs[j].end, (jobs[j].end + 1) % rows);
   });
 }
 
-template void fill_blake_data<pearl_layout::PearlLayout>(const TraceView&, std::span<const BlakeRoundLogic>,
-                                                         const api::proof::CompiledPublicParams&);
+template <class Layout, class Round>
+void fill_blake_data(const TraceView& trace, std::span<const std::type_identity_t<Round>> records,
+                     const api::proof::CompiledPublicParams& params) {
+  const std::vector<CompressionJob> jobs = assemble_compressions<Layout, Round>(trace, records, params);
+  fill_compression_states<Layout>(trace, jobs);
+  link_output_rows<Layout>(trace, jobs);
+}
+
+// Both layouts with their records.
+template std::vector<CompressionJob> assemble_compressions<pearl_layout::PearlLayout, BlakeRoundLogic>(
+    const TraceView&, std::span<const BlakeRoundLogic>, const api::proof::CompiledPublicParams&);
+template std::vector<CompressionJob> assemble_compressions<pearl_layout_v1::PearlLayout, logic_v1::BlakeRoundLogic>(
+    const TraceView&, std::span<const logic_v1::BlakeRoundLogic>, const api::proof::CompiledPublicParams&);
+template void fill_compression_states<pearl_layout::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
+template void fill_compression_states<pearl_layout_v1::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
+template void link_output_rows<pearl_layout::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
+template void link_output_rows<pearl_layout_v1::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
+template void fill_blake_data<pearl_layout::PearlLayout, BlakeRoundLogic>(const TraceView&,
+                                                                           std::span<const BlakeRoundLogic>,
+                                                                           const api::proof::CompiledPublicParams&);
+template void fill_blake_data<pearl_layout_v1::PearlLayout, logic_v1::BlakeRoundLogic>(
+    const TraceView&, std::span<const logic_v1::BlakeRoundLogic>, const api::proof::CompiledPublicParams&);
 
 }  // namespace zk_pow::circuit::chip::blake3

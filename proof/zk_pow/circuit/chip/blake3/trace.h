@@ -11,10 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
+#include <vector>
 
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/compiled_public_params.h"
+#include "proof/zk_pow/circuit/chip/blake3/logic_v1.h"
 #include "proof/zk_pow/circuit/pearl_layout.h"
+#include "proof/zk_pow/circuit/pearl_layout_v1.h"
 #include "proof/zk_pow/circuit/pearl_program.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
 
@@ -55,16 +59,35 @@ Words16 blake3_initial_state(const Words8& cv, const pearl_program::Blake3Tweak&
 Words8 blake3_compress_words(const Words8& cv, const Words16& message, const pearl_program::Blake3Tweak& tweak);
 
 // Fills the chip's columns of every row from the row program's BLAKE3 records, after the
-// input chip's byte columns and the jackpot words are in place. A record list shorter
-// than the trace, a link to anything but the output row of an earlier eight-row
-// compression, or an eight-row compression without a tweak stops with a message naming
-// the row.
-template <class Layout = pearl_layout::PearlLayout>
-void fill_blake_data(const utils::trace_utils::TraceView& trace, std::span<const pearl_program::BlakeRoundLogic> records,
+// input chip's byte columns and the jackpot words are in place: one sequential pass that
+// assembles each compression's message and chaining values and computes its output,
+// one parallel pass over the compressions' states, one over the output rows' links into
+// the next row. A record list shorter than the trace, a link to anything but the output
+// row of an earlier eight-row compression, or an eight-row compression without a tweak
+// stops with a message naming the row. The layout places the columns, the record type
+// (either version's) says where each row's words come from.
+template <class Layout = pearl_layout::PearlLayout, class Round = pearl_program::BlakeRoundLogic>
+void fill_blake_data(const utils::trace_utils::TraceView& trace, std::span<const std::type_identity_t<Round>> records,
                      const api::proof::CompiledPublicParams& params);
 
-extern template void fill_blake_data<pearl_layout::PearlLayout>(const utils::trace_utils::TraceView&,
-                                                                std::span<const pearl_program::BlakeRoundLogic>,
-                                                                const api::proof::CompiledPublicParams&);
+// Its three passes, for a caller that times them: the sequential pass (buffers, links,
+// chaining values, every eight-row compression's output) with the compressions it
+// found; the states of every compression on the pool; the output rows' last three state
+// blocks, linked into the next row's first, on the pool.
+template <class Layout, class Round>
+std::vector<CompressionJob> assemble_compressions(const utils::trace_utils::TraceView& trace,
+                                                  std::span<const std::type_identity_t<Round>> records,
+                                                  const api::proof::CompiledPublicParams& params);
+template <class Layout>
+void fill_compression_states(const utils::trace_utils::TraceView& trace, std::span<const CompressionJob> jobs);
+template <class Layout>
+void link_output_rows(const utils::trace_utils::TraceView& trace, std::span<const CompressionJob> jobs);
+
+extern template void fill_blake_data<pearl_layout::PearlLayout, pearl_program::BlakeRoundLogic>(
+    const utils::trace_utils::TraceView&, std::span<const pearl_program::BlakeRoundLogic>,
+    const api::proof::CompiledPublicParams&);
+extern template void fill_blake_data<pearl_layout_v1::PearlLayout, logic_v1::BlakeRoundLogic>(
+    const utils::trace_utils::TraceView&, std::span<const logic_v1::BlakeRoundLogic>,
+    const api::proof::CompiledPublicParams&);
 
 }  // namespace zk_pow::circuit::chip::blake3

@@ -4,7 +4,7 @@
 
 namespace zk_pow::circuit::chip::i8u8 {
 
-void I8U8Chip::fill_row_trace(size_t row, utils::trace_utils::RowBuilder& builder) {
+void fill_i8u8_row(size_t row, utils::trace_utils::RowBuilder& builder) {
   const int64_t x = static_cast<int64_t>(std::min<size_t>(row, 255)) - 128;
   builder.dump_i64(256 * x + (x & 0xff));
   builder.dump_i64(static_cast<int32_t>(row >= 128 ? 1 : 0));

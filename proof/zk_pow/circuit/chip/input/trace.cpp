@@ -24,21 +24,21 @@ uint64_t entry_dword(const std::array<uint8_t, N>& entry, uint64_t dword, const 
   return v;
 }
 
-uint64_t first_word(const BlakeRoundLogic& rec, const pearl_noise::MMSlice& strips) {
-  if (rec.msg_source != pearl_program::kMsgMatrix) return 0;
-  const auto& matrix = (rec.msg_matrix & 1) == 0 ? strips.a : strips.b;
-  return pearl_preprocess::read_strip_dword(matrix, rec.msg_row, rec.msg_offset);
+uint64_t first_word(const pearl_program::RoundView& rec, const pearl_noise::MMSlice& strips) {
+  if (rec.input != pearl_program::RoundInput::kMatrixDword) return 0;
+  const auto& matrix = (rec.matrix & 1) == 0 ? strips.a : strips.b;
+  return pearl_preprocess::read_strip_dword(matrix, rec.row, rec.offset);
 }
 
-uint64_t second_word(const BlakeRoundLogic& rec, uint64_t first, const pearl_noise::MMSlice& strips,
+uint64_t second_word(const pearl_program::RoundView& rec, uint64_t first, const pearl_noise::MMSlice& strips,
                      const AuxData& aux) {
-  switch (rec.msg_source) {
-    case pearl_program::kMsgMatrix:
+  switch (rec.input) {
+    case pearl_program::RoundInput::kMatrixDword:
       return first;
-    case pearl_program::kMsgRouting:
-      return pearl_preprocess::read_routing_dword(strips.routing, rec.msg_row, rec.msg_offset);
-    case pearl_program::kMsgAux:
-      return aux.read_dword((rec.msg_offset & 1) != 0, rec.msg_matrix, rec.msg_row);
+    case pearl_program::RoundInput::kRoutingDword:
+      return pearl_preprocess::read_routing_dword(strips.routing, rec.row, rec.offset);
+    case pearl_program::RoundInput::kExternalDword:
+      return aux.read_dword((rec.offset & 1) != 0, rec.matrix, rec.row);
     default:
       return 0;
   }
@@ -55,9 +55,11 @@ uint64_t AuxData::read_dword(bool which, uint64_t index, uint64_t dword) const {
   return entry_dword(msg, dword, "external message");
 }
 
+template <class Round>
 void fill_row_trace(size_t row, RowBuilder& builder, const pearl_noise::MMSlice& strips, const AuxData& aux,
-                    std::span<const BlakeRoundLogic> records) {
-  const BlakeRoundLogic& rec = records[platform::checked_index(row, records.size())];
+                    std::span<const std::type_identity_t<Round>> records) {
+  const pearl_program::RoundView rec =
+      pearl_program::RoundTraits<Round>::view(records[platform::checked_index(row, records.size())]);
   const uint64_t w1 = first_word(rec, strips);
   const uint64_t w2 = second_word(rec, w1, strips, aux);
   std::array<int64_t, 8> signed_bytes{};
@@ -77,5 +79,12 @@ void fill_row_trace(size_t row, RowBuilder& builder, const pearl_noise::MMSlice&
   }
   builder.skip();  // multiplicity
 }
+
+// Both versions' records.
+template void fill_row_trace<BlakeRoundLogic>(size_t, RowBuilder&, const pearl_noise::MMSlice&, const AuxData&,
+                                              std::span<const BlakeRoundLogic>);
+template void fill_row_trace<blake3::logic_v1::BlakeRoundLogic>(
+    size_t, RowBuilder&, const pearl_noise::MMSlice&, const AuxData&,
+    std::span<const blake3::logic_v1::BlakeRoundLogic>);
 
 }  // namespace zk_pow::circuit::chip::input

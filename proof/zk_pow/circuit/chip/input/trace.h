@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "proof/zk_pow/api/private_params.h"
+#include "proof/zk_pow/circuit/chip/blake3/logic_v1.h"
 #include "proof/zk_pow/circuit/pearl_noise.h"
 #include "proof/zk_pow/circuit/pearl_program.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
@@ -31,8 +33,17 @@ struct AuxData {
 };
 
 // Writes the chip's columns of trace row `row`; the builder starts at its first column
-// and ends after its 28 columns. The noise column must already hold its value.
+// and ends after its 28 columns. The noise column must already hold its value. The
+// records are either version's (the legacy ones have no routing rows).
+template <class Round = pearl_program::BlakeRoundLogic>
 void fill_row_trace(size_t row, utils::trace_utils::RowBuilder& builder, const pearl_noise::MMSlice& strips,
-                    const AuxData& aux, std::span<const pearl_program::BlakeRoundLogic> records);
+                    const AuxData& aux, std::span<const std::type_identity_t<Round>> records);
+
+extern template void fill_row_trace<pearl_program::BlakeRoundLogic>(size_t, utils::trace_utils::RowBuilder&,
+                                                                    const pearl_noise::MMSlice&, const AuxData&,
+                                                                    std::span<const pearl_program::BlakeRoundLogic>);
+extern template void fill_row_trace<blake3::logic_v1::BlakeRoundLogic>(size_t, utils::trace_utils::RowBuilder&,
+                                                                      const pearl_noise::MMSlice&, const AuxData&,
+                                                                      std::span<const blake3::logic_v1::BlakeRoundLogic>);
 
 }  // namespace zk_pow::circuit::chip::input

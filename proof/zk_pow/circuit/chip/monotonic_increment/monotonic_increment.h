@@ -1,5 +1,5 @@
 // The row counter: one column that is 0 on the first row and grows by one per row.
-// Placed by its column. Pure.
+// Placed by its column; the layout chooses how the first-row value is stated. Pure.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,8 @@
 
 namespace zk_pow::circuit::chip::monotonic_increment {
 
-struct MonotonicIncrement {
+template <utils::air_utils::FirstRowForm Form>
+struct MonotonicIncrementOf {
   static constexpr size_t kWidth = 1;
 
   static void fill_row_trace(size_t row, utils::trace_utils::RowBuilder& builder) { builder.dump_u64(row); }
@@ -26,10 +27,12 @@ struct MonotonicIncrement {
     const size_t column = local.position();
     const T v = local.consume();
     const T v_next = next[platform::checked_index(column, next.size())];
-    e.constraint_first_row_eq(v, k[0]);
+    utils::air_utils::constraint_first_row_is<Form>(e, v, 0);
     const T v_plus_one = e.add(v, k[1]);
     e.constraint_transition_eq(v_plus_one, v_next);
   }
 };
+
+using MonotonicIncrement = MonotonicIncrementOf<utils::air_utils::FirstRowForm::kEquality>;
 
 }  // namespace zk_pow::circuit::chip::monotonic_increment

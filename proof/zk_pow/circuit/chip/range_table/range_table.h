@@ -28,7 +28,7 @@ struct RangeTableChip {
     builder.skip();
   }
 
-  // First row v = Lo, last row v = Hi, transition (v' − v)·(v' − v − 1).
+  // First row v = Lo, last row v = Hi, transition d·d − d with d = v' − v.
   template <class E>
   static void eval_constraints(E& e, utils::air_utils::RowView<typename E::Value>& local,
                                std::span<const typename E::Value> next) {
@@ -42,13 +42,11 @@ struct RangeTableChip {
     const T hi = e.i32(Hi);
     e.constraint_last_row_eq(v, hi);
     const T step = e.sub(v_next, v);
-    const T one = e.i32(1);
-    const T step_less_one = e.sub(step, one);
-    e.constraint_transition(e.mul(step, step_less_one));
+    e.constraint_transition(e.msub(step, step, step));
   }
 };
 
-// The four tables of the pearl trace, in column order.
+// The four tables of the pearl trace (both layouts), in column order.
 using RangeU8Chip = RangeTableChip<0, 255>;
 using RangeU13Chip = RangeTableChip<0, 8191>;
 using RangeNoiseChip = RangeTableChip<-64, 64>;

@@ -247,6 +247,37 @@ TEST(CommonDataChecks, DataNoBuildProducesIsRefused) {
   }
 }
 
+// Each gate type bounds its own size parameters before its counts are taken: a parameter
+// beyond num_wires is refused by name, whether the counts it sizes would wrap (to 0 or to
+// a small value) or only exceed the wires. A type whose check went missing would pass or
+// be refused as merely wider.
+TEST(CommonDataChecks, EverySizedGateTypeBoundsItsParameters) {
+  namespace g = snark::gates;
+  const CommonCircuitData& common = built().common;
+  const uint64_t huge = uint64_t{1} << 62;
+  const uint64_t over = common.config.num_wires + 1;
+  const g::LutHash hash = g::lut_hash(*common.luts[0]);
+  const GateRef gates[] = {
+      make_gate<g::ArithmeticExtensionGate>(huge),
+      make_gate<g::MulExtensionGate>(huge),
+      make_gate<g::BaseSumGate>(~uint64_t{0}),
+      make_gate<g::ConstantGate>(over),
+      make_gate<g::ExponentiationGate>(uint64_t{1} << 63),
+      make_gate<g::ReducingGate>(huge),
+      make_gate<g::ReducingExtensionGate>(huge),
+      make_gate<g::LookupGate>(common.luts[0], huge, hash),
+      make_gate<g::LookupTableGate>(common.luts[0], huge, hash, 0),
+      make_gate<g::RandomAccessGate>(1, 0, over),
+  };
+  for (const GateRef& gate : gates) {
+    SCOPED_TRACE(gate->id());
+    const platform::Status status =
+        snark::util::serialization::check_gate_fits(*gate, common.config, common.degree_bits());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(), "common circuit data has a gate sized beyond num_wires: " + gate->id());
+  }
+}
+
 std::vector<uint8_t> written(const CommonCircuitData& common) {
   Write out;
   EXPECT_TRUE(out.write_common_circuit_data(common, kGates).ok());
