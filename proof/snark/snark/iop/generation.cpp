@@ -20,11 +20,6 @@ namespace snark::iop {
 namespace {
 
 constexpr const char* kLogTarget = "snark::iop::generator";
-// Rounds of at most this many chunks run on one thread.
-constexpr size_t kInlineChunks = 1;
-// Blocks of chunks per thread in a round: enough that a thread slowed by others on a
-// shared machine leaves its share to the rest, few enough that a block is worth its claim.
-constexpr size_t kBlocksPerThread = 4;
 
 // What generation reads of a circuit's prover data.
 struct Circuit {
@@ -124,13 +119,13 @@ platform::Result<GeneratedWitness> run_event_driven(const PartialWitness& inputs
   return GeneratedWitness{std::move(witness), std::move(schedule)};
 }
 
-// What one block of a replayed round keeps across rounds, so that its buffers keep their
-// room: the scratch buffer of its generators, its values before they enter the witness,
-// the values it found set by another block of the same round, whether a partition got a
+// What one worker of a replay keeps across rounds, so that its buffers keep their room:
+// the scratch buffer of its generators, its values before they enter the witness, the
+// values it found set by another worker in the same round, whether a partition got a
 // second value in the round, how many of its generators were not ready and how many of its
-// values met another in their partition. A cache line each, as neighbouring blocks run on
-// different threads.
-struct alignas(64) BlockState {
+// values met another in their partition. A cache line each, as workers run on different
+// threads.
+struct alignas(64) WorkerState {
   GeneratedValues scratch = GeneratedValues::empty();
   std::vector<std::pair<size_t, F>> produced;
   std::vector<std::pair<size_t, F>> contested;
@@ -139,12 +134,12 @@ struct alignas(64) BlockState {
   size_t conflicts = 0;
 };
 
-// Runs the generators of one block and adds their values to the witness: none of them is
-// visible before the round ends, and a partition set earlier keeps its value. The values
-// are added after the block's generators have run, so that the entries they go to, asked
-// for as each value comes, have arrived by then.
-void run_block(const Circuit& circuit, std::span<const uint32_t> indices, PartitionWitness& witness,
-               uint32_t block, BlockState& state) {
+// Runs the generators of one piece of a round and adds their values to the witness as
+// written by `writer`: none of them is visible before the round ends, and a partition set
+// earlier keeps its value. The values are added after the piece's generators have run, so
+// that the entries they go to, asked for as each value comes, have arrived by then.
+void run_piece(const Circuit& circuit, std::span<const uint32_t> indices, PartitionWitness& witness,
+               uint32_t writer, WorkerState& state) {
   state.produced.clear();
   for (const uint32_t index : indices) {
     const WitnessGeneratorRef& generator = circuit.generators[platform::checked_index(index, circuit.generators.size())];
@@ -157,7 +152,7 @@ void run_block(const Circuit& circuit, std::span<const uint32_t> indices, Partit
     }
   }
   for (const auto& [rep, value] : state.produced) {
-    switch (witness.set_in_round(rep, value, block)) {
+    switch (witness.set_in_round(rep, value, writer)) {
       case PartitionWitness::RoundWrite::kRepeated: state.second_values = true; break;
       case PartitionWitness::RoundWrite::kContested:
         state.second_values = true;
@@ -205,27 +200,55 @@ void for_each_in_parallel(size_t n, const Body& body) {
   }
 }
 
-// The threads a round may use: the pool's under the caller's limit, or under
-// ThreadSanitizer the count of the plain threads above.
+// The threads a replay may use: the pool's under the caller's limit, or under
+// ThreadSanitizer the count of the plain threads above; at most one per writer number.
 size_t replay_threads() {
-  return platform::par::kRunInline ? platform::par::configured_threads() : platform::par::active_threads();
+  const size_t threads = platform::par::kRunInline ? platform::par::configured_threads() : platform::par::active_threads();
+  return std::clamp<size_t>(threads, 1, size_t{PartitionWitness::kMaxRoundBlock} + 1);
 }
 
-// How a round is cut: `blocks` runs of whole chunks, consecutive in the round's order;
-// a round of one block is run by one thread.
-size_t round_blocks(size_t generators, size_t threads) {
-  const size_t chunks = (generators + kReplayChunkSize - 1) / kReplayChunkSize;
-  if (chunks <= kInlineChunks || threads <= 1) return chunks == 0 ? 0 : 1;
-  // A few blocks per thread even out generators of unequal cost and threads slowed by
-  // others on a shared machine; each costs one claim.
-  return std::min({chunks, threads * kBlocksPerThread, size_t{PartitionWitness::kMaxRoundBlock} + 1});
+size_t chunks_of(size_t generators) { return (generators + kReplayChunkSize - 1) / kReplayChunkSize; }
+
+// How a round is cut among `owners` places: owner o gets the consecutive chunks
+// [o·chunks/owners, (o+1)·chunks/owners), and cuts them into pieces that halve in size down
+// to kMinPieceChunks, largest first. The owner runs its pieces front to back; a worker done
+// with its own share takes the others' from the back, so that what is left at the end of a
+// round is split into small pieces and the workers finish it together.
+constexpr size_t kMinPieceChunks = 8;
+// More pieces than an owner share of 2^31 chunks ever has.
+constexpr size_t kMaxPiecesPerOwner = 32;
+
+struct ChunkRange {
+  size_t begin;
+  size_t end;
+};
+
+ChunkRange owner_chunks(size_t chunks, size_t owners, size_t owner) {
+  return ChunkRange{owner * chunks / owners, (owner + 1) * chunks / owners};
 }
 
-// The generators of block b of a round cut into `blocks`: whole chunks, consecutive.
-std::span<const uint32_t> block_indices(std::span<const uint32_t> round, size_t b, size_t blocks) {
-  const size_t chunks = (round.size() + kReplayChunkSize - 1) / kReplayChunkSize;
-  const size_t begin = std::min(round.size(), b * chunks / blocks * kReplayChunkSize);
-  const size_t end = std::min(round.size(), (b + 1) * chunks / blocks * kReplayChunkSize);
+// The size of the next piece of a share with `rest` chunks not yet cut.
+size_t next_piece_size(size_t rest) {
+  return rest > 2 * kMinPieceChunks ? rest - rest / 2 : std::min(rest, kMinPieceChunks);
+}
+
+size_t piece_count(size_t length) {
+  size_t pieces = 0;
+  for (size_t rest = length; rest > 0; rest -= next_piece_size(rest)) ++pieces;
+  return pieces;
+}
+
+// Piece k of an owner's share.
+ChunkRange piece_chunks(ChunkRange share, size_t k) {
+  size_t begin = share.begin;
+  for (size_t j = 0; j < k; ++j) begin += next_piece_size(share.end - begin);
+  return ChunkRange{begin, begin + next_piece_size(share.end - begin)};
+}
+
+// The generators of a run of chunks of a round.
+std::span<const uint32_t> chunk_indices(std::span<const uint32_t> round, ChunkRange chunks) {
+  const size_t begin = std::min(round.size(), chunks.begin * kReplayChunkSize);
+  const size_t end = std::min(round.size(), chunks.end * kReplayChunkSize);
   return round.subspan(begin, end - begin);
 }
 
@@ -242,60 +265,74 @@ struct ReplayOutcome {
   bool known_facts_held = true;   // no round written without claims got a second value
 };
 
-// The replay of a schedule, round after round with the pool's join between them. A round
-// of one block runs on this thread. A larger one is cut into blocks, about as many per
-// thread, and into as many owner places as threads: a pool thread takes the place of its
-// pool slot and runs that place's share of the blocks first, front to back, then what is
-// left of the others', from the back. Rounds are cut alike, and a round's list mostly
-// follows the rows its generators sit in (each round is woken in the order the one before
-// wrote), so a thread keeps to the same rows from round to round and finds what it wrote in
-// the round before in its own cache. After the join, contested values are checked against
-// the value their partition got, and what the round showed is noted.
+// Busy-waits for the slowest piece of a round, then sleeps until the next round opens. A
+// round's tail is short unless the machine is shared, and waking a sleeping thread costs
+// about as much as a round of a large circuit, so workers spin first; on a shared machine
+// a long wait gives its core back to the thread it waits for.
+class Backoff {
+ public:
+  // False once waiting should sleep.
+  bool spin() {
+    if (++spins_ >= kSpins) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    return true;
+  }
+
+ private:
+  static constexpr unsigned kSpins = 4096;
+  unsigned spins_ = 0;
+};
+
+// The replay of a schedule by workers that stay for all of it. A round of one chunk runs
+// on whichever thread reaches it. A larger one is cut among as many owner places as
+// workers (see owner_chunks). Each worker keeps one owner place, its pool slot's when
+// free, from the first round to the last, and its number writes its values. Rounds are cut
+// alike, and a round's list mostly follows the rows its generators sit in (each round is
+// woken in the order the one before wrote), so a worker keeps to the same rows from round
+// to round and finds what it wrote in the round before in its own cache.
+//
+// Rounds are joined by counting chunks: whoever finishes a round's last piece ends the
+// round (contested values are checked against the value their partition got, and what the
+// round showed is noted), runs the one-chunk rounds that follow and opens the next; the
+// others wait for that, so every write of a round happens before any generator of the next
+// starts. Any worker can run any piece, so the replay finishes on as few workers as the
+// pool starts, and a late one joins at the open round. A fatal stop in a piece ends the
+// replay for all and reaches the caller.
 class ReplayRun {
  public:
   ReplayRun(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness,
             std::span<const RoundFacts> known, size_t threads)
       : circuit_(circuit), schedule_(schedule), witness_(witness), known_(known), threads_(threads),
-        hashes_(round_hashes(schedule)), blocks_(schedule.size()), claims_(threads * kBlocksPerThread + 1),
-        owners_(threads) {
-    size_t most = 0;
-    for (size_t r = 0; r < schedule.size(); ++r) {
-      blocks_[r] = round_blocks(schedule[r].size(), threads);
-      most = std::max(most, blocks_[r]);
-    }
-    states_.resize(most);
+        hashes_(round_hashes(schedule)), states_(threads), claims_(threads * kMaxPiecesPerOwner), owners_(threads) {
     outcome_.facts.resize(schedule.size());
   }
 
   ReplayOutcome run() {
-    for (size_t r = 0; r < schedule_.size(); ++r) {
-      // Blocks claim the entries they write unless the round is known to give every
-      // partition values from one generator at most.
-      witness_.begin_round(blocks_[r] > 1 && !one_writer_known(r));
-      if (blocks_[r] == 1) run_round_block(r, 0);
-      if (blocks_[r] > 1) {
-        for_each_in_parallel(threads_, [&](size_t) { run_round_as(r, take_owner(r, platform::par::worker_slot())); });
-      }
-      end_round(r);
+    open_from(0, 0);
+    if (open_.load(std::memory_order_relaxed) < schedule_.size()) {
+      for_each_in_parallel(threads_, [&](size_t) { work(take_owner(platform::par::worker_slot())); });
     }
-    for (const BlockState& state : states_) outcome_.not_ready += state.not_ready + state.conflicts;
+    if (error_) std::rethrow_exception(error_);
+    for (const WorkerState& state : states_) outcome_.not_ready += state.not_ready + state.conflicts;
     return std::move(outcome_);
   }
 
  private:
+  static constexpr size_t kNone = ~size_t{0};
+
   bool one_writer_known(size_t r) const {
     return r < known_.size() && known_[r].list_hash == hashes_[r] && known_[r].one_writer_per_partition;
   }
 
-  void run_round_block(size_t r, size_t b) {
-    run_block(circuit_, block_indices(schedule_[r], b, blocks_[r]), witness_, static_cast<uint32_t>(b), states_[b]);
-  }
+  // A round the workers share: on one thread, or with fewer chunks than one, it runs alone.
+  bool shared(size_t r) const { return threads_ > 1 && chunks_of(schedule_[r].size()) > 1; }
 
   void end_round(size_t r) {
     witness_.end_round();
     bool one_writer = true;
-    for (size_t b = 0; b < blocks_[r]; ++b) {
-      BlockState& state = states_[b];
+    for (WorkerState& state : states_) {
       for (const auto& [rep, value] : state.contested) {
         if (!witness_.settle_contested(rep, value)) ++state.conflicts;
       }
@@ -307,33 +344,94 @@ class ReplayRun {
     if (one_writer_known(r) && !one_writer) outcome_.known_facts_held = false;
   }
 
-  // Claims hold the last round that took them, plus one, so nothing is reset between rounds.
-  static bool take(std::atomic<uint64_t>& claim, size_t r) {
-    return claim.exchange(r + 1, std::memory_order_relaxed) != r + 1;
+  // Runs the rounds from r that are not shared on this thread, as `worker`, then opens the
+  // next one for the workers (or marks the replay done). Workers claim the entries they
+  // write unless the round is known to give every partition values from one generator at
+  // most.
+  void open_from(size_t r, size_t worker) {
+    for (; r < schedule_.size(); ++r) {
+      witness_.begin_round(shared(r) && !one_writer_known(r));
+      if (shared(r)) break;
+      run_piece(circuit_, schedule_[r], witness_, static_cast<uint32_t>(worker), states_[worker]);
+      end_round(r);
+    }
+    if (r < schedule_.size()) left_.store(chunks_of(schedule_[r].size()), std::memory_order_relaxed);
+    open_.store(r, std::memory_order_release);
+    open_.notify_all();
   }
 
-  // The owner place for a thread in pool slot `slot`: its own when free, else any free one
-  // (there are as many places as tasks).
-  size_t take_owner(size_t r, size_t slot) {
+  // Claims hold the last round that took them, plus one, so nothing is reset between rounds
+  // and a worker still looking at a finished round takes nothing.
+  static bool take(std::atomic<uint64_t>& claim, size_t r) {
+    uint64_t seen = claim.load(std::memory_order_relaxed);
+    while (seen <= r) {
+      if (claim.compare_exchange_weak(seen, r + 1, std::memory_order_relaxed)) return true;
+    }
+    return false;
+  }
+
+  // The owner place for a worker in pool slot `slot`: its own when free, else any free one
+  // (there are as many places as workers).
+  size_t take_owner(size_t slot) {
     const size_t preferred = slot % threads_;
-    if (take(owners_[preferred], r)) return preferred;
+    if (take(owners_[preferred], 0)) return preferred;
     for (size_t o = 0; o < threads_; ++o) {
-      if (take(owners_[o], r)) return o;
+      if (take(owners_[o], 0)) return o;
     }
     return preferred;
   }
 
-  void run_round_as(size_t r, size_t owner) {
-    const size_t blocks = blocks_[r];
-    const auto first = [&](size_t o) { return o * blocks / threads_; };
-    const auto run = [&](size_t b) {
-      if (take(claims_[b], r)) run_round_block(r, b);
-    };
-    for (size_t b = first(owner); b < first(owner + 1); ++b) run(b);
-    for (size_t k = 1; k < threads_; ++k) {
-      const size_t other = (owner + k) % threads_;
-      for (size_t b = first(other + 1); b-- > first(other);) run(b);
+  void work(size_t worker) {
+    size_t done_round = kNone;
+    for (;;) {
+      Backoff backoff;
+      size_t r;
+      while ((r = open_.load(std::memory_order_acquire)) == done_round) {
+        if (!backoff.spin()) open_.wait(done_round, std::memory_order_acquire);
+      }
+      if (r >= schedule_.size()) return;
+      try {
+        run_round_as(r, worker);
+      } catch (...) {
+        fail(std::current_exception());
+        return;
+      }
+      done_round = r;
     }
+  }
+
+  // The pieces of round r this worker can claim: its own place's first, front to back,
+  // then the others', each from the back.
+  void run_round_as(size_t r, size_t worker) {
+    const size_t chunks = chunks_of(schedule_[r].size());
+    const auto run_share = [&](size_t owner, bool from_back) {
+      const ChunkRange share = owner_chunks(chunks, threads_, owner);
+      const size_t pieces = piece_count(share.end - share.begin);
+      for (size_t i = 0; i < pieces; ++i) {
+        const size_t k = from_back ? pieces - 1 - i : i;
+        if (take(claims_[owner * kMaxPiecesPerOwner + k], r)) run_claimed(r, worker, piece_chunks(share, k));
+      }
+    };
+    run_share(worker, false);
+    for (size_t step = 1; step < threads_; ++step) run_share((worker + step) % threads_, true);
+  }
+
+  void run_claimed(size_t r, size_t worker, ChunkRange piece) {
+    run_piece(circuit_, chunk_indices(schedule_[r], piece), witness_, static_cast<uint32_t>(worker), states_[worker]);
+    const size_t size = piece.end - piece.begin;
+    if (left_.fetch_sub(size, std::memory_order_acq_rel) != size || failed_.load(std::memory_order_relaxed)) return;
+    end_round(r);
+    open_from(r + 1, worker);
+  }
+
+  void fail(std::exception_ptr error) {
+    {
+      const std::lock_guard<std::mutex> lock(error_mutex_);
+      if (!error_) error_ = std::move(error);
+    }
+    failed_.store(true, std::memory_order_relaxed);
+    open_.store(schedule_.size(), std::memory_order_release);
+    open_.notify_all();
   }
 
   const Circuit& circuit_;
@@ -342,10 +440,14 @@ class ReplayRun {
   std::span<const RoundFacts> known_;
   size_t threads_;
   std::vector<uint64_t> hashes_;
-  std::vector<size_t> blocks_;  // per round
-  std::vector<BlockState> states_;
-  std::vector<std::atomic<uint64_t>> claims_;  // per block
+  std::vector<WorkerState> states_;            // per worker
+  std::vector<std::atomic<uint64_t>> claims_;  // per piece of each owner place
   std::vector<std::atomic<uint64_t>> owners_;  // per owner place
+  alignas(64) std::atomic<size_t> open_{kNone};  // the round workers may run; past the last when done
+  std::atomic<size_t> left_{0};                  // chunks of the open round not yet finished
+  std::atomic<bool> failed_{false};
+  alignas(64) std::mutex error_mutex_;
+  std::exception_ptr error_;  // set under error_mutex_, read after the workers are joined
   ReplayOutcome outcome_;
 };
 

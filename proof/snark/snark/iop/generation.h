@@ -49,9 +49,9 @@ platform::Result<GeneratedWitness> generate_partial_witness(PartialWitness input
                                                             const plonk::CommonCircuitData& common, bool record);
 
 // The replay of the prover data's schedule: the same seeding, then each round's generators
-// in parallel chunks of kReplayChunkSize, rounds joined in order. Consecutive chunks form
-// blocks, and a pool thread runs the blocks of the same part of every round where it can.
-// Each block adds its generators' values to the witness as they come, unseen by any
+// in parallel chunks of kReplayChunkSize, rounds joined in order. The pool's threads stay
+// for the whole schedule, each keeping to the same part of every round where it can, and
+// add their generators' values to the witness as they come, unseen by any
 // generator until the round ends, so the witness equals the recording pass's cell for cell
 // on any thread count. The witness takes its storage from the prover data's cache, which
 // keeps it for the next proof. When some generator of the schedule is not ready (inputs

@@ -192,7 +192,9 @@ class PartitionWitness final : public Witness {
   // exchange each; without, every partition must get values from one block at most.
   void begin_round(bool claimed_writes);
   void end_round();
-  // The value of `block` of the current round for representative `rep` (range-tested).
+  // The value of `block` of the current round for representative `rep` (range-tested). A
+  // block is a run of writes on one thread (the replay numbers its workers): a number is
+  // used by one thread in a round.
   RoundWrite set_in_round(size_t rep, F value, uint32_t block);
   // The conflict error for `value` meeting the partition of `target` (representative
   // `rep`), which holds another: for the thread that wrote that partition.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <numeric>
@@ -392,6 +393,42 @@ TEST(GeneratePartialWitnessFast, AValueOfTheSameRoundIsNotSeen) {
   const lx_test::LogCapture log(platform::LogLevelFilter::kDebug);
   ASSERT_TRUE(c.replay(PartialWitness{}).ok());
   EXPECT_EQ(log.texts().size(), 1u) << "the reader last";
+}
+
+// Replays of one prover data started from pool tasks at once, so that each gets fewer
+// threads than it asks for and its workers join late: every one gives the recorded witness.
+// Chains of rounds with shares that do not divide evenly, and a round of one generator
+// between them (run by whichever worker ends the round before).
+TEST(GeneratePartialWitnessFast, ReplaysStartedFromPoolTasksAtOnceGiveTheRecordedWitness) {
+  ::setenv(platform::par::kThreadsEnv, "8", 1);
+  const platform::par::ThreadLimit limit(8);
+  HandCircuit c;
+  constexpr uint64_t kChains = 601, kSteps = 3;
+  const auto at = [](uint64_t step, uint64_t j) { return HandCircuit::v(step * kChains + j); };
+  for (uint64_t step = 0; step < kSteps; ++step) {
+    for (uint64_t j = 0; j < kChains; ++j) c.add(OffsetGenerator{at(step, j), {at(step + 1, j)}, step + j});
+  }
+  const Target joined = at(kSteps + 1, 0);
+  c.add(OffsetGenerator{at(kSteps, kChains - 1), {joined}, 7});
+  for (uint64_t j = 0; j < kChains; ++j) c.add(OffsetGenerator{joined, {at(kSteps + 2, j)}, j});
+  PartialWitness inputs;
+  for (uint64_t j = 0; j < kChains; ++j) ASSERT_TRUE(inputs.set_target(at(0, j), F{j}).ok());
+  auto recorded = c.record(inputs);
+  ASSERT_TRUE(recorded.ok()) << recorded.error().message();
+  ASSERT_EQ(recorded->schedule.size(), kSteps + 2);
+  ASSERT_EQ(recorded->schedule[kSteps].size(), 1u);
+  c.set_schedule(recorded->schedule);
+
+  const auto expected = recorded->witness.values();
+  constexpr size_t kReplays = 8;
+  std::vector<int> equal(kReplays, 0);
+  const lx_test::LogCapture log(platform::LogLevelFilter::kDebug);  // a replay that falls back says so
+  platform::par::for_each_index(kReplays, [&](size_t i) {
+    auto replayed = c.replay(inputs);
+    equal[i] = replayed.ok() && replayed->values() == expected;
+  });
+  EXPECT_EQ(std::count(equal.begin(), equal.end(), 1), static_cast<long>(kReplays));
+  EXPECT_TRUE(log.texts().empty());
 }
 
 // A fatal stop inside a replayed round (here a schedule index past the generator list, in
