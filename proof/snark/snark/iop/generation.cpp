@@ -209,40 +209,26 @@ size_t replay_threads() {
 
 size_t chunks_of(size_t generators) { return (generators + kReplayChunkSize - 1) / kReplayChunkSize; }
 
-// How a round is cut among `owners` places: owner o gets the consecutive chunks
-// [o·chunks/owners, (o+1)·chunks/owners), and cuts them into pieces that halve in size down
-// to kMinPieceChunks, largest first. The owner runs its pieces front to back; a worker done
-// with its own share takes the others' from the back, so that what is left at the end of a
-// round is split into small pieces and the workers finish it together.
-constexpr size_t kMinPieceChunks = 8;
-// More pieces than an owner share of 2^31 chunks ever has.
-constexpr size_t kMaxPiecesPerOwner = 32;
+// How a round is cut: into pieces of kPieceChunks consecutive chunks, and among `owners`
+// places, owner o getting the consecutive pieces [o·pieces/owners, (o+1)·pieces/owners).
+// An owner runs its pieces front to back; a worker done with its own share takes the
+// others' from the back. Pieces are small, so that the end of a round is shared out finely
+// and a thread stopped by others on a shared machine holds up little; each costs a claim.
+constexpr size_t kPieceChunks = 8;
 
 struct ChunkRange {
   size_t begin;
   size_t end;
 };
 
-ChunkRange owner_chunks(size_t chunks, size_t owners, size_t owner) {
-  return ChunkRange{owner * chunks / owners, (owner + 1) * chunks / owners};
+size_t pieces_of(size_t chunks) { return (chunks + kPieceChunks - 1) / kPieceChunks; }
+
+ChunkRange piece_chunks(size_t chunks, size_t piece) {
+  return ChunkRange{piece * kPieceChunks, std::min(chunks, (piece + 1) * kPieceChunks)};
 }
 
-// The size of the next piece of a share with `rest` chunks not yet cut.
-size_t next_piece_size(size_t rest) {
-  return rest > 2 * kMinPieceChunks ? rest - rest / 2 : std::min(rest, kMinPieceChunks);
-}
-
-size_t piece_count(size_t length) {
-  size_t pieces = 0;
-  for (size_t rest = length; rest > 0; rest -= next_piece_size(rest)) ++pieces;
-  return pieces;
-}
-
-// Piece k of an owner's share.
-ChunkRange piece_chunks(ChunkRange share, size_t k) {
-  size_t begin = share.begin;
-  for (size_t j = 0; j < k; ++j) begin += next_piece_size(share.end - begin);
-  return ChunkRange{begin, begin + next_piece_size(share.end - begin)};
+ChunkRange owner_pieces(size_t pieces, size_t owners, size_t owner) {
+  return ChunkRange{owner * pieces / owners, (owner + 1) * pieces / owners};
 }
 
 // The generators of a run of chunks of a round.
@@ -286,8 +272,8 @@ class Backoff {
 };
 
 // The replay of a schedule by workers that stay for all of it. A round of one chunk runs
-// on whichever thread reaches it. A larger one is cut among as many owner places as
-// workers (see owner_chunks). Each worker keeps one owner place, its pool slot's when
+// on whichever thread reaches it. A larger one is cut into pieces and among as many owner
+// places as workers (see owner_pieces). Each worker keeps one owner place, its pool slot's when
 // free, from the first round to the last, and its number writes its values. Rounds are cut
 // alike, and a round's list mostly follows the rows its generators sit in (each round is
 // woken in the order the one before wrote), so a worker keeps to the same rows from round
@@ -305,7 +291,10 @@ class ReplayRun {
   ReplayRun(const Circuit& circuit, const GeneratorSchedule& schedule, PartitionWitness& witness,
             std::span<const RoundFacts> known, size_t threads)
       : circuit_(circuit), schedule_(schedule), witness_(witness), known_(known), threads_(threads),
-        hashes_(round_hashes(schedule)), states_(threads), claims_(threads * kMaxPiecesPerOwner), owners_(threads) {
+        hashes_(round_hashes(schedule)), states_(threads), owners_(threads) {
+    size_t most = 0;
+    for (const auto& round : schedule) most = std::max(most, pieces_of(chunks_of(round.size())));
+    claims_ = std::vector<std::atomic<uint64_t>>(most);
     outcome_.facts.resize(schedule.size());
   }
 
@@ -401,25 +390,27 @@ class ReplayRun {
   }
 
   // The pieces of round r this worker can claim: its own place's first, front to back,
-  // then the others', each from the back.
+  // then the others', each from the back. A worker counts the chunks it ran off the round
+  // once, when nothing is left to claim, so that the workers meet on the count once per
+  // round rather than once per piece; whoever counts off the last ends the round.
   void run_round_as(size_t r, size_t worker) {
     const size_t chunks = chunks_of(schedule_[r].size());
-    const auto run_share = [&](size_t owner, bool from_back) {
-      const ChunkRange share = owner_chunks(chunks, threads_, owner);
-      const size_t pieces = piece_count(share.end - share.begin);
-      for (size_t i = 0; i < pieces; ++i) {
-        const size_t k = from_back ? pieces - 1 - i : i;
-        if (take(claims_[owner * kMaxPiecesPerOwner + k], r)) run_claimed(r, worker, piece_chunks(share, k));
-      }
+    const size_t pieces = pieces_of(chunks);
+    size_t done = 0;
+    const auto run = [&](size_t p) {
+      if (!take(claims_[p], r)) return;
+      const ChunkRange piece = piece_chunks(chunks, p);
+      run_piece(circuit_, chunk_indices(schedule_[r], piece), witness_, static_cast<uint32_t>(worker), states_[worker]);
+      done += piece.end - piece.begin;
     };
-    run_share(worker, false);
-    for (size_t step = 1; step < threads_; ++step) run_share((worker + step) % threads_, true);
-  }
-
-  void run_claimed(size_t r, size_t worker, ChunkRange piece) {
-    run_piece(circuit_, chunk_indices(schedule_[r], piece), witness_, static_cast<uint32_t>(worker), states_[worker]);
-    const size_t size = piece.end - piece.begin;
-    if (left_.fetch_sub(size, std::memory_order_acq_rel) != size || failed_.load(std::memory_order_relaxed)) return;
+    const ChunkRange own = owner_pieces(pieces, threads_, worker);
+    for (size_t p = own.begin; p < own.end; ++p) run(p);
+    for (size_t step = 1; step < threads_; ++step) {
+      const ChunkRange other = owner_pieces(pieces, threads_, (worker + step) % threads_);
+      for (size_t p = other.end; p-- > other.begin;) run(p);
+    }
+    if (done == 0 || left_.fetch_sub(done, std::memory_order_acq_rel) != done) return;
+    if (failed_.load(std::memory_order_relaxed)) return;
     end_round(r);
     open_from(r + 1, worker);
   }
@@ -441,7 +432,7 @@ class ReplayRun {
   size_t threads_;
   std::vector<uint64_t> hashes_;
   std::vector<WorkerState> states_;            // per worker
-  std::vector<std::atomic<uint64_t>> claims_;  // per piece of each owner place
+  std::vector<std::atomic<uint64_t>> claims_;  // per piece of a round
   std::vector<std::atomic<uint64_t>> owners_;  // per owner place
   alignas(64) std::atomic<size_t> open_{kNone};  // the round workers may run; past the last when done
   std::atomic<size_t> left_{0};                  // chunks of the open round not yet finished
