@@ -1,11 +1,13 @@
 // bench-needs: fftw3
 // Goldilocks transforms against FFTW on one core, in the same run: the FFT with a root
 // table (as fft_classic takes it, and on each instruction-set path the processor runs,
-// by name) and the low-degree extension beside FFTW's in-place forward complex-double
-// FFT of the same (output) length, and the slice multiply beside bare 64x64->128
-// multiplies. Ratios below 1 mean faster than the yardstick. On a shared machine the
-// sides are timed in alternating rounds and each keeps its fastest run; LX_NTT_ROUNDS
-// and LX_NTT_REPS change the number of rounds and of runs per round.
+// by name: with the caller's table, whose entries the fast passes compare with the
+// standard roots, and without a table) and the low-degree extension beside FFTW's
+// in-place forward complex-double FFT of the same (output) length, and the slice
+// multiply beside bare 64x64->128 multiplies. Ratios below 1 mean faster than the
+// yardstick. On a shared machine the sides are timed in alternating rounds and each
+// keeps its fastest run; LX_NTT_ROUNDS and LX_NTT_REPS change the number of rounds and
+// of runs per round.
 #include <fftw3.h>
 
 #include <algorithm>
@@ -139,7 +141,8 @@ std::vector<NamedPath> vector_paths() {
   return out;
 }
 
-// Seconds of fft_classic, of each vector path (in the order of `paths`) and of FFTW.
+// Seconds of fft_classic, of each vector path (in the order of `paths`) with the caller's
+// table, of each one again without a table, and of FFTW.
 std::vector<double> fft_against_fftw(size_t n, const Repeats& rep, const std::vector<NamedPath>& paths) {
   const snark_field::fft::FftRootTable<F> table = snark_field::fft::fft_root_table<F>(n);
   const std::vector<F> input = random_elements(n, n);
@@ -150,6 +153,14 @@ std::vector<double> fft_against_fftw(size_t n, const Repeats& rep, const std::ve
   for (const NamedPath& p : paths) {
     sides.push_back({refill, [&, path = p.path] {
                        snark_field::fft::detail::goldilocks_fft_on_path(std::span<F>(work), 0, table, path);
+                     }});
+  }
+  // The same paths for a call without a table (fft_dispatch, the inverse FFT, the
+  // low-degree extension): standard roots, which need no comparison.
+  for (const NamedPath& p : paths) {
+    sides.push_back({refill, [&, path = p.path] {
+                       using snark_field::fft::detail::goldilocks_fft_on_path_with_standard_roots;
+                       goldilocks_fft_on_path_with_standard_roots(std::span<F>(work), 0, path);
                      }});
   }
   sides.push_back(fftw.side());
@@ -218,8 +229,12 @@ int main() {
     for (size_t i = 0; i < paths.size(); ++i) {
       std::printf("; %s %.3f ms, ratio %.2f", paths[i].result_name, t[i + 1] * 1e3, t[i + 1] / fftw);
     }
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const double own = t[paths.size() + i + 1];
+      std::printf("; %s without a table %.3f ms, ratio %.2f", paths[i].result_name, own * 1e3, own / fftw);
+    }
     std::printf("\n");
-    for (size_t i = 0; i + 1 < t.size(); ++i) ratios.push_back(t[i] / fftw);
+    for (size_t i = 0; i <= paths.size(); ++i) ratios.push_back(t[i] / fftw);
     fft_ratios.push_back(ratios);
   }
   for (int k = kMinLog; k <= kMaxLog; ++k) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "proof/platform/fatal.h"
+#include "proof/snark/field/batch_util.h"
 #include "proof/snark/field/fft_goldilocks.h"
 #include "proof/snark/field/fft_goldilocks_staged.h"
 #include "proof/snark/field/fft_paths.h"
@@ -82,27 +83,64 @@ void scale_by_powers(std::span<F> v, F shift) {
   for (size_t c = 0; i < v.size(); ++i, ++c) v[i] = v[i] * power[c];
 }
 
+// v[i] = ω^i. The first block by chains of products, each later block as the one before
+// it times ω^block, element by element: the slice multiply runs on vectors where the
+// processor has them, and the blocks keep many products independent.
+template <types::Field F>
+void fill_powers(std::span<F> v, F omega) {
+  constexpr size_t kBlock = 256;
+  const size_t first = std::min(v.size(), kBlock);
+  std::fill_n(v.begin(), first, F::ONE);
+  scale_by_powers(v.subspan(0, first), omega);
+  if (first == v.size()) return;
+  const std::vector<F> step(kBlock, types::exp_u64(omega, kBlock));
+  for (size_t b = kBlock; b < v.size(); b += kBlock) {
+    const size_t len = std::min(kBlock, v.size() - b);
+    std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(b - kBlock), len, v.begin() + static_cast<std::ptrdiff_t>(b));
+    batch_util::batch_multiply_inplace(v.subspan(b, len), std::span<const F>(step).first(len));
+  }
+}
+
 }  // namespace
 
-// Row t holds the powers of ω_n^(2^(k-1-t)), so rows 1 .. k - 2 are strided views of
-// row k - 1; that one is built with interleaved chains of multiplications.
+// Row t holds the powers of ω_n^(2^(k-1-t)), so each row below the top one is the even
+// entries of the row above it (read in order, from a row still in cache, where strided
+// reads of the top row would miss the cache once per entry); the top row is built in
+// blocks of vector multiplications. Rows below `lowest` stay empty.
+namespace {
+
 template <types::Field F>
-FftRootTable<F> fft_root_table(size_t n) {
+FftRootTable<F> root_table_rows_from(size_t n, uint32_t lowest) {
   const uint32_t k = snark_util::log2_strict(n);
   const F omega = types::primitive_root_of_unity<F>(k);
   FftRootTable<F> table(k);
   if (k == 0) return table;
   std::vector<F>& top = table[k - 1];
-  top.assign(std::max<size_t>(n / 2, 2), F::ONE);
-  scale_by_powers(std::span<F>(top), omega);
-  for (uint32_t t = 1; t + 1 < k; ++t) {
-    const size_t stride = size_t{1} << (k - 1 - t);
+  top.resize(std::max<size_t>(n / 2, 2));
+  fill_powers(std::span<F>(top), omega);
+  for (uint32_t t = k - 1; t-- > std::max(lowest, 1u);) {
+    const std::vector<F>& above = table[t + 1];
     table[t].resize(size_t{1} << t);
-    for (size_t j = 0; j < table[t].size(); ++j) table[t][j] = top[j * stride];
+    for (size_t j = 0; j < table[t].size(); ++j) table[t][j] = above[2 * j];
   }
-  if (k > 1) table[0] = {F::ONE, types::exp_power_of_2(omega, k - 1)};
+  if (k > 1 && lowest == 0) table[0] = {F::ONE, types::exp_power_of_2(omega, k - 1)};
   return table;
 }
+
+}  // namespace
+
+template <types::Field F>
+FftRootTable<F> fft_root_table(size_t n) {
+  return root_table_rows_from<F>(n, 0);
+}
+
+namespace detail {
+
+FftRootTable<GoldilocksField> goldilocks_root_table_rows_from(size_t n, uint32_t lowest) {
+  return root_table_rows_from<GoldilocksField>(n, lowest);
+}
+
+}  // namespace detail
 
 template <types::Field F>
 void fft_classic(std::span<F> values, size_t zero_factor, const std::type_identity_t<FftRootTable<F>>& table) {
@@ -120,30 +158,64 @@ void fft_classic(std::span<F> values, size_t zero_factor, const std::type_identi
 
 namespace detail {
 
-void goldilocks_fft_on_path(std::span<GoldilocksField> values, size_t zero_factor,
-                            const FftRootTable<GoldilocksField>& table, FftPath path) {
+namespace {
+
+void goldilocks_fft_with_roots(std::span<GoldilocksField> values, size_t zero_factor, TransformRoots& roots,
+                               FftPath path) {
   if (!processor_runs(path)) platform::fatal(std::string("This processor cannot run the FFT path ") + fft_path_name(path));
   const uint32_t k = snark_util::log2_strict(values.size());
-  check_table_rows(k, table.size());
   const uint32_t first = static_cast<uint32_t>(std::min<size_t>(zero_factor, k));
-  for (uint32_t t = first; t < k; ++t) check_row_length(table[t], t);
+  if (roots.from_caller()) {
+    check_table_rows(k, roots.table().size());
+    for (uint32_t t = first; t < k; ++t) check_row_length(roots.table()[t], t);
+  }
   static_assert(sizeof(GoldilocksField) == sizeof(uint64_t));
   uint64_t* words = reinterpret_cast<uint64_t*>(values.data());
-  if (goldilocks_fft_staged(words, k, zero_factor, table, path)) return;
+  if (goldilocks_fft_staged(words, k, zero_factor, roots, path)) return;
   snark_util::reverse_index_bits_in_place(values);
   spread_zero_factor(values, k, zero_factor);
-  goldilocks_butterfly_layers(words, k, first, table, path);
+  goldilocks_butterfly_layers(words, k, first, roots.table(), path);
+}
+
+}  // namespace
+
+void goldilocks_fft_on_path(std::span<GoldilocksField> values, size_t zero_factor,
+                            const FftRootTable<GoldilocksField>& table, FftPath path) {
+  TransformRoots roots = TransformRoots::callers(table);
+  goldilocks_fft_with_roots(values, zero_factor, roots, path);
+}
+
+void goldilocks_fft_on_path_with_standard_roots(std::span<GoldilocksField> values, size_t zero_factor, FftPath path) {
+  const uint32_t k = snark_util::log2_strict(values.size());
+  // Past the two-adicity there is no such table: building it gives the stop.
+  if (k > GoldilocksField::TWO_ADICITY) fft_root_table<GoldilocksField>(values.size());
+  TransformRoots roots = TransformRoots::standard(k);
+  goldilocks_fft_with_roots(values, zero_factor, roots, path);
 }
 
 }  // namespace detail
+
+namespace {
+
+// fft_classic with fft_root_table(n), for a transform that has no table of its own.
+template <types::Field F>
+void fft_with_standard_roots(std::span<F> values, size_t zero_factor) {
+  if constexpr (std::same_as<F, GoldilocksField>) {
+    detail::goldilocks_fft_on_path_with_standard_roots(values, zero_factor, detail::fastest_fft_path());
+  } else {
+    const FftRootTable<F> own = fft_root_table<F>(values.size());
+    fft_classic<F>(values, zero_factor, own);
+  }
+}
+
+}  // namespace
 
 template <types::Field F>
 void fft_dispatch(std::span<F> values, std::optional<size_t> zero_factor,
                   std::type_identity_t<const FftRootTable<F>*> table) {
   const size_t r = zero_factor.value_or(0);
   if (table != nullptr) return fft_classic<F>(values, r, *table);
-  const FftRootTable<F> own = fft_root_table<F>(values.size());
-  fft_classic<F>(values, r, own);
+  fft_with_standard_roots<F>(values, r);
 }
 
 template <types::Field F>
@@ -215,8 +287,7 @@ PolynomialValues<F> PolynomialValues<F>::lde_onto_coset(size_t rate_bits) && {
   std::vector<F> d = fft::ifft_with_options<F>(std::move(*this), std::nullopt, nullptr).coeffs;
   fft::scale_by_powers(std::span<F>(d), fft::coset_shift<F>());
   d.resize(n << rate_bits, F::ZERO);
-  const fft::FftRootTable<F> table = fft::fft_root_table<F>(d.size());
-  fft::fft_classic<F>(std::span<F>(d), rate_bits, table);
+  fft::fft_with_standard_roots<F>(std::span<F>(d), rate_bits);
   return PolynomialValues<F>(std::move(d));
 }
 

@@ -105,34 +105,49 @@ void first_pass_pair_bits(uint64_t* v, const FirstPassShape& shape, size_t m, si
   first_pass_group<L>(scratch, n, v + m_rev * n, shape.row_stride, shape);
 }
 
-// Four words of a row times their twist factors, biased.
+// Four words of a row times their twist factors, plain and canonical.
 inline v4 twisted_load(const uint64_t* row, const uint64_t* twist_row) {
   const v4 w = load(twist_row);
-  return flip(mul_canonical(load(row), w, _mm256_srli_epi64(w, 32)));
+  return mul_canonical(load(row), w, _mm256_srli_epi64(w, 32));
+}
+
+// Layer 0 of a twisted transform, whose partners (the odd rows) are twisted and so
+// already plain and canonical: no reduction before the add and subtract.
+template <int L>
+void first_layer_twisted_partners(v4* r) {
+  for (int d = 0; d < (1 << L); d += 2) add_sub_biased(r[d], r[d + 1], r[d + 1]);
 }
 
 // The twisted transform of 4 (kWide: 8) adjacent columns of a block whose rows are
-// row_len words apart; the twist factors of row d start at twist + d·twist_stride.
-template <int L2, bool kWide>
+// row_len words apart; the twist factors of row d start at twist + d·twist_stride. It
+// reads plain words and writes plain ones, or biased ones with kBiasedOut.
+template <int L2, bool kWide, bool kBiasedOut = false>
 void twisted_columns(uint64_t* base, size_t row_len, const uint64_t* twist, size_t twist_stride) {
   constexpr int n = 1 << L2;
   LinePair<L2> r;
-  // Row 0 of the twist is 1.
+  // Row 0 of the twist is 1. The even rows start layer 0 as the biased tops.
   r.lo[0] = flip(load(base));
   if constexpr (kWide) r.hi[0] = flip(load(base + kLanes));
   for (int d = 1; d < n; ++d) {
     const uint64_t* twist_row = twist + d * twist_stride;
+    const bool top = d % 2 == 0;
     r.lo[d] = twisted_load(base + d * row_len, twist_row);
-    if constexpr (kWide) r.hi[d] = twisted_load(base + d * row_len + kLanes, twist_row + kLanes);
+    if (top) r.lo[d] = flip(r.lo[d]);
+    if constexpr (kWide) {
+      r.hi[d] = twisted_load(base + d * row_len + kLanes, twist_row + kLanes);
+      if (top) r.hi[d] = flip(r.hi[d]);
+    }
   }
+  first_layer_twisted_partners<L2>(r.lo);
   if constexpr (kWide) {
-    pow2_transform_pair<L2>(r, 0);
+    first_layer_twisted_partners<L2>(r.hi);
+    pow2_transform_pair<L2>(r, 1);
   } else {
-    pow2_transform<L2>(r.lo, 0);
+    pow2_transform<L2>(r.lo, 1);
   }
   for (int d = 0; d < n; ++d) {
-    store(base + d * row_len, flip(r.lo[d]));
-    if constexpr (kWide) store(base + d * row_len + kLanes, flip(r.hi[d]));
+    store(base + d * row_len, kBiasedOut ? r.lo[d] : flip(r.lo[d]));
+    if constexpr (kWide) store(base + d * row_len + kLanes, kBiasedOut ? r.hi[d] : flip(r.hi[d]));
   }
 }
 
@@ -198,6 +213,10 @@ void strip_layer(uint64_t* s, size_t width, size_t rows, size_t half, const uint
   }
 }
 
+// Twisted strips: the first six layers of a strip run on each group of 64 rows.
+constexpr int kTwistedStripLayers = 6;
+constexpr size_t kTwistedStripRows = size_t{1} << kTwistedStripLayers;
+
 size_t clamp(size_t x, size_t lo, size_t hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 size_t strip_width(uint32_t k, uint32_t from) {
@@ -254,17 +273,31 @@ void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* t
   }
 }
 
-void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch) {
+void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch,
+                const uint64_t* twist) {
   const size_t stride = size_t{1} << from;
   const size_t n_rows = size_t{1} << (k - from);
   const size_t width = strip_width(k, from);
   for (size_t j0 = 0; j0 < stride; j0 += width) {
     // Rows are 2^from words apart, a power-of-two stride that maps them all to a few
-    // cache sets: the strip works on a contiguous copy.
+    // cache sets: the strip works on a contiguous copy. The twisted columns read it plain.
     for (size_t q = 0; q < n_rows; ++q) {
-      for (size_t c = 0; c < width; c += kLanes) store(scratch + q * width + c, flip(load(v + q * stride + j0 + c)));
+      for (size_t c = 0; c < width; c += kLanes) {
+        const v4 x = load(v + q * stride + j0 + c);
+        store(scratch + q * width + c, twist != nullptr ? x : flip(x));
+      }
     }
-    for (uint32_t t = from; t < k; ++t) {
+    uint32_t t = from;
+    if (twist != nullptr) {
+      for (size_t group = 0; group < n_rows; group += kTwistedStripRows) {
+        for (size_t c = 0; c < width; c += kLineWords) {
+          twisted_columns<kTwistedStripLayers, true, true>(scratch + group * width + c, width,
+                                                           twist + ((j0 + c) << kTwistedStripLayers), kLineWords);
+        }
+      }
+      t += kTwistedStripLayers;
+    }
+    for (; t < k; ++t) {
       strip_layer(scratch, width, n_rows, size_t{1} << (t - from), rows[t] + j0, stride);
     }
     for (size_t q = 0; q < n_rows; ++q) {

@@ -45,9 +45,14 @@ void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* t
 
 // Layers from .. k - 1 with the table's twiddles (rows[t] for layer t), on strips of
 // adjacent columns of the 2^(k - from) x 2^from view (from >= 3). scratch holds
-// strip_scratch_words(k, from) words.
+// strip_scratch_words(k, from) words. With a twist (k - from > 6, from = 12), the first
+// six of these layers run instead as twisted column transforms of each group of 64 rows
+// of a strip, with the twist of the last pass of a 2^(from + 6)-point transform: those
+// layers' rows are the same in the tables of every length, so they must be the
+// standard ones; rows[t] is read only past them.
 size_t strip_scratch_words(uint32_t k, uint32_t from);
-void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch);
+void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch,
+                const uint64_t* twist);
 
 // Whether words[i] and canonical[i] are the same field element for every i < n
 // (canonical holds canonical words; words may hold second representatives).

@@ -69,7 +69,9 @@ void twisted_columns(uint64_t* base, size_t row_len, const uint64_t* twist, size
     const v8 w = load(twist + d * twist_stride);
     r[d] = mul_canonical(load(base + d * row_len), w, high_halves(w));
   }
-  pow2_transform<L2>(r, 0);
+  // Layer 0's partners, the odd rows, are twisted and so canonical already.
+  for (int d = 0; d < n; d += 2) add_sub(r[d], r[d + 1], r[d + 1]);
+  pow2_transform<L2>(r, 1);
   for (int d = 0; d < n; ++d) store(base + d * row_len, r[d]);
 }
 
@@ -108,6 +110,10 @@ void twisted_last_pass_bits(uint64_t* v, uint32_t from, const uint64_t* twist, u
     }
   }
 }
+
+// Twisted strips: the first six layers of a strip run on each group of 64 rows.
+constexpr int kTwistedStripLayers = 6;
+constexpr size_t kTwistedStripRows = size_t{1} << kTwistedStripLayers;
 
 // Layer t of a strip of `width` words per row: rows q and q + half (q mod 2·half < half),
 // twiddle row[(q mod half)·twiddle_stride + column]. The column loop is innermost, so
@@ -175,7 +181,8 @@ void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* t
   }
 }
 
-void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch) {
+void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch,
+                const uint64_t* twist) {
   const size_t stride = size_t{1} << from;
   const size_t n_rows = size_t{1} << (k - from);
   // The strips of the four-lane pass: its scratch size is the one the caller provides.
@@ -186,7 +193,17 @@ void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* r
     for (size_t q = 0; q < n_rows; ++q) {
       for (size_t c = 0; c < width; c += kLanes) store(scratch + q * width + c, load(v + q * stride + j0 + c));
     }
-    for (uint32_t t = from; t < k; ++t) {
+    uint32_t t = from;
+    if (twist != nullptr) {
+      for (size_t group = 0; group < n_rows; group += kTwistedStripRows) {
+        for (size_t c = 0; c < width; c += kLanes) {
+          twisted_columns<kTwistedStripLayers>(scratch + group * width + c, width,
+                                               twist + ((j0 + c) << kTwistedStripLayers), kLanes);
+        }
+      }
+      t += kTwistedStripLayers;
+    }
+    for (; t < k; ++t) {
       strip_layer(scratch, width, n_rows, size_t{1} << (t - from), rows[t] + j0, stride);
     }
     for (size_t q = 0; q < n_rows; ++q) {

@@ -24,7 +24,9 @@ void twisted_column_pass(uint64_t* v, uint32_t k, uint32_t bits, uint32_t column
 // The twist and scratch of avx2::twisted_last_pass.
 using avx2::last_pass_scratch_words;
 void twisted_last_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* twist, uint64_t* scratch);
-// from >= 3; scratch holds avx2::strip_scratch_words(k, from) words.
-void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch);
+// from >= 3; scratch holds avx2::strip_scratch_words(k, from) words; the twist as in
+// avx2::strip_pass.
+void strip_pass(uint64_t* v, uint32_t k, uint32_t from, const uint64_t* const* rows, uint64_t* scratch,
+                const uint64_t* twist);
 
 }  // namespace snark_field::fft::detail::avx512

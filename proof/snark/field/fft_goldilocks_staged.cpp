@@ -27,8 +27,9 @@ constexpr uint32_t kMinBits = 2 * kMinPassBits;
 // column pass with a twist word per point, read as one stream: a general multiply per
 // point and power-of-two butterflies cost less than general butterflies in every layer.
 // Below 2^16 the strips cost as little and need no comparison of the table's rows past
-// the twelfth (on eight lanes, with that comparison, they cost less); beyond 2^18 they
-// win. The tables, one per size in use, take at most 4 MiB together.
+// the twelfth (on eight lanes, with that comparison, they cost less); beyond 2^18 the
+// strips win, with their first six layers twisted by the 2^18 table. The tables, one per
+// size in use, take at most 4 MiB together.
 constexpr uint32_t kMinTwistedLastBits = 16;
 constexpr uint32_t kMaxTwistedLastBits = 18;
 
@@ -41,42 +42,6 @@ struct PassBits {
 PassBits pass_bits(uint32_t k) {
   const uint32_t first = std::min(kRadixBits, k / 2);
   return {first, std::min(kRadixBits, k - first)};
-}
-
-// The canonical words of the standard rows below `rows`, row t (the first 2^t powers of
-// the primitive 2^(t+1)-th root of unity, the same in the table of every length) at
-// offset 2^t.
-std::vector<uint64_t> standard_row_words(uint32_t rows) {
-  std::vector<uint64_t> out(size_t{1} << rows);
-  for (uint32_t t = 0; t < rows; ++t) {
-    const std::vector<F> row = types::powers(types::primitive_root_of_unity<F>(t + 1), size_t{1} << t);
-    for (size_t j = 0; j < row.size(); ++j) out[(size_t{1} << t) + j] = row[j].to_canonical_u64();
-  }
-  return out;
-}
-
-// The passes replace the layers below the twelfth (and, in the twisted last pass, all of
-// them) by built-in constants: they serve a table only where every entry those layers
-// read, the first 2^t of row t, is the standard one. A table is a plain list of rows
-// that its owner may change between transforms, so the comparison reads each such entry
-// once per transform: 4095 words for the rows below the twelfth, and for those of a
-// twisted last pass about as many words as the transform (a stream from memory, some 5%
-// of it). A table with other entries takes the plain loop, or the strips past the
-// twelfth layer, which read it.
-bool rows_are_standard(const FftRootTable<F>& table, size_t first, uint32_t upto) {
-  static const std::vector<uint64_t> low = standard_row_words(kPowerOfTwoLayers);
-  const uint64_t* standard = low.data();
-  if (upto > kPowerOfTwoLayers) {
-    static const std::vector<uint64_t> high = standard_row_words(kMaxTwistedLastBits);
-    standard = high.data();
-  }
-  static_assert(sizeof(F) == sizeof(uint64_t));
-  for (size_t t = first; t < upto; ++t) {
-    const size_t len = size_t{1} << t;
-    const uint64_t* row = reinterpret_cast<const uint64_t*>(table[t].data());
-    if (!avx2::same_elements(row, standard + len, len)) return false;
-  }
-  return true;
 }
 
 // For first-pass width b and column width c (b + c = K <= 12), row-major 2^c x 2^b:
@@ -146,7 +111,7 @@ struct Passes {
   void (*first_pass_pair)(uint64_t*, const avx2::FirstPassShape&, size_t, size_t, uint64_t*);
   void (*twisted_column_pass)(uint64_t*, uint32_t, uint32_t, uint32_t, const uint64_t*);
   void (*twisted_last_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t*, uint64_t*);
-  void (*strip_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t* const*, uint64_t*);
+  void (*strip_pass)(uint64_t*, uint32_t, uint32_t, const uint64_t* const*, uint64_t*, const uint64_t*);
 };
 
 constexpr Passes kFourLanePasses{avx2::first_pass_pair, avx2::twisted_column_pass, avx2::twisted_last_pass,
@@ -174,15 +139,14 @@ void run_first_pass(const Passes& passes, uint64_t* values, uint32_t k, uint32_t
 
 }  // namespace
 
-bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table,
-                           FftPath path) {
+bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, TransformRoots& roots, FftPath path) {
   if (path == FftPath::kPlainLoop || !processor_runs(path) || k < kMinBits) return false;
   const PassBits bits = pass_bits(k);
   if (zero_factor > bits.first) return false;
-  if (!rows_are_standard(table, zero_factor, std::min(k, kPowerOfTwoLayers))) return false;
+  if (!roots.rows_are_standard(zero_factor, std::min(k, kPowerOfTwoLayers))) return false;
   const Passes& passes = passes_for(bits.first, path);
   const bool twisted_last =
-      k >= kMinTwistedLastBits && k <= kMaxTwistedLastBits && rows_are_standard(table, kPowerOfTwoLayers, k);
+      k >= kMinTwistedLastBits && k <= kMaxTwistedLastBits && roots.rows_are_standard(kPowerOfTwoLayers, k);
 
   const bool strips = k > kPowerOfTwoLayers && !twisted_last;
   const size_t last_words = strips         ? avx2::strip_scratch_words(k, kPowerOfTwoLayers)
@@ -195,11 +159,25 @@ bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, con
     passes.twisted_last_pass(values, k, kPowerOfTwoLayers, last_twist_for(k).data(), scratch);
   } else if (strips) {
     static_assert(sizeof(F) == sizeof(uint64_t));
+    // Past 2^18 the strips run their first six layers twisted, with the twist of a
+    // 2^18-point last pass, where the table's rows for those layers are standard.
+    const bool twisted_strips =
+        k > kMaxTwistedLastBits && roots.rows_are_standard(kPowerOfTwoLayers, kPowerOfTwoLayers + kRadixBits);
+    static_assert(kPowerOfTwoLayers + kRadixBits == kMaxTwistedLastBits);
+    const uint32_t read_from = twisted_strips ? kMaxTwistedLastBits : kPowerOfTwoLayers;
+    const FftRootTable<F>& table = roots.table(read_from);
     std::array<const uint64_t*, F::TWO_ADICITY> rows{};
-    for (uint32_t t = kPowerOfTwoLayers; t < k; ++t) rows[t] = reinterpret_cast<const uint64_t*>(table[t].data());
-    passes.strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch);
+    for (uint32_t t = read_from; t < k; ++t) rows[t] = reinterpret_cast<const uint64_t*>(table[t].data());
+    passes.strip_pass(values, k, kPowerOfTwoLayers, rows.data(), scratch,
+                      twisted_strips ? last_twist_for(kMaxTwistedLastBits).data() : nullptr);
   }
   return true;
+}
+
+bool goldilocks_fft_staged(uint64_t* values, uint32_t k, size_t zero_factor, const FftRootTable<F>& table,
+                           FftPath path) {
+  TransformRoots roots = TransformRoots::callers(table);
+  return goldilocks_fft_staged(values, k, zero_factor, roots, path);
 }
 
 }  // namespace snark_field::fft::detail

@@ -31,4 +31,9 @@ FftPath fastest_fft_path();
 void goldilocks_fft_on_path(std::span<GoldilocksField> values, size_t zero_factor,
                             const FftRootTable<GoldilocksField>& table, FftPath path);
 
+// The same transform with the standard root table, for a caller that has none: what
+// fft_classic gives with fft_root_table(n), with no comparison of the table, which is
+// built only if a pass reads it.
+void goldilocks_fft_on_path_with_standard_roots(std::span<GoldilocksField> values, size_t zero_factor, FftPath path);
+
 }  // namespace snark_field::fft::detail

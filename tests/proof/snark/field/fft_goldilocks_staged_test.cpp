@@ -3,9 +3,11 @@
 // AVX-512 machine tests the AVX2 passes too), against the plain loop (bit reversal,
 // zero-factor copy, layer by layer) on raw words: every size up to 2^15 and some past
 // it, which crosses the widths of the first pass (2^2 .. 2^6 points, eight lanes from
-// 2^3), the twisted column pass, the strip pass (2^13 .. 2^15) and the twisted last pass
-// (2^16 .. 2^18), every zero factor the passes take, and tables of other entries, which the
-// passes must follow or leave to the loop. Each test prints the paths it ran.
+// 2^3), the twisted column pass, the strip pass (2^13 .. 2^15), the twisted last pass
+// (2^16 .. 2^18) and the twisted strips (2^19), every zero factor the passes take, and
+// tables of other entries, which the passes must follow or leave to the loop; and which
+// transforms compare their table with the standard roots. Each test prints the paths it
+// ran.
 #include "proof/snark/field/fft_goldilocks_staged.h"
 
 #include <gtest/gtest.h>
@@ -80,10 +82,12 @@ size_t first_pass_bits(uint32_t k) { return std::min<size_t>(6, k / 2); }
 TEST(GoldilocksStagedFft, MatchesThePlainLoop) {
   field_oracle::WordSource words(83);
   for (const FftPath path : runnable_paths()) {
-    // Past 2^15 the twisted last pass runs, one size for each of its row counts.
-    for (const uint32_t k : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u}) {
+    // Past 2^15 the twisted last pass runs, one size for each of its row counts; past
+    // 2^18 the twisted strips.
+    for (const uint32_t k :
+         {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u}) {
       const FftRootTable<F> table = fft_root_table<F>(size_t{1} << k);
-      for (size_t r = 0; r <= first_pass_bits(k) + 1; r += (k > 15 ? 3 : 1)) {
+      for (size_t r = 0; r <= first_pass_bits(k) + 1; r += (k > 15 ? 3 + (k > 18) : 1)) {
         const std::vector<F> input = padded_words(words, k, r);
         const std::vector<F> want = plain_transform(input, k, r, table);
         std::vector<F> got = input;
@@ -180,7 +184,7 @@ TEST(GoldilocksStagedFft, EveryPathFollowsTheTableEntries) {
   };
   const Change changes[] = {{3, 0, 0},  {3, 1, 0},     {4, 2, 2},    {4, 3, 7},     {9, 4, 15},
                             {12, 11, 2047}, {13, 12, 100}, {14, 12, 3}, {14, 13, 4096}, {16, 14, 9000},
-                            {18, 17, 131071}, {18, 13, 2}};
+                            {18, 17, 131071}, {18, 13, 2}, {19, 15, 5000}, {19, 18, 200000}};
   field_oracle::WordSource words(101);
   const std::vector<FftPath> paths = runnable_paths();
   for (const Change& change : changes) {
@@ -211,6 +215,69 @@ TEST(GoldilocksStagedFft, EveryPathFollowsTheTableEntries) {
       EXPECT_EQ(first_difference(got, want), "") << detail::fft_path_name(path) << " random table, k=" << k;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A transform that builds its own table takes the fast passes without comparing it, and
+// builds it only where a pass reads it (the loop always; the strips, past the twelfth
+// layer from 2^13 to 2^15 and past the eighteenth from 2^19). A caller's table, even the
+// standard one, is compared every time. Both give the plain loop's values.
+TEST(GoldilocksStagedFft, StandardRootsTakeTheFastPassesUncompared) {
+  struct Case {
+    uint32_t k;
+    size_t r;
+    bool strips;  // whether the vector passes read rows past the twelfth
+  };
+  const Case cases[] = {{2, 0, false}, {4, 0, false}, {8, 2, false}, {12, 0, false}, {13, 0, true},
+                        {15, 1, true}, {16, 0, false}, {17, 3, false}, {18, 0, false}, {19, 2, true}};
+  field_oracle::WordSource words(103);
+  for (const FftPath path : runnable_paths()) {
+    for (const Case& c : cases) {
+      const std::string where = std::string(detail::fft_path_name(path)) + " k=" + std::to_string(c.k);
+      const FftRootTable<F> table = fft_root_table<F>(size_t{1} << c.k);
+      const std::vector<F> input = padded_words(words, c.k, c.r);
+      const std::vector<F> want = plain_transform(input, c.k, c.r, table);
+      const bool fast = staged(path) && c.k >= 4;
+
+      const detail::RootTableCounts before = detail::root_table_counts_on_this_thread();
+      std::vector<F> got = input;
+      detail::goldilocks_fft_on_path_with_standard_roots(got, c.r, path);
+      const detail::RootTableCounts after = detail::root_table_counts_on_this_thread();
+      EXPECT_EQ(first_difference(got, want), "") << where;
+      EXPECT_EQ(after.compared, before.compared) << where;
+      EXPECT_EQ(after.built - before.built, !fast || c.strips ? 1u : 0u) << where;
+
+      got = input;
+      detail::goldilocks_fft_on_path(got, c.r, table, path);
+      const detail::RootTableCounts callers = detail::root_table_counts_on_this_thread();
+      EXPECT_EQ(first_difference(got, want), "") << where;
+      EXPECT_EQ(callers.compared > after.compared, fast) << where;
+      EXPECT_EQ(callers.built, after.built) << where;
+    }
+  }
+}
+
+// The library's own calls without a table take that road: the transform, the inverse
+// and the low-degree extension compare nothing.
+TEST(GoldilocksStagedFft, CallsWithoutATableCompareNothing) {
+  if (detail::fastest_fft_path() == FftPath::kPlainLoop) GTEST_SKIP() << "no vector path on this processor";
+  field_oracle::WordSource words(107);
+  const uint32_t k = 16;
+  const std::vector<F> input = padded_words(words, k, 0);
+  const detail::RootTableCounts before = detail::root_table_counts_on_this_thread();
+  std::vector<F> values = input;
+  fft_dispatch<F>(values, std::nullopt, nullptr);
+  using snark_field::PolynomialValues;
+  const std::vector<F> coeffs = ifft_with_options<F>(PolynomialValues<F>(values), std::nullopt, nullptr).coeffs;
+  const std::vector<F> quarter(input.begin(), input.begin() + (input.size() >> 2));
+  const std::vector<F> extended = PolynomialValues<F>(quarter).lde_onto_coset(2).values;
+  const detail::RootTableCounts after = detail::root_table_counts_on_this_thread();
+  EXPECT_EQ(after.compared, before.compared);
+  EXPECT_EQ(coeffs, input);
+  EXPECT_EQ(extended.size(), size_t{1} << k);
 }
 
 }  // namespace

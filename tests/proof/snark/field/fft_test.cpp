@@ -234,6 +234,21 @@ TYPED_TEST(FftTest, RootTableRowsAndStops) {
   EXPECT_FATAL(PolynomialValues<T>(std::vector<T>(4, T::ONE)).coset_ifft(T::ZERO), "Tried to invert zero");
 }
 
+// Every row against running products of its own root, on lengths whose top row spans
+// many of the blocks the table is built in.
+TYPED_TEST(FftTest, RootTableRowsArePowersOfTheirRoots) {
+  using T = TypeParam;
+  for (const uint32_t k : {1u, 2u, 9u, 10u, 13u}) {
+    const FftRootTable<T> table = fft_root_table<T>(size_t{1} << k);
+    ASSERT_EQ(table.size(), k);
+    for (uint32_t t = 0; t < k; ++t) {
+      const size_t len = std::max<size_t>(size_t{1} << t, 2);
+      const std::vector<T> want = snark_field::types::powers(primitive_root_of_unity<T>(t + 1), len);
+      ASSERT_EQ(table[t], want) << "k=" << k << " row " << t;
+    }
+  }
+}
+
 TEST(Fft, ExtensionTransformOfAnEmbeddedBasePolynomial) {
   std::mt19937_64 rng(5);
   for (uint32_t k = 0; k <= 10; ++k) {
