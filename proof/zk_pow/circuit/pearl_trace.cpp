@@ -7,6 +7,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
+#include "proof/zk_pow/api/digest_words.h"
 #include "proof/zk_pow/circuit/chip/blake3/trace.h"
 #include "proof/zk_pow/circuit/chip/control_and_matid_packed/control_and_matid_packed.h"
 #include "proof/zk_pow/circuit/chip/i8u8/i8u8.h"
@@ -83,13 +84,9 @@ platform::Status check_private_shapes(const CompiledPublicParams& compiled, cons
 
 namespace {
 
-// The eight little-endian words of a digest at out[offset ..].
 void put_digest(std::span<GoldilocksField> out, size_t offset, const Digest32& digest) {
-  for (size_t i = 0; i < 8; ++i) {
-    uint32_t word = 0;
-    for (size_t b = 4; b-- > 0;) word = word << 8 | digest[4 * i + b];
-    out[platform::checked_index(offset + i, out.size())] = GoldilocksField::from_canonical_u32(word);
-  }
+  const api::proof::DigestWords words = api::proof::digest_words(digest);
+  for (size_t i = 0; i < words.size(); ++i) out[platform::checked_index(offset + i, out.size())] = words[i];
 }
 
 // The input-side chips and the matmul chip of row i, its preprocessed cells already in
