@@ -5,14 +5,15 @@
 // - generate_trace per phase (preprocessing, row loop, jackpot, BLAKE3 passes, lookup
 //   multiplicities), the versions taking turns, best of nine each: legacy over current
 //   at most 1.05 for the whole and for its slowest phase past the preprocessing (whose
-//   own benchmark is bench_v1_air); the resident growth of a legacy trace generation in
-//   a fresh process at most 1.2 × rows × 1330 × 8 bytes.
-// - Stage 0 under the full configuration (rate 2, 18 bits of work, 51 queries), each
-//   version and degree in a process of its own (its peak memory its own), three rounds of
-//   processes taking turns, best of two proofs each: legacy over current at most 1.05,
-//   compared without the proof-of-work search (how long it takes is luck);
-//   the legacy proof under 2.5 s at degree 13 and 5 s at 14 on 8 cores; its peak resident
-//   growth under 1.5 GiB at 13 and 3 GiB at 14.
+//   own benchmark is bench_v1_air); the same on one thread is printed beside it, as the
+//   figure the machine's other work disturbs least; the resident growth of a legacy
+//   trace generation in a fresh process at most 1.2 × rows × 1330 × 8 bytes.
+// - Stage 0 under the full configuration (rate 2, 18 bits of work, 51 queries), the
+//   versions taking turns in this process, best of four each: legacy over current at most
+//   1.05, compared without the proof-of-work search (how long it takes is luck); the
+//   legacy proof under 2.5 s at degree 13 and 5 s at 14 on 8 cores. Its peak resident
+//   growth with the trace generation, each version and degree in a fresh process of its
+//   own: under 1.5 GiB at 13 and 3 GiB at 14.
 // - The quotient: the AIR and lookup constraints of one point on one thread, as points per
 //   second per core, legacy over current at least 0.95 (the quotient scope of stage 0 on
 //   the pool is printed beside it).
@@ -48,8 +49,8 @@ namespace ps = zk_pow::circuit::pearl_stark;
 namespace pt = zk_pow::circuit::pearl_trace;
 namespace v1ps = zk_pow::v1::circuit::pearl_stark;
 constexpr int kTraceRepeats = 9;
-constexpr int kProofs = 2;
-constexpr int kStage0Rounds = 3;
+constexpr int kTraceRepeatsOneThread = 3;
+constexpr int kProofs = 4;
 constexpr size_t kPointPairs = 1024;
 constexpr uint64_t kRateBits = 2;
 constexpr uint64_t kPowBits = 18;
@@ -132,8 +133,9 @@ struct Legacy {
 using Phases = std::map<std::string, double>;
 
 template <class V>
-Phases trace_phases(const Shares& s) {
+Phases trace_phases(const Shares& s, size_t threads) {
   const typename V::Stark st = V::stark(s);
+  platform::par::ThreadLimit limit(threads);
   snark::util::TimingTree timing("generate_trace", platform::LogLevel::kDebug);
   g_sink = V::trace(st, s, timing).trace.size();
   timing.pop();
@@ -142,20 +144,26 @@ Phases trace_phases(const Shares& s) {
   return out;
 }
 
-void keep_best(Phases& best, const Phases& run) {
+void keep_best_phases(Phases& best, const Phases& run) {
   for (const auto& [name, s] : run)
     if (!best.contains(name) || s < best[name]) best[name] = s;
 }
 
-void trace_benchmark(size_t d, const Shares& s) {
+// Each phase's best of the versions' turns: (legacy, current).
+std::pair<Phases, Phases> best_phases(const Shares& s, size_t threads, int repeats) {
   Phases legacy, current;
-  for (int i = 0; i < kTraceRepeats; ++i) {
-    keep_best(legacy, trace_phases<Legacy>(s));
-    keep_best(current, trace_phases<Current>(s));
+  for (int i = 0; i < repeats; ++i) {
+    keep_best_phases(legacy, trace_phases<Legacy>(s, threads));
+    keep_best_phases(current, trace_phases<Current>(s, threads));
   }
+  return {legacy, current};
+}
+
+// Prints the phases; returns the slowest ratio past the preprocessing and its phase.
+std::pair<double, std::string> print_phases(const char* what, size_t d, int repeats, Phases& legacy, Phases& current) {
   std::string worst = "whole";
   double worst_ratio = 0;
-  std::printf("[bench] generate_trace 2^%zu, best of %d (v1 ms, current ms, v1 over current):", d, kTraceRepeats);
+  std::printf("[bench] generate_trace 2^%zu %s, best of %d (v1 ms, current ms, v1 over current):", d, what, repeats);
   for (const auto& [name, v1_s] : legacy) {
     const double cur_s = current.contains(name) ? current[name] : 0;
     const double ratio = cur_s > 0 ? v1_s / cur_s : 0;
@@ -163,6 +171,15 @@ void trace_benchmark(size_t d, const Shares& s) {
     if (name != "whole" && name != pt::kPreprocessingScope && ratio > worst_ratio) worst_ratio = ratio, worst = name;
   }
   std::printf("\n");
+  return {worst_ratio, worst};
+}
+
+void trace_benchmark(size_t d, const Shares& s) {
+  auto [legacy, current] = best_phases(s, platform::par::thread_count(), kTraceRepeats);
+  const auto [worst_ratio, worst] = print_phases("on the pool", d, kTraceRepeats, legacy, current);
+  // The same on one thread, where the machine's other work disturbs the least.
+  auto [legacy_one, current_one] = best_phases(s, 1, kTraceRepeatsOneThread);
+  print_phases("on one thread", d, kTraceRepeatsOneThread, legacy_one, current_one);
   const std::string prefix = "v1_trace/generate_trace 2^" + std::to_string(d);
   bench_report::print_result(prefix + " v1 over current", legacy["whole"] / current["whole"], "<= 1.05");
   bench_report::print_result(prefix + " slowest phase (" + worst + ") v1 over current", worst_ratio, "<= 1.05");
@@ -195,10 +212,7 @@ double point_seconds(const typename V::Stark& stark, const typename V::Trace& t)
   return bench_report::seconds_since(start) / kPointPairs;
 }
 
-void quotient_benchmark(size_t d, const Shares& s) {
-  snark::util::TimingTree timing;
-  const auto legacy_trace = Legacy::trace(Legacy::stark(s), s, timing);
-  const auto current_trace = Current::trace(Current::stark(s), s, timing);
+void quotient_benchmark(size_t d, const Legacy::Trace& legacy_trace, const Current::Trace& current_trace) {
   const v1ps::PearlStark legacy_stark{};
   const ps::PearlStark current_stark{};
   double legacy = 1e300, current = 1e300;
@@ -213,61 +227,78 @@ void quotient_benchmark(size_t d, const Shares& s) {
                              current / legacy, ">= 0.95");
 }
 
-// ---- Stage 0, one version and degree in this process ----
+// ---- Stage 0 ----
 
-// Stage 0's seconds also without the proof-of-work search, whose length is luck: the
-// versions are compared on the rest.
-struct Stage0Figures {
-  double prove_s = 0, work_s = 0, quotient_s = 0, peak = 0, trace_growth = 0;
+// One proof's seconds, and each top-level scope's without the proof-of-work search (how
+// long that takes is luck). Over several proofs each scope keeps its best: the versions
+// are compared on the sum of those, the least disturbed by the other work on the machine.
+struct ProofSeconds {
+  double whole = 1e300;
+  Phases scopes;
+
+  void keep_best(const ProofSeconds& run) {
+    whole = std::min(whole, run.whole);
+    keep_best_phases(scopes, run.scopes);
+  }
+  double work() const {
+    double sum = 0;
+    for (const auto& [name, s] : scopes) sum += s;
+    return sum;
+  }
+  double quotient() const { return scopes.contains(stark::prover::kQuotientPolysLabel) ? scopes.at(stark::prover::kQuotientPolysLabel) : 0; }
+};
+
+template <class V>
+ProofSeconds prove_once(const typename V::Trace& trace) {
+  snark::util::TimingTree timing("prove_and_get_zeta", platform::LogLevel::kDebug);
+  auto columns = stark::prover::trace_rows_to_poly_values<V::Stark::COLUMNS>(trace.trace);
+  const auto started = bench_report::Clock::now();
+  auto proven = stark::prover::prove_and_get_zeta(typename V::Stark{}, V::config(), std::move(columns),
+                                                  trace.public_inputs, std::nullopt, timing, kDigest);
+  ProofSeconds out;
+  out.whole = bench_report::seconds_since(started);
+  timing.pop();
+  if (!proven.ok()) platform::fatal("prove failed: " + proven.error().message());
+  for (const auto& scope : timing.children())
+    out.scopes[scope.name()] = seconds(scope) - scope_seconds(scope, snark::fri::kProofOfWorkLabel);
+  platform::par::wait_for_background_releases();
+  return out;
+}
+
+// What one version's trace generation and first proof add to a fresh process.
+struct Memory {
+  double peak = 0, trace_growth = 0;
   size_t rows = 0;
 };
 
 template <class V>
-Stage0Figures run_stage0(size_t d) {
+Memory memory_of(size_t d) {
   const double start_peak = peak_bytes();
   const Shares s = shares_of_degree(d);
-  const stark::StarkConfig config = V::config();
-  Stage0Figures out;
   // The growth of generate_trace alone: the share's configuration built and the pool's
   // threads started before it.
   const typename V::Stark st = V::stark(s);
   platform::par::for_each_index(platform::par::thread_count(), [](size_t t) { g_sink = t; });
   const double before_trace = resident_bytes();
-  snark::util::TimingTree trace_timing;
-  const auto trace = V::trace(st, s, trace_timing);
+  snark::util::TimingTree timing;
+  const auto trace = V::trace(st, s, timing);
+  Memory out;
   out.trace_growth = peak_bytes() - before_trace;
   out.rows = trace.trace.size();
-  out.prove_s = out.work_s = 1e300;
-  for (int i = 0; i < kProofs; ++i) {
-    snark::util::TimingTree timing("prove_and_get_zeta", platform::LogLevel::kDebug);
-    auto columns = stark::prover::trace_rows_to_poly_values<V::Stark::COLUMNS>(trace.trace);
-    const auto started = bench_report::Clock::now();
-    auto proven = stark::prover::prove_and_get_zeta(typename V::Stark{}, config, std::move(columns),
-                                                    trace.public_inputs, std::nullopt, timing, kDigest);
-    const double prove_s = bench_report::seconds_since(started);
-    timing.pop();
-    if (!proven.ok()) platform::fatal("prove failed: " + proven.error().message());
-    if (i == 0) out.peak = peak_bytes() - start_peak;
-    out.prove_s = std::min(out.prove_s, prove_s);
-    const double work_s = prove_s - scope_seconds(timing, snark::fri::kProofOfWorkLabel);
-    if (work_s < out.work_s) {
-      out.work_s = work_s;
-      out.quotient_s = scope_seconds(timing, stark::prover::kQuotientPolysLabel);
-    }
-    platform::par::wait_for_background_releases();
-  }
+  (void)prove_once<V>(trace);
+  out.peak = peak_bytes() - start_peak;
   return out;
 }
 
-int stage0_child(const std::string& version, size_t d, const char* out_path) {
-  const Stage0Figures f = version == Legacy::kName ? run_stage0<Legacy>(d) : run_stage0<Current>(d);
+int memory_child(const std::string& version, size_t d, const char* out_path) {
+  const Memory m = version == Legacy::kName ? memory_of<Legacy>(d) : memory_of<Current>(d);
   std::ofstream out(out_path);
-  out << f.prove_s << ' ' << f.work_s << ' ' << f.quotient_s << ' ' << f.peak << ' ' << f.trace_growth << ' ' << f.rows << '\n';
+  out << m.peak << ' ' << m.trace_growth << ' ' << m.rows << '\n';
   return out ? 0 : 1;
 }
 
-// Runs this program as a stage-0 child and reads back its figures.
-Stage0Figures stage0_in_child(const char* version, size_t d) {
+// Runs this program as a memory child and reads back its figures.
+Memory memory_in_child(const char* version, size_t d) {
   char path[] = "/tmp/lx_v1_trace_XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) platform::fatal("mkstemp failed");
@@ -276,72 +307,67 @@ Stage0Figures stage0_in_child(const char* version, size_t d) {
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
-    execl("/proc/self/exe", "bench_v1_trace", "stage0", version, degree.c_str(), path, static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "bench_v1_trace", "memory", version, degree.c_str(), path, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  Stage0Figures f;
+  Memory m;
   std::ifstream in(path);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(in >> f.prove_s >> f.work_s >> f.quotient_s >> f.peak >> f.trace_growth >> f.rows))
-    platform::fatal(std::string("stage 0 child failed: ") + version + " " + degree);
+  const bool read = static_cast<bool>(in >> m.peak >> m.trace_growth >> m.rows);
   std::remove(path);
-  return f;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !read)
+    platform::fatal(std::string("memory child failed: ") + version + " " + degree);
+  return m;
 }
 
-void keep_best(Stage0Figures& best, const Stage0Figures& run) {
-  if (best.rows == 0) {
-    best = run;
-    return;
+void stage0_benchmark(size_t d, const Legacy::Trace& legacy_trace, const Current::Trace& current_trace) {
+  ProofSeconds legacy, current;
+  for (int i = 0; i < kProofs; ++i) {
+    current.keep_best(prove_once<Current>(current_trace));
+    legacy.keep_best(prove_once<Legacy>(legacy_trace));
   }
-  best.prove_s = std::min(best.prove_s, run.prove_s);
-  best.work_s = std::min(best.work_s, run.work_s);
-  best.quotient_s = std::min(best.quotient_s, run.quotient_s);
-  best.peak = std::max(best.peak, run.peak);
-  best.trace_growth = std::max(best.trace_growth, run.trace_growth);
-}
-
-void stage0_benchmark(size_t d) {
-  Stage0Figures legacy, current;
-  for (int round = 0; round < kStage0Rounds; ++round) {
-    keep_best(current, stage0_in_child(Current::kName, d));
-    keep_best(legacy, stage0_in_child(Legacy::kName, d));
-  }
-  constexpr double kGiB = 1024.0 * 1024 * 1024;
-  const double trace_bound = static_cast<double>(legacy.rows) * 1330 * 8;
-  std::printf("[bench] stage 0 2^%zu (%zu rows v1, %zu current), %zu threads, best of %d: v1 %.3f s (without the "
-              "proof of work %.3f s, quotient %.3f s), current %.3f s (%.3f s, quotient %.3f s); peak growth v1 %.2f GiB, "
-              "current %.2f GiB; trace generation's growth v1 %.0f MB, current %.0f MB, v1 cells %.0f MB\n",
-              d, legacy.rows, current.rows, platform::par::thread_count(), kStage0Rounds * kProofs, legacy.prove_s,
-              legacy.work_s, legacy.quotient_s, current.prove_s, current.work_s, current.quotient_s,
-              legacy.peak / kGiB, current.peak / kGiB, legacy.trace_growth / 1e6, current.trace_growth / 1e6,
-              trace_bound / 1e6);
-  const std::string prefix = "v1_trace/";
   const std::string deg = " 2^" + std::to_string(d);
-  bench_report::print_result(prefix + "trace bytes" + deg + " over rows x 1330 x 8", legacy.trace_growth / trace_bound,
+  std::printf("[bench] stage 0%s, %zu threads, turns, best of %d: v1 %.3f s (its scopes' best without the proof of "
+              "work %.3f s, quotient %.3f s), current %.3f s (%.3f s, quotient %.3f s); quotient on the pool v1 over "
+              "current in points per second %.2f\n",
+              deg.c_str(), platform::par::thread_count(), kProofs, legacy.whole, legacy.work(), legacy.quotient(),
+              current.whole, current.work(), current.quotient(), current.quotient() / legacy.quotient());
+  bench_report::print_result("v1_trace/stage 0" + deg + " v1 over current (scopes' best, without the proof of work)",
+                             legacy.work() / current.work(), "<= 1.05");
+  bench_report::print_result("v1_trace/stage 0" + deg + " v1 seconds", legacy.whole, d == 13 ? "<= 2.5" : "<= 5");
+}
+
+void memory_benchmark(size_t d) {
+  const Memory legacy = memory_in_child(Legacy::kName, d), current = memory_in_child(Current::kName, d);
+  constexpr double kGiB = 1024.0 * 1024 * 1024;
+  const double cells = static_cast<double>(legacy.rows) * 1330 * 8;
+  const std::string deg = " 2^" + std::to_string(d);
+  std::printf("[bench] fresh processes%s: trace generation grows v1 %.0f MB (its cells %.0f MB), current %.0f MB; "
+              "with the first proof v1 %.2f GiB, current %.2f GiB\n",
+              deg.c_str(), legacy.trace_growth / 1e6, cells / 1e6, current.trace_growth / 1e6, legacy.peak / kGiB,
+              current.peak / kGiB);
+  bench_report::print_result("v1_trace/trace bytes" + deg + " over rows x 1330 x 8", legacy.trace_growth / cells,
                              "<= 1.2");
-  bench_report::print_result(prefix + "stage 0" + deg + " v1 over current (without the proof of work)",
-                             legacy.work_s / current.work_s, "<= 1.05");
-  bench_report::print_result(prefix + "stage 0" + deg + " v1 seconds", legacy.prove_s, d == 13 ? "<= 2.5" : "<= 5");
-  bench_report::print_result(prefix + "stage 0" + deg + " v1 peak rss GiB", legacy.peak / kGiB,
+  bench_report::print_result("v1_trace/stage 0" + deg + " v1 peak rss GiB", legacy.peak / kGiB,
                              d == 13 ? "<= 1.5" : "<= 3");
-  std::printf("[bench] quotient scope on the pool 2^%zu: v1 over current in points per second %.2f\n", d,
-              current.quotient_s / legacy.quotient_s);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "stage0") == 0)
-    return stage0_child(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4]);
+  if (argc == 5 && std::strcmp(argv[1], "memory") == 0)
+    return memory_child(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4]);
   std::printf("[bench] pool threads: %zu\n", platform::par::thread_count());
   for (size_t d : {size_t{13}, size_t{14}}) {
-    {
-      const Shares s = shares_of_degree(d);
-      trace_benchmark(d, s);
-      quotient_benchmark(d, s);
-    }
-    stage0_benchmark(d);
+    memory_benchmark(d);
+    const Shares s = shares_of_degree(d);
+    trace_benchmark(d, s);
+    snark::util::TimingTree timing;
+    const auto legacy_trace = Legacy::trace(Legacy::stark(s), s, timing);
+    const auto current_trace = Current::trace(Current::stark(s), s, timing);
+    quotient_benchmark(d, legacy_trace, current_trace);
+    stage0_benchmark(d, legacy_trace, current_trace);
   }
   return 0;
 }
