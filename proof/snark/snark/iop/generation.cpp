@@ -209,22 +209,32 @@ size_t replay_threads() {
 
 size_t chunks_of(size_t generators) { return (generators + kReplayChunkSize - 1) / kReplayChunkSize; }
 
-// How a round is cut: into pieces of kPieceChunks consecutive chunks, and among `owners`
-// places, owner o getting the consecutive pieces [o·pieces/owners, (o+1)·pieces/owners).
-// An owner runs its pieces front to back; a worker done with its own share takes the
-// others' from the back. Pieces are small, so that the end of a round is shared out finely
-// and a thread stopped by others on a shared machine holds up little; each costs a claim.
+// How a round is cut: into pieces of consecutive chunks, and among `owners` places, owner
+// o getting the consecutive pieces [o·pieces/owners, (o+1)·pieces/owners). An owner runs
+// its pieces front to back; a worker done with its own share takes the others' from the
+// back. Pieces are small, so that the end of a round is shared out finely and a thread
+// stopped by others on a shared machine holds up little, but at most kPieceChunks long:
+// a large round has about kPiecesPerOwner per owner, a small one down to single chunks.
 constexpr size_t kPieceChunks = 8;
+constexpr size_t kPiecesPerOwner = 4;
 
 struct ChunkRange {
   size_t begin;
   size_t end;
 };
 
-size_t pieces_of(size_t chunks) { return (chunks + kPieceChunks - 1) / kPieceChunks; }
+size_t piece_size(size_t chunks, size_t owners) {
+  return std::clamp<size_t>(chunks / (owners * kPiecesPerOwner), 1, kPieceChunks);
+}
 
-ChunkRange piece_chunks(size_t chunks, size_t piece) {
-  return ChunkRange{piece * kPieceChunks, std::min(chunks, (piece + 1) * kPieceChunks)};
+size_t pieces_of(size_t chunks, size_t owners) {
+  const size_t size = piece_size(chunks, owners);
+  return (chunks + size - 1) / size;
+}
+
+ChunkRange piece_chunks(size_t chunks, size_t owners, size_t piece) {
+  const size_t size = piece_size(chunks, owners);
+  return ChunkRange{piece * size, std::min(chunks, (piece + 1) * size)};
 }
 
 ChunkRange owner_pieces(size_t pieces, size_t owners, size_t owner) {
@@ -293,7 +303,7 @@ class ReplayRun {
       : circuit_(circuit), schedule_(schedule), witness_(witness), known_(known), threads_(threads),
         hashes_(round_hashes(schedule)), states_(threads), owners_(threads) {
     size_t most = 0;
-    for (const auto& round : schedule) most = std::max(most, pieces_of(chunks_of(round.size())));
+    for (const auto& round : schedule) most = std::max(most, pieces_of(chunks_of(round.size()), threads_));
     claims_ = std::vector<std::atomic<uint64_t>>(most);
     outcome_.facts.resize(schedule.size());
   }
@@ -315,8 +325,8 @@ class ReplayRun {
     return r < known_.size() && known_[r].list_hash == hashes_[r] && known_[r].one_writer_per_partition;
   }
 
-  // A round the workers share: on one thread, or with fewer chunks than one, it runs alone.
-  bool shared(size_t r) const { return threads_ > 1 && chunks_of(schedule_[r].size()) > 1; }
+  // A round the workers share: on one thread, or in one piece, it runs where it opens.
+  bool shared(size_t r) const { return threads_ > 1 && pieces_of(chunks_of(schedule_[r].size()), threads_) > 1; }
 
   void end_round(size_t r) {
     witness_.end_round();
@@ -395,11 +405,11 @@ class ReplayRun {
   // round rather than once per piece; whoever counts off the last ends the round.
   void run_round_as(size_t r, size_t worker) {
     const size_t chunks = chunks_of(schedule_[r].size());
-    const size_t pieces = pieces_of(chunks);
+    const size_t pieces = pieces_of(chunks, threads_);
     size_t done = 0;
     const auto run = [&](size_t p) {
       if (!take(claims_[p], r)) return;
-      const ChunkRange piece = piece_chunks(chunks, p);
+      const ChunkRange piece = piece_chunks(chunks, threads_, p);
       run_piece(circuit_, chunk_indices(schedule_[r], piece), witness_, static_cast<uint32_t>(worker), states_[worker]);
       done += piece.end - piece.begin;
     };
