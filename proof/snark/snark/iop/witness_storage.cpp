@@ -1,6 +1,11 @@
 #include "proof/snark/snark/iop/witness_storage.h"
 
+#include <cstdint>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "proof/platform/par.h"
 
@@ -10,9 +15,23 @@ namespace {
 // Entries of a new storage emptied per pool task.
 constexpr size_t kEntriesPerInitTask = size_t{1} << 16;
 
+// Asks for large pages behind the whole 2 MiB pages of [data, data + bytes), before the
+// first touch. A replay's generators read and write all over the storage, and with small
+// pages most of their misses are also page-table walks (dearer still in a virtual
+// machine). Only advice: where the system gives none, the storage works as it is.
+void advise_large_pages([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace
 
 WitnessStorage::WitnessStorage(size_t size) : entries_(size) {
+  advise_large_pages(entries_.data(), entries_.size() * sizeof(WitnessEntry));
   // Each task faults in and empties its own pages.
   platform::par::for_ranges(0, entries_.size(), kEntriesPerInitTask, [&](size_t lo, size_t hi) {
     for (size_t i = lo; i < hi; ++i) entries_[i] = WitnessEntry{0, 0};
