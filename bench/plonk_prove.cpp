@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/plonk_commitments.h"
 #include "proof/platform/par.h"
 #include "proof/snark/field/goldilocks_field.h"
 #include "proof/snark/snark/fri/oracle.h"
@@ -97,37 +98,6 @@ snark::iop::PartialWitness witness_for(const Circuit& circuit) {
   return pw;
 }
 
-std::vector<snark_field::PolynomialValues<F>> random_values(size_t count, size_t len) {
-  std::vector<snark_field::PolynomialValues<F>> out;
-  for (size_t i = 0; i < count; ++i) out.emplace_back(F::rand_vec(len));
-  return out;
-}
-
-// The three commitments of a proof of this circuit, each made alone on random data of the
-// same shape: the wires, the Z's with partial products, the quotient chunks with the
-// random polynomial.
-double commitments_alone_seconds(const snark::plonk::CommonCircuitData& common) {
-  const size_t n = common.degree();
-  const uint64_t rate = common.config.fri_config.rate_bits, cap = common.config.fri_config.cap_height;
-  const size_t zs = common.config.num_challenges * (1 + common.num_partial_products);
-  const size_t quotient = common.num_quotient_polys() + 1;
-  snark::util::TimingTree timing;
-  double total = 0;
-  for (const size_t count : {static_cast<size_t>(common.config.num_wires), zs}) {
-    total += best_seconds(kProveRepeats, [&] {
-      platform::par::release_in_background(Batch::from_values(random_values(count, n), rate, true, cap, timing, nullptr));
-    });
-    platform::par::wait_for_background_releases();
-  }
-  total += best_seconds(kProveRepeats, [&] {
-    std::vector<snark_field::PolynomialCoeffs<F>> chunks;
-    for (size_t i = 0; i < quotient; ++i) chunks.emplace_back(F::rand_vec(n));
-    platform::par::release_in_background(Batch::from_coeffs(std::move(chunks), rate, true, cap, timing, nullptr));
-  });
-  platform::par::wait_for_background_releases();
-  return total;
-}
-
 void print_top_scopes(const snark::util::TimingTree& tree) {
   for (const snark::util::TimingTree& scope : tree.children()) {
     std::printf("  %8.1f ms  %s\n", std::chrono::duration<double>(scope.duration()).count() * 1e3, scope.name().c_str());
@@ -199,7 +169,7 @@ int main() {
       proof = std::move(*again);
     }
   }
-  const double commit_s = commitments_alone_seconds(common);
+  const double commit_s = bench_report::plonk_commitments_alone_seconds<Config>(common, kProveRepeats);
   std::printf("proof: %.1f ms, its three commitments alone: %.1f ms, peak RSS %.0f MB\n", prove_s * 1e3,
               commit_s * 1e3, peak_rss_kib() / 1024.0);
   print_top_scopes(best_tree);

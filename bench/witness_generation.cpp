@@ -31,6 +31,7 @@ constexpr size_t kChains = 4096;
 constexpr size_t kSteps = 159;
 constexpr size_t kFactors = 16;
 constexpr int kRepetitions = 3;
+constexpr int kReplayRepetitions = 6;
 constexpr double kReplayGoal = 0.34;
 constexpr double kSpeedupGoal = 5.0;
 
@@ -134,17 +135,22 @@ int main() {
     replayed.reset();
     inputs = inputs_of(circuit);
   };
-  auto replay_with = [&](size_t threads) {
+  // One replay on `threads` threads; the last run's witness is dropped untimed first.
+  auto replay_once = [&](size_t threads) {
+    fresh_replay();
     const platform::par::ThreadLimit limit(threads);
-    const double seconds = best_seconds(fresh_replay, [&] {
-      replayed = snark::iop::generate_partial_witness_fast(std::move(inputs), data.prover_part, data.common);
-    });
+    const auto start = std::chrono::steady_clock::now();
+    replayed = snark::iop::generate_partial_witness_fast(std::move(inputs), data.prover_part, data.common);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!replayed->ok()) std::printf("[bench] replay failed: %s\n", replayed->error().message().c_str());
-    replayed.reset();
     return seconds;
   };
-  const double one = replay_with(1);
-  const double eight = replay_with(8);
+  // The thread counts take turns, so that a change in the machine's load meets both.
+  double one = 1e30, eight = 1e30;
+  for (int r = 0; r < kReplayRepetitions; ++r) {
+    one = std::min(one, replay_once(1));
+    eight = std::min(eight, replay_once(8));
+  }
   const double fresh_one = [&] {
     const platform::par::ThreadLimit limit(1);
     const auto fresh_storage = [&] {

@@ -2,7 +2,7 @@
 // into the directory given: cache bytes of circuits holding every gate type under the
 // fuzzer's version (a first and a second entry; first entries only) and under the current
 // version (first entries only: its second circuit takes 2^10 rows and more), a second
-// key, and a proof with its public data, salted and not. Run again when a format changes.
+// key, and a proof with its public data, salted and not, and verified. Run again when a format changes.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-    using zk_pow::circuit::PearlVersion;
+  using zk_pow::circuit::PearlVersion;
   const auto fuzz_cache = cache<lx_fuzz::FuzzVersion>(true);
   const Bytes key = fuzz_cache.second_verifiers.begin()->first.to_bytes().value();
   const bool ok =
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
       write_seed(dir, "pearl_cache_firsts", lx_fuzz::kPearlVersionCache, cache<PearlVersion>(false).to_bytes().value()) &&
       write_seed(dir, "second_key", lx_fuzz::kSecondKey, key) &&
       write_seed(dir, "proof", lx_fuzz::kZkProof, proof_input()) &&
-      write_seed(dir, "proof_salted", lx_fuzz::kZkProof | lx_fuzz::kSaltedProof, proof_input());
+      write_seed(dir, "proof_salted", lx_fuzz::kZkProof | lx_fuzz::kSaltedProof, proof_input()) &&
+      write_seed(dir, "proof_verified", lx_fuzz::kZkProof | lx_fuzz::kVerifyProof, proof_input());
   if (!ok) std::fprintf(stderr, "writing the seeds into %s failed\n", dir.c_str());
   return ok ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 // the current one), of a second-circuit key and of a zero-knowledge proof with its public data
 // must never crash, leak or allocate beyond what the input backs; whatever they accept
 // must write bytes that read back to the same values (for a cache, bytes that also write
-// again unchanged).
+// again unchanged). A proof that reads, verified with cached circuits only against an
+// empty cache, must be refused.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -11,6 +12,7 @@
 #include "fuzz/zk_format_input.h"
 #include "proof/platform/encoding.h"
 #include "proof/zk_pow/api/proof.h"
+#include "proof/zk_pow/api/verify.h"
 #include "proof/zk_pow/circuit/circuit_utils/circuit_cache.h"
 #include "proof/zk_pow/circuit/pearl_version.h"
 
@@ -44,7 +46,14 @@ void key_round_trip(std::span<const uint8_t> in) {
   require(reread.ok() && *reread == *read);
 }
 
-void proof_round_trip(std::span<const uint8_t> in, bool salted) {
+// Nothing verifies without circuits; the drivers' checks before the cache must not crash.
+void verify_without_circuits(const zk_pow::api::proof::PublicProofParams& pub, const zk_pow::api::proof::ZKProof& proof) {
+  static const zk_pow::api::verify::PearlCircuitCache empty;
+  const auto status = zk_pow::api::verify::verify_block_cached_circuits_only(pub, proof, empty, lx_fuzz::kEasyNbits);
+  require(!status.ok() && !status.error().message().empty());
+}
+
+void proof_round_trip(std::span<const uint8_t> in, bool salted, bool verify) {
   using zk_pow::api::proof::IncompleteBlockHeader;
   using zk_pow::api::proof::ZKProof;
   if (in.size() < lx_fuzz::kProofHeaderBytes + 2) return;
@@ -66,6 +75,7 @@ void proof_round_trip(std::span<const uint8_t> in, bool salted) {
                                            written->first, written->second);
   require(reread.ok() && reread->first == read->first && reread->second == read->second);
   (void)read->second.zeta();
+  if (verify) verify_without_circuits(read->first, read->second);
 }
 
 }  // namespace
@@ -77,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case lx_fuzz::kFuzzVersionCache: cache_round_trip<lx_fuzz::FuzzVersion>(in); break;
     case lx_fuzz::kPearlVersionCache: cache_round_trip<zk_pow::circuit::PearlVersion>(in); break;
     case lx_fuzz::kSecondKey: key_round_trip(in); break;
-    default: proof_round_trip(in, (data[0] & lx_fuzz::kSaltedProof) != 0); break;
+    default:
+      proof_round_trip(in, (data[0] & lx_fuzz::kSaltedProof) != 0, (data[0] & lx_fuzz::kVerifyProof) != 0);
+      break;
   }
   return 0;
 }

@@ -1,9 +1,10 @@
 // The zero-knowledge format fuzzer's input form, shared by the harness and its seed
 // writer: one selector byte (taken modulo 4: the cache bytes of a small version of the
 // fuzzer's own, the current version's cache bytes, a second-circuit key, a zero-knowledge
-// proof with its public data), then that reader's bytes. A proof's bytes are the 76-byte header, the u16
-// little-endian length of the wire bytes, the wire bytes, then the proof bytes; bit 2 of
-// the selector picks the salted seed derivation.
+// proof with its public data), then that reader's bytes. A proof's bytes are the 76-byte
+// header, the u16 little-endian length of the wire bytes, the wire bytes, then the proof
+// bytes; bit 2 of the selector picks the salted seed derivation, bit 3 also verifies a
+// proof that reads against an empty circuit cache.
 #pragma once
 
 #include <array>
@@ -48,6 +49,9 @@ struct FuzzVersion {
 enum ZkFormatReader : uint8_t { kFuzzVersionCache = 0, kPearlVersionCache = 1, kSecondKey = 2, kZkProof = 3 };
 inline constexpr uint8_t kNumZkFormatReaders = 4;
 inline constexpr uint8_t kSaltedProof = 1 << 2;
+inline constexpr uint8_t kVerifyProof = 1 << 3;
+// A target every jackpot hash meets, so that verification gets past the share's checks.
+inline constexpr uint32_t kEasyNbits = 0x2100ffff;
 inline constexpr size_t kProofHeaderBytes = 76;
 
 }  // namespace lx_fuzz

@@ -51,6 +51,43 @@ constexpr u64 reduce_u128(u128 x) {
 
 constexpr u64 mul(u64 a, u64 b) { return reduce_u128(static_cast<u128>(a) * b); }
 
+// a·b + c with one reduction: (2^64 - 1)^2 + 2^64 - 1 < 2^128, so the sum cannot wrap.
+constexpr u64 mul_add(u64 a, u64 b, u64 c) { return reduce_u128(static_cast<u128>(a) * b + c); }
+
+// a·b - c with one reduction: adding 2p - c (below 2^65) instead of subtracting c keeps
+// the sum non-negative, and (2^64 - 1)^2 + 2p < 2^128.
+constexpr u64 mul_sub(u64 a, u64 b, u64 c) {
+  return reduce_u128(static_cast<u128>(a) * b + ((static_cast<u128>(kOrder) << 1) - c));
+}
+
+// An exact sum of products of two words (fewer than 2^32 of them), reduced once: three
+// words s0 + s1·2^64 + s2·2^128 with the carries chained, and 2^128 = -2^32 (mod p).
+class ProductSum {
+ public:
+  void add(u64 a, u64 b) {
+    const u128 p = static_cast<u128>(a) * b;
+#if defined(__x86_64__)
+    // One add-with-carry chain of three instructions: given 128-bit sums or the carry
+    // intrinsics, compilers keep the sum in memory round a loop or sum the carries apart.
+    const u64 lo = static_cast<u64>(p), hi = static_cast<u64>(p >> 64);
+    asm("addq %[lo], %[s0]\n\tadcq %[hi], %[s1]\n\tadcq $0, %[s2]"
+        : [s0] "+r"(s0_), [s1] "+r"(s1_), [s2] "+r"(s2_)
+        : [lo] "r"(lo), [hi] "r"(hi)
+        : "cc");
+#else
+    const u128 low = (static_cast<u128>(s1_) << 64 | s0_) + p;
+    s2_ += low < p;
+    s0_ = static_cast<u64>(low);
+    s1_ = static_cast<u64>(low >> 64);
+#endif
+  }
+  // Branch-free: the carries of random products are unpredictable.
+  u64 reduce() const { return sub(reduce128(s1_, s0_), s2_ << 32); }
+
+ private:
+  u64 s0_ = 0, s1_ = 0, s2_ = 0;
+};
+
 constexpr u64 canonical(u64 x) { return x >= kOrder ? x - kOrder : x; }
 
 constexpr u64 neg(u64 x) {

@@ -116,21 +116,8 @@ std::vector<uint64_t> PearlStark::preprocessed_indices() {
 stark::StarkConfig stark_config(uint64_t rate_bits, uint64_t pow_bits) {
   // The security, challenges, cap height and the STARK's FRI reduction are the pearl
   // recursion's fixed shape, which circuit 1 builds its verifier for.
-  const circuit_utils::RecursionShape& shape = circuit_utils::kPearlRecursionShape;
-  return stark::StarkConfig{
-      .security_bits = shape.security_bits,
-      .num_challenges = shape.num_challenges,
-      .fri_config =
-          snark::fri::FriConfig{
-              .rate_bits = rate_bits,
-              .cap_height = shape.cap_height,
-              .proof_of_work_bits = static_cast<uint32_t>(pow_bits),
-              .reduction_strategy = snark::fri::FriReductionStrategy::constant_arity_bits(shape.stark_arity_bits,
-                                                                                         shape.stark_final_poly_bits),
-              .num_query_rounds = circuit_utils::num_query_rounds(shape.security_bits, pow_bits, rate_bits),
-          },
-      .preprocessed_columns = PearlStark::preprocessed_indices(),
-  };
+  return circuit_utils::build_stark_config(circuit_utils::kPearlRecursionShape, rate_bits, pow_bits,
+                                           PearlStark::preprocessed_indices());
 }
 
 }  // namespace zk_pow::circuit::pearl_stark

@@ -1,5 +1,6 @@
 #include "proof/zk_pow/circuit/pearl_trace.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
+#include "proof/zk_pow/api/digest_words.h"
 #include "proof/zk_pow/circuit/chip/blake3/trace.h"
 #include "proof/zk_pow/circuit/chip/control_and_matid_packed/control_and_matid_packed.h"
 #include "proof/zk_pow/circuit/chip/i8u8/i8u8.h"
@@ -68,11 +70,8 @@ platform::Status check_private_shapes(const CompiledPublicParams& compiled, cons
 namespace {
 
 void put_digest(PublicInputs& out, size_t offset, const Digest32& digest) {
-  for (size_t i = 0; i < PearlLayout::kDigestWords; ++i) {
-    uint32_t word = 0;
-    for (size_t b = 4; b-- > 0;) word = word << 8 | digest[4 * i + b];
-    out[offset + i] = GoldilocksField::from_canonical_u32(word);
-  }
+  const api::proof::DigestWords words = api::proof::digest_words(digest);
+  std::copy(words.begin(), words.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 // Columns 0 .. 78 and the matmul chip of row i, its preprocessed cells already in place.

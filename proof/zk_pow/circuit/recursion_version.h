@@ -2,7 +2,9 @@
 // another (the current one, the legacy one, the tests' small one) as compile-time facts of
 // one type per version. The circuit cache, the recursion circuits and the drivers are
 // templates over such a type, each instantiated per version in that version's own .cpp,
-// so a version's cache, circuits and proofs never mix with another's. Declarations only.
+// so a version's cache, circuits and proofs never mix with another's. Two levels: what a
+// cache needs (RecursionVersion) and what proving and verifying need beside it, the STARK
+// and its limits (ProverVersion). Declarations only.
 #pragma once
 
 #include <array>
@@ -12,6 +14,8 @@
 #include <span>
 #include <string_view>
 
+#include "proof/snark/stark/air_circuit.h"
+#include "proof/snark/stark/proof_circuit.h"
 #include "proof/zk_pow/circuit/circuit_utils/recursion_config.h"
 
 namespace zk_pow::circuit {
@@ -34,9 +38,17 @@ inline bool accepts(const StageTable& stages, uint64_t stage, uint64_t rate_bits
   return false;
 }
 
-// The target of recursion circuit 1's STARK proof slot in a version whose STARK verifier
-// circuit is not built yet: it holds nothing.
+// The target of recursion circuit 1's STARK proof slot in a version that only reads
+// caches (no recursion is proved or verified with it): it holds nothing.
 struct NoStarkProofTarget {};
+
+// The trace sizes a version's verifiers accept: stark_degree_bits from min to max, and
+// stark_degree_bits + rate_bits[0] at most max_expanded.
+struct DegreeLimits {
+  uint64_t min = 0;
+  uint64_t max = 0;
+  uint64_t max_expanded = 0;
+};
 
 // What a version states:
 //   StarkProofTarget      the type circuit 1 allocates for the STARK proof it verifies
@@ -55,6 +67,19 @@ concept RecursionVersion = requires {
   { V::kMaxTraceRows } -> std::convertible_to<uint64_t>;
   { V::kLogTarget } -> std::convertible_to<std::string_view>;
   { V::kCommitmentTag } -> std::convertible_to<std::string_view>;
+};
+
+// A version the recursion proves and verifies with:
+//   Stark               the AIR of stage 0 (default-constructed: the constraints alone),
+//                       with its constraints in circuit; StarkProofTarget is the
+//                       framework's proof target
+//   kStarkPublicInputs  the public inputs circuit 1 expects the STARK proof to carry
+//   kDegreeLimits       the trace sizes sanity_check and fill_verifier_cache accept
+template <class V>
+concept ProverVersion = RecursionVersion<V> && stark::CircuitStark<typename V::Stark> &&
+                        std::same_as<typename V::StarkProofTarget, stark::StarkProofWithPublicInputsTarget> && requires {
+  { V::kStarkPublicInputs } -> std::convertible_to<size_t>;
+  { V::kDegreeLimits } -> std::convertible_to<DegreeLimits>;
 };
 
 }  // namespace zk_pow::circuit

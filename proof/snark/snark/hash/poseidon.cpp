@@ -9,35 +9,9 @@ namespace snark::hash::poseidon {
 namespace {
 
 namespace word = snark_field::goldilocks_word;
+using word::ProductSum;
 using word::u128;
 using word::u64;
-
-// An exact sum of products of two words (at most 2^32 of them), reduced once: the low
-// and the high halves of the products are summed apart.
-class ProductSum {
- public:
-  void add(u64 a, u64 b) {
-    const u128 p = static_cast<u128>(a) * b;
-    lo_ += static_cast<u64>(p);
-    hi_ += static_cast<u64>(p >> 64);
-  }
-  // With lo = l1·2^64 + l0 and hi = h1·2^64 + h0 the sum is
-  // l0 + (l1 + h0)·2^64 + h1·2^128, and 2^128 = -2^32 (mod p). Branch-free: the
-  // carries of random products are unpredictable.
-  u64 reduce() const {
-    const u64 l0 = static_cast<u64>(lo_);
-    const u64 l1 = static_cast<u64>(lo_ >> 64);
-    const u64 h0 = static_cast<u64>(hi_);
-    const u64 h1 = static_cast<u64>(hi_ >> 64);
-    u64 mid = 0;
-    const u64 carry = __builtin_add_overflow(h0, l1, &mid);
-    return word::sub(word::reduce128(mid, l0), (h1 + carry) << 32);
-  }
-
- private:
-  u128 lo_ = 0;
-  u128 hi_ = 0;
-};
 
 constexpr size_t kInner = kWidth - 1;
 
@@ -134,7 +108,7 @@ inline void partial_round(u64 s[kWidth], size_t k) {
   const u64 s0 = word::add(x7, round_constant);
   // A product of two words plus a word stays below 2^128.
 #pragma GCC unroll 11
-  for (size_t i = 1; i < kWidth; ++i) s[i] = word::reduce_u128(static_cast<u128>(s0) * col[i - 1] + s[i]);
+  for (size_t i = 1; i < kWidth; ++i) s[i] = word::mul_add(s0, col[i - 1], s[i]);
   s[0] = reduce_small_high(static_cast<u64>(first >> 64), static_cast<u64>(first));
 }
 
@@ -173,7 +147,7 @@ void mds_partial_layer_fast(State<GoldilocksField>& state, size_t k) {
   ProductSum acc;
   acc.add(s[0], kMdsCorner);
   for (size_t i = 1; i < kWidth; ++i) acc.add(s[i], row[i - 1]);
-  for (size_t i = 1; i < kWidth; ++i) s[i] = word::reduce_u128(static_cast<u128>(s[0]) * col[i - 1] + s[i]);
+  for (size_t i = 1; i < kWidth; ++i) s[i] = word::mul_add(s[0], col[i - 1], s[i]);
   s[0] = acc.reduce();
   store_words(s, state);
 }

@@ -35,12 +35,14 @@ struct GeneratedWitness {
   GeneratorSchedule schedule;  // empty unless recorded
 };
 
-// The event-driven pass, on the calling thread. The inputs seed the partitions (of two
-// inputs of one partition the first in the map's order stays); then rounds run every pending
-// generator, and only after the whole round do its outputs enter the witness (first value
-// wins) and wake the generators that watch the partitions they set. With `record`, the
-// generators finished per round are the schedule. Generators left pending: the error
-// "{n} generators weren't run".
+// The event-driven pass, on the calling thread. The inputs seed the partitions; then rounds
+// run every pending generator, and only after the whole round do its outputs enter the
+// witness and wake the generators that watch the partitions they set. A value that meets
+// another in its partition (inputs or outputs) is the error "Target {} was set twice with
+// different values: {} != {}". With `record`, the generators finished per round are the
+// schedule, and the prover data's cache notes which rounds gave each partition values
+// from one generator only (their replay needs no claims). Generators left pending: the
+// error "{n} generators weren't run".
 template <plonk::GenericConfig C>
 platform::Result<GeneratedWitness> generate_partial_witness(PartialWitness inputs,
                                                             const plonk::ProverOnlyCircuitData<C>& prover_data,
@@ -50,13 +52,12 @@ platform::Result<GeneratedWitness> generate_partial_witness(PartialWitness input
 // in parallel chunks of kReplayChunkSize, rounds joined in order. Consecutive chunks form
 // blocks, and a pool thread runs the blocks of the same part of every round where it can.
 // Each block adds its generators' values to the witness as they come, unseen by any
-// generator until the round ends; a partition set before the round keeps its value, and of
-// the values a round produces for one partition the first in recorded order stays, so the
-// witness equals the recording pass's cell for cell on any thread count. The witness takes
-// its storage from the prover data's cache, which keeps it for the next proof.
-// When some generator of the schedule is not ready (inputs that set other targets than
-// the recording's), the replay is discarded and the event-driven pass runs on the inputs
-// instead, returning its witness or its error.
+// generator until the round ends, so the witness equals the recording pass's cell for cell
+// on any thread count. The witness takes its storage from the prover data's cache, which
+// keeps it for the next proof. When some generator of the schedule is not ready (inputs
+// that set other targets than the recording's) or a value meets another in its partition,
+// the replay is discarded and the event-driven pass runs on the inputs instead, returning
+// its witness or its error (which names the target).
 template <plonk::GenericConfig C>
 platform::Result<PartitionWitness> generate_partial_witness_fast(PartialWitness inputs,
                                                                  const plonk::ProverOnlyCircuitData<C>& prover_data,

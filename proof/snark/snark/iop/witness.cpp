@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "proof/platform/fatal.h"
+#include "proof/platform/par.h"
 
 namespace snark::iop {
 platform::Error set_twice_error(Target target, F older, F newer) {
@@ -80,6 +81,9 @@ F MatrixWitness::get_wire(uint64_t row, uint64_t column) const {
 }
 
 namespace {
+
+// Rows of the wire matrix gathered per pool task.
+constexpr size_t kRowsPerGatherTask = 512;
 
 uint64_t era_of(uint64_t stamp) { return stamp >> kStampBlockBits; }
 uint32_t block_of(uint64_t stamp) { return static_cast<uint32_t>(stamp & PartitionWitness::kMaxRoundBlock); }
@@ -164,9 +168,9 @@ platform::Result<std::optional<size_t>> PartitionWitness::set_target_returning_r
   return std::optional<size_t>(rep);
 }
 
-void PartitionWitness::begin_round(bool shared) {
+void PartitionWitness::begin_round(bool claimed_writes) {
   round_era_ = storage_->next_era();
-  shared_round_ = shared;
+  claimed_writes_ = claimed_writes;
 }
 
 void PartitionWitness::end_round() { round_era_ = 0; }
@@ -175,24 +179,29 @@ PartitionWitness::RoundWrite PartitionWitness::set_in_round(size_t rep, F value,
   WitnessEntry& entry = entry_at(rep);
   std::atomic_ref<uint64_t> stamp(entry.stamp);
   uint64_t seen = stamp.load(std::memory_order_relaxed);
-  if (!shared_round_) {
-    if (visible(seen) || era_of(seen) == round_era_) return holds(entry, value) ? RoundWrite::kKept : RoundWrite::kConflict;
-    entry.value = value.value;
-    stamp.store(stamp_of(round_era_, block), std::memory_order_relaxed);
-    return RoundWrite::kStored;
-  }
   for (;;) {
     // Set before the round (read-only now) or by this block (on this thread): readable.
-    const bool readable = visible(seen) || (era_of(seen) == round_era_ && block_of(seen) == block);
-    if (readable) return holds(entry, value) ? RoundWrite::kKept : RoundWrite::kConflict;
-    if (era_of(seen) == round_era_) return RoundWrite::kContested;
-    // Empty: whoever stamps it first in the round writes the value. Nobody reads it before
-    // the round ends, and the round's end orders this write before every later read.
-    if (stamp.compare_exchange_weak(seen, stamp_of(round_era_, block), std::memory_order_relaxed)) {
-      entry.value = value.value;
-      return RoundWrite::kStored;
+    if (visible(seen)) return holds(entry, value) ? RoundWrite::kKept : RoundWrite::kConflict;
+    if (era_of(seen) == round_era_) {
+      if (block_of(seen) != block) return RoundWrite::kContested;
+      return holds(entry, value) ? RoundWrite::kRepeated : RoundWrite::kConflict;
     }
+    // Empty: the value goes in before the stamp, and both before the round ends, which
+    // orders them before every read of the value. With claimed writes, whoever stamps the
+    // entry first writes the value; otherwise no other block writes this entry in the round.
+    if (claimed_writes_) {
+      if (!stamp.compare_exchange_weak(seen, stamp_of(round_era_, block), std::memory_order_relaxed)) continue;
+      std::atomic_ref<uint64_t>(entry.value).store(value.value, std::memory_order_relaxed);
+    } else {
+      std::atomic_ref<uint64_t>(entry.value).store(value.value, std::memory_order_relaxed);
+      stamp.store(stamp_of(round_era_, block), std::memory_order_relaxed);
+    }
+    return RoundWrite::kStored;
   }
+}
+
+platform::Error PartitionWitness::conflict_error(Target target, size_t rep, F value) const {
+  return set_twice_error(target, F{entry_at(rep).value}, value);
 }
 
 bool PartitionWitness::settle_contested(size_t rep, F value) const { return holds(entry_at(rep), value); }
@@ -211,13 +220,17 @@ void PartitionWitness::replace_value(size_t rep, F value) {
 
 MatrixWitness PartitionWitness::full_witness() && {
   MatrixWitness matrix;
-  matrix.wire_values.assign(num_wires_, std::vector<F>(degree_, F::ZERO));
-  for (uint64_t row = 0; row < degree_; ++row) {
-    for (uint64_t column = 0; column < num_wires_; ++column) {
-      const size_t rep = representative(row * num_wires_ + column);
-      if (const std::optional<F> value = value_at(rep); value.has_value()) matrix.wire_values[column][row] = *value;
+  matrix.wire_values.resize(num_wires_);
+  // Columns are allocated and rows gathered on the pool: the witness spans the whole table.
+  platform::par::for_each_index(num_wires_, [&](size_t column) { matrix.wire_values[column].resize(degree_); });
+  platform::par::for_ranges(0, degree_, kRowsPerGatherTask, [&](size_t begin, size_t end) {
+    for (uint64_t row = begin; row < end; ++row) {
+      for (uint64_t column = 0; column < num_wires_; ++column) {
+        const WitnessEntry& entry = entry_at(representative(row * num_wires_ + column));
+        if (visible(load_stamp(entry))) matrix.wire_values[column][row] = F{entry.value};
+      }
     }
-  }
+  });
   give_back_storage();
   return matrix;
 }

@@ -182,15 +182,28 @@ class PartitionWitness final : public Witness {
   // circuit, and the replay leaves it to the event-driven pass to name the target.
   enum class RoundWrite {
     kStored,     // the partition had no value: it has this one
-    kKept,       // set before the round, or earlier in the round by the same block, to this value
+    kKept,       // set before the round, to this value
+    kRepeated,   // set earlier in the round by the same block, to this value
     kContested,  // set in this round by another block: settle it after the round
     kConflict,   // set before the round, or earlier by the same block, to another value
   };
-  // Starts a replayed round / ends it, making the round's values visible.
-  void begin_round(bool shared);
+  // Starts a replayed round / ends it, making the round's values visible. Blocks may
+  // write one partition in the same round only with claimed writes, which cost an atomic
+  // exchange each; without, every partition must get values from one block at most.
+  void begin_round(bool claimed_writes);
   void end_round();
   // The value of `block` of the current round for representative `rep` (range-tested).
   RoundWrite set_in_round(size_t rep, F value, uint32_t block);
+  // The conflict error for `value` meeting the partition of `target` (representative
+  // `rep`), which holds another: for the thread that wrote that partition.
+  platform::Error conflict_error(Target target, size_t rep, F value) const;
+  // Asks for the entry of `rep` ahead of a set_in_round; a prefetch of an address outside
+  // the storage does nothing. A read prefetch: the write form needs an instruction the
+  // baseline target lacks, and a line nobody else holds arrives writable anyway.
+  void prefetch_entry(size_t rep) const {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(entries_) + rep * sizeof(WitnessEntry)),
+                       0, 3);
+  }
   // After the round, for every kContested write: whether the value is the one the partition
   // got in the round (false is a conflict; the partition keeps its value either way).
   bool settle_contested(size_t rep, F value) const;
@@ -230,7 +243,7 @@ class PartitionWitness final : public Witness {
   uint64_t degree_;
   uint64_t base_era_;      // entries stamped before it are empty
   uint64_t round_era_ = 0;  // the era of the replayed round under way, else 0
-  bool shared_round_ = false;
+  bool claimed_writes_ = false;
 };
 
 // "Target {} was set twice with different values: {} != {}" (target debug form, the older

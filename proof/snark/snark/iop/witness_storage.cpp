@@ -38,4 +38,16 @@ void WitnessStorageCache::keep(std::unique_ptr<WitnessStorage> storage) const {
   }
 }
 
+std::vector<RoundFacts> WitnessStorageCache::round_facts() const {
+  if (!slot_) return {};
+  const std::lock_guard<std::mutex> lock(slot_->mutex);
+  return slot_->round_facts;
+}
+
+void WitnessStorageCache::keep_round_facts(std::vector<RoundFacts> facts) const {
+  if (!slot_) return;
+  const std::lock_guard<std::mutex> lock(slot_->mutex);
+  slot_->round_facts = std::move(facts);
+}
+
 }  // namespace snark::iop

@@ -1,8 +1,9 @@
 // The entries behind a PartitionWitness, and the cache in which a circuit's prover data
-// keeps them from one witness to the next. A witness spans every target of its circuit
-// (141 MB for 2^16 rows of 135 wires), so a fresh one costs as much in page faults as a
-// whole replay; kept storage is made empty again by advancing its era instead of clearing.
-// A storage belongs to one witness at a time; the cache is safe from any thread.
+// keeps them from one witness to the next, with what replays found out about the rounds
+// of its schedule. A witness spans every target of its circuit (141 MB for 2^16 rows of
+// 135 wires), so a fresh one costs as much in page faults as a whole replay; kept storage
+// is made empty again by advancing its era instead of clearing. A storage belongs to one
+// witness at a time; the cache is safe from any thread.
 #pragma once
 
 #include <atomic>
@@ -51,7 +52,19 @@ class WitnessStorage {
   uint64_t next_era_ = 1;
 };
 
-// Keeps one storage between witnesses. A moved-from cache keeps nothing.
+// What a replay found out about one round of a schedule: a hash of the round's generator
+// list, and whether every partition got its values from one generator only. A round with
+// the same list writes the same targets the next time (generators write fixed targets),
+// so its blocks can then write without claiming entries.
+struct RoundFacts {
+  uint64_t list_hash = 0;
+  bool one_writer_per_partition = false;
+
+  friend bool operator==(const RoundFacts&, const RoundFacts&) = default;
+};
+
+// Keeps one storage between witnesses, and what the last replay found out about its
+// schedule's rounds. A moved-from cache keeps nothing.
 class WitnessStorageCache {
  public:
   WitnessStorageCache();
@@ -64,10 +77,14 @@ class WitnessStorageCache {
   // Keeps `storage` for the next witness, in place of any storage kept before.
   void keep(std::unique_ptr<WitnessStorage> storage) const;
 
+  std::vector<RoundFacts> round_facts() const;
+  void keep_round_facts(std::vector<RoundFacts> facts) const;
+
  private:
   struct Slot {
     std::mutex mutex;
     std::unique_ptr<WitnessStorage> storage;  // guarded by mutex
+    std::vector<RoundFacts> round_facts;      // guarded by mutex
   };
   std::unique_ptr<Slot> slot_;
 };

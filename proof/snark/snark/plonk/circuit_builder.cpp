@@ -68,6 +68,12 @@ std::vector<Target> CircuitBuilder::add_virtual_targets(uint64_t n) {
   return targets;
 }
 
+ExtensionTarget CircuitBuilder::add_virtual_public_input_extension() {
+  const ExtensionTarget t = add_virtual_extension_target();
+  for (const Target limb : t.components) add_public_input(limb);
+  return t;
+}
+
 ExtensionTarget CircuitBuilder::add_virtual_extension_target() {
   const Target c0 = add_virtual_target();
   const Target c1 = add_virtual_target();

@@ -109,6 +109,8 @@ class CircuitBuilder {
   hash::MerkleCapTarget add_virtual_cap(uint64_t cap_height);
   // Four consecutive virtual targets, each registered as a public input in order.
   std::array<Target, 4> add_virtual_public_input_arr();
+  // A virtual extension target whose two limbs are registered as public inputs, limb 0 first.
+  ExtensionTarget add_virtual_public_input_extension();
   // The target's position in public_inputs is its public-input index in every proof.
   void add_public_input(Target target);
   uint64_t num_gates() const { return s_.rows.size(); }

@@ -53,6 +53,9 @@ struct CircuitCache {
   SecondVerifierMap second_verifiers;
   std::unordered_map<FirstCircuitKey, FirstCircuitData<V>, FirstCircuitKeyHash> first_circuits;
   std::unordered_map<SecondCircuitKey, SecondCircuitData, SecondCircuitKeyHash> second_circuits;
+  // How many circuits have been compiled into this cache: a statistic, in no byte form and
+  // kept by clear(), that shows whether a call found what it needed.
+  uint64_t circuits_built = 0;
 
   // Empties all four maps; they keep their buckets.
   void clear() {

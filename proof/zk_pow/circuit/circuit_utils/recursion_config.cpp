@@ -1,5 +1,7 @@
 #include "proof/zk_pow/circuit/circuit_utils/recursion_config.h"
 
+#include <utility>
+
 #include "proof/platform/fatal.h"
 
 namespace zk_pow::circuit::circuit_utils {
@@ -27,6 +29,24 @@ snark::plonk::CircuitConfig build_recursion_config(const RecursionShape& shape, 
                      .reduction_strategy = snark::fri::FriReductionStrategy::constant_arity_bits(
                          shape.circuit_arity_bits, shape.circuit_final_poly_bits),
                      .num_query_rounds = num_query_rounds(shape.security_bits, pow_bits, rate_bits)},
+  };
+}
+
+stark::StarkConfig build_stark_config(const RecursionShape& shape, uint64_t rate_bits, uint64_t pow_bits,
+                                      std::vector<uint64_t> preprocessed_columns) {
+  return stark::StarkConfig{
+      .security_bits = shape.security_bits,
+      .num_challenges = shape.num_challenges,
+      .fri_config =
+          snark::fri::FriConfig{
+              .rate_bits = rate_bits,
+              .cap_height = shape.cap_height,
+              .proof_of_work_bits = static_cast<uint32_t>(pow_bits),
+              .reduction_strategy = snark::fri::FriReductionStrategy::constant_arity_bits(shape.stark_arity_bits,
+                                                                                         shape.stark_final_poly_bits),
+              .num_query_rounds = num_query_rounds(shape.security_bits, pow_bits, rate_bits),
+          },
+      .preprocessed_columns = std::move(preprocessed_columns),
   };
 }
 

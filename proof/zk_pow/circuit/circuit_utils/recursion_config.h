@@ -1,12 +1,14 @@
 // The configuration arithmetic of the recursion: FRI query rounds for a security target,
-// and the circuit configuration of recursion circuits 1 and 2 from a stage's rate and
-// proof-of-work bits. RecursionShape holds what is fixed for a prover version; the pearl
+// the STARK's configuration and the circuit configuration of recursion circuits 1 and 2
+// from a stage's rate and proof-of-work bits. RecursionShape holds what is fixed for a prover version; the pearl
 // versions share kPearlRecursionShape. Pure; safe from any thread.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "proof/snark/snark/plonk/circuit_data.h"
+#include "proof/snark/stark/config.h"
 
 namespace zk_pow::circuit::circuit_utils {
 
@@ -61,6 +63,13 @@ uint64_t num_query_rounds(uint64_t security_bits, uint64_t pow_bits, uint64_t ra
 // rounds. A rate_bits of 0 stops.
 snark::plonk::CircuitConfig build_recursion_config(const RecursionShape& shape, uint64_t rate_bits,
                                                    uint64_t pow_bits, uint64_t stage, bool zero_knowledge);
+
+// The STARK's configuration under `shape`: its security and challenges, FRI at the given
+// rate and proof-of-work bits with the shape's cap height and STARK reduction and
+// num_query_rounds(security_bits, pow_bits, rate_bits) rounds, and the preprocessed
+// columns. A rate_bits of 0 stops.
+stark::StarkConfig build_stark_config(const RecursionShape& shape, uint64_t rate_bits, uint64_t pow_bits,
+                                      std::vector<uint64_t> preprocessed_columns);
 
 // The same under kPearlRecursionShape.
 snark::plonk::CircuitConfig build_recursion_config(uint64_t rate_bits, uint64_t pow_bits, uint64_t stage,

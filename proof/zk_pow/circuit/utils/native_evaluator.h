@@ -11,6 +11,7 @@
 
 #include "proof/snark/field/extension/quadratic.h"
 #include "proof/snark/field/goldilocks_field.h"
+#include "proof/snark/field/goldilocks_word.h"
 #include "proof/snark/stark/constraint_consumer.h"
 #include "proof/zk_pow/circuit/utils/evaluator.h"
 
@@ -39,6 +40,33 @@ class NativeEvaluator : public evaluator::Evaluator<NativeEvaluator<P>, P, P> {
   P add(P a, P b) { return a + b; }
   P sub(P a, P b) { return a - b; }
   P mul(P a, P b) { return a * b; }
+  // a·b + c. In the base field with one reduction: the chips' Horner chains are made of
+  // these, and the separate addition would be a fifth of their cost.
+  P mad(P a, P b, P c) {
+    if constexpr (std::is_same_v<P, GoldilocksField>) {
+      return GoldilocksField{snark_field::goldilocks_word::mul_add(a.value, b.value, c.value)};
+    } else {
+      return a * b + c;
+    }
+  }
+  // a·b − c, likewise; constraint_bool is one of these.
+  P msub(P a, P b, P c) {
+    if constexpr (std::is_same_v<P, GoldilocksField>) {
+      return GoldilocksField{snark_field::goldilocks_word::mul_sub(a.value, b.value, c.value)};
+    } else {
+      return a * b - c;
+    }
+  }
+  // a + b − 2ab as a + b·(1 − 2a): the same value, one addition fewer in the base field.
+  P xor_bit(P a, P b) {
+    if constexpr (std::is_same_v<P, GoldilocksField>) {
+      const GoldilocksField factor = GoldilocksField::ONE - (a + a);
+      return GoldilocksField{snark_field::goldilocks_word::mul_add(b.value, factor.value, a.value)};
+    } else {
+      const P ab = a * b;
+      return a + b - (ab + ab);
+    }
+  }
   // c mod p: a negative c gives p − |c|.
   P i32(int32_t c) { return lift_base<P>(GoldilocksField::from_noncanonical_i64(c)); }
   // The word c as it stands (it stands for c mod p).

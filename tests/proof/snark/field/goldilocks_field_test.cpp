@@ -1,6 +1,6 @@
 // The Goldilocks field: its edge words, arithmetic against an arbitrary-precision model
 // with non-canonical operands on both sides, the inversion chain, the constants, and the
-// display and hash forms.
+// display and hash forms; the word-level multiply-add and sum of products.
 #include "proof/snark/field/goldilocks_field.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,10 @@
 #include <sstream>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "proof/snark/field/goldilocks_word.h"
 #include "tests/proof/snark/field/field_oracle.h"
 #include "tests/support/fatal.h"
 
@@ -128,6 +131,48 @@ TEST(GoldilocksField, Constants) {
   F x = F::POWER_OF_TWO_GENERATOR;
   for (int i = 0; i < 31; ++i) x = x.square();
   EXPECT_EQ(x, F::NEG_ONE);  // order exactly 2^32
+}
+
+// The word-level sums of products the fast paths reduce once, against the model: random
+// lists of edge words, and lists built so that the carries meet (the high words sum to
+// 2^64 − 1 while the low words carry, so their sum carries into 2^128).
+TEST(GoldilocksWord, FusedFormsAndProductSumMatchTheModel) {
+  namespace word = snark_field::goldilocks_word;
+  using Pair = std::pair<uint64_t, uint64_t>;
+  auto check = [](const std::vector<Pair>& products) {
+    word::ProductSum sum;
+    cpp_int model = 0;
+    for (const auto& [a, b] : products) {
+      sum.add(a, b);
+      model += cpp_int(a) * cpp_int(b);
+    }
+    return sum.reduce() % kOrder == field_oracle::canonical_of(model);
+  };
+  const uint64_t two32 = uint64_t{1} << 32;
+  const std::vector<std::pair<const char*, std::vector<Pair>>> table = {
+      {"no products", {}},
+      {"(2^64 - 1)^2", {{kMax, kMax}}},
+      {"high words to 2^64 - 1 and one low carry", {{kMax, kMax}, {two32, two32}, {kMax, 1}, {kMax, 1}}},
+      {"seventeen maximal products", std::vector<Pair>(17, {kMax, kMax})},
+      {"p times anything", {{kOrder, kMax}, {kOrder, kOrder}}},
+  };
+  for (const auto& [what, products] : table) EXPECT_TRUE(check(products)) << what;
+  field_oracle::WordSource words(0x5a11);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<Pair> products(1 + words.rng()() % 40);
+    for (auto& [a, b] : products) a = words.next(), b = words.next();
+    ASSERT_TRUE(check(products)) << i;
+    const uint64_t a = words.next(), b = words.next(), c = words.next();
+    ASSERT_EQ(word::canonical(word::mul_add(a, b, c)), field_oracle::canonical_of(cpp_int(a) * b + c));
+    ASSERT_EQ(word::canonical(word::mul_sub(a, b, c)), field_oracle::canonical_of(cpp_int(a) * b - c));
+  }
+  // The largest sums the single reductions reach still fit: a·b + c at 2^128 − 2^64,
+  // a·b + 2p − c at c = 0; and a·b − c below zero.
+  EXPECT_EQ(word::canonical(word::mul_add(kMax, kMax, kMax)),
+            field_oracle::canonical_of(cpp_int(kMax) * kMax + kMax));
+  EXPECT_EQ(word::canonical(word::mul_sub(kMax, kMax, 0)), field_oracle::canonical_of(cpp_int(kMax) * kMax));
+  EXPECT_EQ(word::canonical(word::mul_sub(0, kMax, kMax)), field_oracle::canonical_of(-cpp_int(kMax)));
+  EXPECT_EQ(word::canonical(word::mul_sub(1, 1, kMax)), field_oracle::canonical_of(1 - cpp_int(kMax)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "proof/snark/field/types.h"
+#include "tests/proof/snark/field/field_oracle.h"
 #include "tests/support/fatal.h"
 
 namespace {
@@ -76,6 +77,160 @@ TEST(ConstraintConsumer, FoldsEachChallengeInEmissionOrder) {
   extension.constraint(c);
   extension.constraint(c);
   EXPECT_EQ(extension.accumulators(), std::vector<FE>{c * alpha + c});
+}
+
+// ---- The blocked fold against a plain Horner fold, value by value ----
+
+enum class Form { kEveryRow, kTransition, kFirstRow, kLastRow };
+
+template <class P>
+struct Emission {
+  Form form;
+  P value;
+};
+
+template <class P>
+struct Setting {
+  std::vector<P> alphas;
+  P z_last, first, last;
+};
+
+template <class P>
+void emit(ConstraintConsumer<P>& consumer, const Emission<P>& e) {
+  switch (e.form) {
+    case Form::kEveryRow: return consumer.constraint(e.value);
+    case Form::kTransition: return consumer.constraint_transition(e.value);
+    case Form::kFirstRow: return consumer.constraint_first_row(e.value);
+    case Form::kLastRow: return consumer.constraint_last_row(e.value);
+  }
+}
+
+template <class P>
+P scaled(const Setting<P>& s, const Emission<P>& e) {
+  switch (e.form) {
+    case Form::kEveryRow: return e.value;
+    case Form::kTransition: return e.value * s.z_last;
+    case Form::kFirstRow: return e.value * s.first;
+    case Form::kLastRow: return e.value * s.last;
+  }
+  return e.value;
+}
+
+// The definition: acc <- acc·alpha + v, each value scaled by its form's factor.
+template <class P>
+std::vector<P> horner_fold(const Setting<P>& s, std::span<const Emission<P>> emissions) {
+  std::vector<P> accs(s.alphas.size(), P::ZERO);
+  for (const Emission<P>& e : emissions) {
+    for (size_t i = 0; i < accs.size(); ++i) accs[i] = accs[i] * s.alphas[i] + scaled(s, e);
+  }
+  return accs;
+}
+
+template <class P>
+P draw(field_oracle::WordSource& words) {
+  if constexpr (std::is_same_v<P, F>) {
+    return words.element();
+  } else {
+    return words.ext();
+  }
+}
+
+template <class P>
+P draw_const(uint64_t w) {
+  if constexpr (std::is_same_v<P, F>) {
+    return F{w};
+  } else {
+    return FE{F{w}, F{w}};
+  }
+}
+
+template <class P>
+Setting<P> random_setting(field_oracle::WordSource& words, size_t challenges) {
+  Setting<P> s{{}, draw<P>(words), draw<P>(words), draw<P>(words)};
+  for (size_t i = 0; i < challenges; ++i) s.alphas.push_back(draw<P>(words));
+  return s;
+}
+
+template <class P>
+std::vector<Emission<P>> random_emissions(field_oracle::WordSource& words, size_t n) {
+  std::vector<Emission<P>> out;
+  for (size_t k = 0; k < n; ++k) out.push_back({static_cast<Form>(words.rng()() % 4), draw<P>(words)});
+  return out;
+}
+
+template <class P>
+std::vector<P> consumer_fold(const Setting<P>& s, std::span<const Emission<P>> emissions) {
+  ConstraintConsumer<P> consumer(s.alphas, s.z_last, s.first, s.last);
+  for (const Emission<P>& e : emissions) emit(consumer, e);
+  return consumer.accumulators();
+}
+
+template <class P>
+class BlockedFold : public ::testing::Test {};
+using Values = ::testing::Types<F, FE>;
+TYPED_TEST_SUITE(BlockedFold, Values);
+
+constexpr size_t kBlock = ConstraintConsumer<F>::kBlock;
+static_assert(ConstraintConsumer<FE>::kBlock == kBlock);
+
+// Every length through three blocks and past, mixed forms, one to the most challenges,
+// words that include second representatives and the words next to 0, p and 2^64.
+TYPED_TEST(BlockedFold, EqualsTheHornerFoldAtEveryLength) {
+  using P = TypeParam;
+  field_oracle::WordSource words(0xb10c4);
+  for (const size_t challenges : {size_t{1}, size_t{3}, stark::constraint_consumer::kMaxChallenges}) {
+    for (size_t n = 0; n <= 3 * kBlock + 2; ++n) {
+      SCOPED_TRACE(std::to_string(challenges) + " challenges, " + std::to_string(n) + " values");
+      const Setting<P> s = random_setting<P>(words, challenges);
+      const std::vector<Emission<P>> emissions = random_emissions<P>(words, n);
+      ASSERT_EQ(consumer_fold<P>(s, emissions), horner_fold<P>(s, emissions));
+    }
+  }
+}
+
+// Words of 2^64 − 1 everywhere: every product of a block carries into the unreduced sum's
+// top words at once. Zero and one as challenges: 0^0 = 1 keeps only the last value, and
+// one sums the values.
+TYPED_TEST(BlockedFold, HoldsAtTheExtremeWords) {
+  using P = TypeParam;
+  const P max = draw_const<P>(~0ull);
+  for (const size_t n : {kBlock - 1, kBlock, 2 * kBlock + 1, 5 * kBlock}) {
+    SCOPED_TRACE(std::to_string(n) + " values");
+    const Setting<P> s{{max, P::ZERO, P::ONE, max}, max, max, max};
+    std::vector<Emission<P>> emissions;
+    for (size_t k = 0; k < n; ++k) emissions.push_back({static_cast<Form>(k % 4), max});
+    const std::vector<P> folded = consumer_fold<P>(s, emissions);
+    ASSERT_EQ(folded, horner_fold<P>(s, emissions));
+    EXPECT_EQ(folded[1], scaled(s, emissions.back()));
+    P sum = P::ZERO;
+    for (const Emission<P>& e : emissions) sum = sum + scaled(s, e);
+    EXPECT_EQ(folded[2], sum);
+  }
+}
+
+// Reading folds what is held back; emitting after a read, and a copy taken with values
+// held back, go on from there.
+TYPED_TEST(BlockedFold, ReadsAndCopiesMidwayKeepTheFold) {
+  using P = TypeParam;
+  field_oracle::WordSource words(0x5ea4);
+  for (const size_t k : {size_t{1}, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 3}) {
+    SCOPED_TRACE(std::to_string(k) + " values before the read");
+    const Setting<P> s = random_setting<P>(words, 3);
+    const std::vector<Emission<P>> emissions = random_emissions<P>(words, k + kBlock + 5);
+    const std::span<const Emission<P>> all(emissions), prefix = all.first(k);
+    ConstraintConsumer<P> consumer(s.alphas, s.z_last, s.first, s.last);
+    for (const Emission<P>& e : prefix) emit(consumer, e);
+    const ConstraintConsumer<P> copy = consumer;
+    const std::span<const P> read = consumer.accumulator_span();
+    ASSERT_EQ(std::vector<P>(read.begin(), read.end()), horner_fold<P>(s, prefix));
+    for (const Emission<P>& e : all.subspan(k)) emit(consumer, e);
+    EXPECT_EQ(consumer.accumulators(), horner_fold<P>(s, all));
+    EXPECT_EQ(consumer.accumulators(), horner_fold<P>(s, all));  // a second read changes nothing
+    ConstraintConsumer<P> continued = copy;
+    for (const Emission<P>& e : all.subspan(k)) emit(continued, e);
+    EXPECT_EQ(continued.accumulators(), horner_fold<P>(s, all));
+    EXPECT_EQ(copy.accumulators(), horner_fold<P>(s, prefix));
+  }
 }
 
 TEST(LagrangeSelectors, MatchTheDefinitionOnAndOffTheDomain) {

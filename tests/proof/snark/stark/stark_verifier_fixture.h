@@ -47,17 +47,6 @@ struct StarkVerifierValues {
   uint64_t degree_bits = 0;
 };
 
-namespace verifier_detail {
-
-inline snark::iop::ExtensionTarget public_extension(snark::plonk::CircuitBuilder& builder) {
-  const snark::iop::ExtensionTarget t = builder.add_virtual_extension_target();
-  builder.add_public_input(t[0]);
-  builder.add_public_input(t[1]);
-  return t;
-}
-
-}  // namespace verifier_detail
-
 // Adds the verifier of proofs of `air` for 2^degree_bits rows to the builder (or, with
 // min_degree_bits, for any size from 2^min_degree_bits rows up).
 template <stark::CircuitStark S>
@@ -72,13 +61,13 @@ StarkVerifierTargets add_stark_verifier(snark::plonk::CircuitBuilder& builder, c
     builder.connect(copy, pi);
   }
   if (with_digest) t.preprocessed.digest = snark::hash::HashOutTarget{builder.add_virtual_public_input_arr()};
-  const snark::iop::ExtensionTarget public_zeta = verifier_detail::public_extension(builder);
+  const snark::iop::ExtensionTarget public_zeta = builder.add_virtual_public_input_extension();
   t.zeta = public_zeta.components;
   for (size_t i = 0; i < config.preprocessed_columns.size(); ++i) {
-    t.preprocessed.evals_at_zeta.push_back(verifier_detail::public_extension(builder));
+    t.preprocessed.evals_at_zeta.push_back(builder.add_virtual_public_input_extension());
   }
   for (size_t i = 0; i < config.preprocessed_columns.size(); ++i) {
-    t.preprocessed.evals_at_g_zeta.push_back(verifier_detail::public_extension(builder));
+    t.preprocessed.evals_at_g_zeta.push_back(builder.add_virtual_public_input_extension());
   }
   const snark::iop::ExtensionTarget zeta =
       stark::recursive_verifier::verify_stark_proof_circuit(builder, air, t.proof, config, min_degree_bits, &t.preprocessed);

@@ -90,6 +90,7 @@ class HandCircuit {
     return snark::iop::generate_partial_witness_fast(inputs, prover_, common_);
   }
   void set_schedule(snark::iop::GeneratorSchedule schedule) { prover_.generator_schedule = std::move(schedule); }
+  const snark::iop::WitnessStorageCache& cache() const { return prover_.witness_storage; }
 
  private:
   static snark::plonk::CircuitConfig config() {
@@ -144,6 +145,49 @@ TEST(GeneratePartialWitness, RoundsEqualWritesAndTheSchedule) {
   auto replayed = c.replay(PartialWitness{});
   ASSERT_TRUE(replayed.ok());
   EXPECT_EQ(replayed->values(), recorded->witness.values());
+}
+
+// The recording pass tells the replay which rounds gave each partition values from one
+// generator only (those are written without claiming entries). A replay that finds a
+// round trusted so wrongly gave a partition a second value runs again, claiming, and
+// puts the facts right; one whose lists changed trusts nothing of them.
+TEST(GeneratePartialWitness, RoundFactsComeFromTheRecordingAndWrongOnesArePutRight) {
+  ::setenv(platform::par::kThreadsEnv, "8", 1);
+  const platform::par::ThreadLimit limit(8);
+  HandCircuit c;
+  c.same_partition(HandCircuit::v(10), HandCircuit::v(11));
+  c.add(OffsetGenerator{HandCircuit::v(10), {HandCircuit::v(20)}, 1});
+  c.add(SetGenerator{HandCircuit::v(10), F{5}});
+  c.add(SetGenerator{HandCircuit::v(11), F{5}});
+  c.add(OffsetGenerator{HandCircuit::v(20), {HandCircuit::v(21)}, 1});
+  auto recorded = c.record(PartialWitness{});
+  ASSERT_TRUE(recorded.ok());
+  const std::vector<snark::iop::RoundFacts> facts = c.cache().round_facts();
+  ASSERT_EQ(facts.size(), 3u);
+  EXPECT_FALSE(facts[0].one_writer_per_partition);  // v10 and v11: one partition
+  EXPECT_TRUE(facts[1].one_writer_per_partition);
+  EXPECT_TRUE(facts[2].one_writer_per_partition);
+  EXPECT_NE(facts[0].list_hash, facts[1].list_hash);
+  c.set_schedule(recorded->schedule);
+
+  std::vector<snark::iop::RoundFacts> wrong = facts;
+  wrong[0].one_writer_per_partition = true;
+  c.cache().keep_round_facts(wrong);
+  auto replayed = c.replay(PartialWitness{});
+  ASSERT_TRUE(replayed.ok());
+  EXPECT_EQ(replayed->values(), recorded->witness.values());
+  EXPECT_EQ(c.cache().round_facts(), facts);
+
+  std::vector<snark::iop::RoundFacts> other_lists = facts;
+  for (auto& f : other_lists) {
+    f.list_hash ^= 1;
+    f.one_writer_per_partition = true;
+  }
+  c.cache().keep_round_facts(other_lists);
+  replayed = c.replay(PartialWitness{});
+  ASSERT_TRUE(replayed.ok());
+  EXPECT_EQ(replayed->values(), recorded->witness.values());
+  EXPECT_EQ(c.cache().round_facts(), facts);
 }
 
 TEST(GeneratePartialWitness, AGeneratorThatNeverRunsIsAnErrorAndSeedingFillsPartitions) {
@@ -348,6 +392,21 @@ TEST(GeneratePartialWitnessFast, AValueOfTheSameRoundIsNotSeen) {
   const lx_test::LogCapture log(platform::LogLevelFilter::kDebug);
   ASSERT_TRUE(c.replay(PartialWitness{}).ok());
   EXPECT_EQ(log.texts().size(), 1u) << "the reader last";
+}
+
+// A fatal stop inside a replayed round (here a schedule index past the generator list, in
+// the middle of a round of many blocks) reaches the caller on eight threads; the other
+// workers do not wait for the block that stopped.
+TEST(GeneratePartialWitnessFast, AStopInARoundReachesTheCaller) {
+  ::setenv(platform::par::kThreadsEnv, "8", 1);
+  const platform::par::ThreadLimit limit(8);
+  HandCircuit c;
+  for (uint64_t j = 0; j < 256; ++j) c.add(SetGenerator{HandCircuit::v(j), F{j}});
+  std::vector<uint32_t> round(256);
+  std::iota(round.begin(), round.end(), 0u);
+  round[130] = 9999;
+  c.set_schedule({round, {0}});
+  EXPECT_FATAL((void)c.replay(PartialWitness{}), "index out of bounds: the len is 256 but the index is 9999");
 }
 
 // Random wire values as a function of the target, so that two passes compare cell for cell.

@@ -151,7 +151,7 @@ TEST(PartitionWitness, ARoundsValuesAppearWhenItEndsAndOnlyEqualValuesMeet) {
   EXPECT_EQ(c.witness.set_in_round(1, F{9}, 0), Write::kConflict);
   EXPECT_EQ(c.witness.set_in_round(3, F{7}, 2), Write::kStored);
   EXPECT_FALSE(c.witness.contains(Target::wire(1, 1)));
-  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 2), Write::kKept);
+  EXPECT_EQ(c.witness.set_in_round(3, F{7}, 2), Write::kRepeated);
   EXPECT_EQ(c.witness.set_in_round(3, F{8}, 2), Write::kConflict);
   EXPECT_EQ(c.witness.set_in_round(3, F{7}, 1), Write::kContested);
   EXPECT_EQ(c.witness.set_in_round(3, F{4}, 3), Write::kContested);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "proof/zk_pow/circuit/utils/air_utils.h"
+#include "tests/proof/snark/field/field_oracle.h"
 #include "tests/support/fatal.h"
 #include "tests/support/recording_evaluator.h"
 
@@ -60,6 +61,22 @@ TYPED_TEST(NativeEvaluatorTest, ConstantsAndArithmetic) {
   const P bits[2] = {lift<P>(0), lift<P>(1)};
   for (const P& u : bits)
     for (const P& v : bits) EXPECT_EQ(e.xor_bit(u, v), lift<P>(u != v ? 1 : 0));
+  // The fused base-field forms on raw words: second representatives and the words next
+  // to 0, p and 2^64, where a single reduction of a·b + c must not wrap.
+  field_oracle::WordSource words(15);
+  auto word = [&] {
+    if constexpr (std::is_same_v<P, GoldilocksField>) {
+      return words.element();
+    } else {
+      return words.ext();
+    }
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const P u = word(), v = word(), w = word();
+    ASSERT_EQ(e.mad(u, v, w), u * v + w);
+    ASSERT_EQ(e.msub(u, v, w), u * v - w);
+    ASSERT_EQ(e.xor_bit(u, v), u + v - (u * v + u * v));
+  }
 }
 
 TYPED_TEST(NativeEvaluatorTest, PolyvalInnerProductAndSum) {

@@ -1,0 +1,31 @@
+#include "proof/zk_pow/circuit/pearl_circuit/pearl_recursion.h"
+
+#include <utility>
+
+#include "proof/zk_pow/circuit/pearl_program.h"
+
+namespace zk_pow::circuit::pearl_circuit {
+
+std::vector<F> PearlVerifierPIs::stark_public_inputs() const {
+  static const DigestBlock kNoRouting{};
+  std::vector<F> out;
+  out.reserve(PearlVersion::kStarkPublicInputs);
+  for (const DigestBlock* block : {&job_key_block, &jackpot_key_block, &hash_a_block, &hash_b_block,
+                                   moe_block ? &*moe_block : &kNoRouting, &jackpot_hash_block}) {
+    out.insert(out.end(), block->begin(), block->end());
+  }
+  return out;
+}
+
+RecursionVerifierInput PearlVerifierPIs::into_recursion_input() && {
+  return RecursionVerifierInput{stark_public_inputs(), std::move(preprocessed_polys), public_data_commitment, zeta};
+}
+
+platform::Status sanity_check(const PearlCircuitParams& params, const api::proof::CompiledPublicParams& compiled) {
+  LX_TRY_ASSIGN(const uint64_t rows, pearl_program::expected_num_rows(compiled));
+  return sanity_check<PearlVersion>(params, rows);
+}
+
+template struct RecursionCircuit<PearlVersion>;
+
+}  // namespace zk_pow::circuit::pearl_circuit
