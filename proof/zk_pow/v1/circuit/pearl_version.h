@@ -1,6 +1,7 @@
-// The legacy v1 prover as a recursion version (zk_pow/circuit/recursion_version.h): the
-// current version's recursion shape and stage table over the v1 STARK, with its four
-// preprocessed columns, its row limit, log target and commitment tag "V1". The templates
+// The legacy v1 prover as a prover version (zk_pow/circuit/recursion_version.h): the
+// current version's recursion shape, stage table and degree limits over the v1 STARK (40
+// public inputs), with its four preprocessed columns, its row limit, log target and
+// commitment tag "V1". The templates
 // over a version are instantiated for it in pearl_version.cpp, so a v1 cache is a type of
 // its own: equal keys name other circuits in a v1 cache than in a current one.
 #pragma once
@@ -15,12 +16,14 @@
 #include "proof/zk_pow/circuit/pearl_layout_v1.h"
 #include "proof/zk_pow/circuit/pearl_version.h"
 #include "proof/zk_pow/circuit/recursion_version.h"
+#include "proof/zk_pow/v1/circuit/pearl_stark_circuit.h"
 #include "proof/zk_pow/v1/api/zk_proof.h"
 
 namespace zk_pow::v1::circuit {
 
 struct PearlVersion {
-  using StarkProofTarget = zk_pow::circuit::NoStarkProofTarget;
+  using Stark = pearl_stark::PearlStark;
+  using StarkProofTarget = stark::StarkProofWithPublicInputsTarget;
 
   static constexpr zk_pow::circuit::circuit_utils::RecursionShape kShape =
       zk_pow::circuit::circuit_utils::kPearlRecursionShape;
@@ -31,10 +34,14 @@ struct PearlVersion {
       zk_pow::circuit::pearl_layout_v1::PearlLayout::kPreprocessed;
   // 2^27 − 1: the rows the legacy RAM lookup can address.
   static constexpr uint64_t kMaxTraceRows = (uint64_t{1} << 27) - 1;
+  static constexpr size_t kStarkPublicInputs = Stark::PUBLIC_INPUTS;
+  // The current version's: the same recursion circuits verify either STARK.
+  static constexpr zk_pow::circuit::DegreeLimits kDegreeLimits = zk_pow::circuit::PearlVersion::kDegreeLimits;
   static constexpr std::string_view kLogTarget = "zk_pow::v1::circuit::pearl_circuit";
   static constexpr std::string_view kCommitmentTag = api::proof::kPublicDataTag;
 };
-static_assert(zk_pow::circuit::RecursionVersion<PearlVersion>);
+static_assert(zk_pow::circuit::ProverVersion<PearlVersion>);
+static_assert(PearlVersion::kStarkPublicInputs == 40);
 
 }  // namespace zk_pow::v1::circuit
 
