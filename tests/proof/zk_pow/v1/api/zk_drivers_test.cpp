@@ -15,6 +15,7 @@
 #include "proof/zk_pow/v1/circuit/pearl_circuit.h"
 #include "tests/proof/support/v1_share_fixture.h"
 #include "tests/proof/support/v1_stark_fixture.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -162,6 +163,40 @@ TEST(V1ProveBlock, RefusesBadInputsBeforeStageZero) {
     EXPECT_EQ(pub, before) << fault.name;
     EXPECT_EQ(cache.circuits_built, 0u) << fault.name;
     for (const std::string& line : logs.texts()) EXPECT_EQ(line.find("Stark #0 proof time"), std::string::npos) << fault.name;
+  }
+}
+
+// "[0, 0, …]" of 32 bytes, with a 1 at `one` (none when past the end).
+std::string byte_list(size_t one) {
+  std::string text = "[";
+  for (size_t i = 0; i < 32; ++i) text += std::string(i ? ", " : "") + (i == one ? "1" : "0");
+  return text + "]";
+}
+
+// The warm-up's limits run before its strips are allocated or a circuit compiled.
+TEST(V1WarmupProve, ChecksTheConfigurationBeforeAllocatingOrCompiling) {
+  struct Case {
+    const char* name;
+    std::function<void(v1::MiningConfiguration&)> edit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an empty row pattern", [](auto& c) { c.rows_pattern.levels[0].count = 0; }, "rows_pattern expands to no offsets"},
+      {"strips of 2^24 bytes", [](auto& c) { c.k = 1 << 24; }, "k must be <= 2^16 || k=16777216"},
+      {"rank 96", [](auto& c) { c.rank = 96; c.k = 3072; }, "Rank must be 2^5..2^10 || r=96"},
+      {"a nonzero reserved byte", [](auto& c) { c.reserved[3] = 1; },
+       "ensure_eq failed: Reserved must be 32 bytes and all zeros || left = " + byte_list(3) +
+           ", right = " + byte_list(32)},
+  };
+  for (const Case& c : cases) {
+    v1::MiningConfiguration config = lx_test::mined_v1_trace().share.parsed.public_params.mining_config;
+    c.edit(config);
+    pc::PearlCircuitCache cache;
+    lx_test::AllocationProbe probe;
+    const platform::Status status = zk_pow::v1::api::prove::warmup_prove(config, cache);
+    EXPECT_EQ(error_of(status), c.message) << c.name;
+    EXPECT_EQ(cache.circuits_built, 0u) << c.name;
+    EXPECT_LT(probe.largest(), size_t{1} << 20) << c.name;
   }
 }
 
