@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "proof/platform/encoding.h"
+#include "proof/zk_pow/api/driver_steps.h"
 #include "proof/zk_pow/circuit/chip/jackpot/helper.h"
 #include "proof/zk_pow/circuit/pearl_circuit/pearl_recursion.h"
 #include "proof/zk_pow/v1/api/plain_proof.h"
@@ -76,7 +77,7 @@ v1::Digest32 recomputed_jackpot_hash(const lx_test::MinedShare& share) {
 }
 
 // (Few tests: every test of the suite proves the share once more in its own process.)
-TEST_F(V1ZkShare, ProvesFromTheWarmCacheAndVerifiesFreshAndFromCacheBytesOnThreads) {
+TEST_F(V1ZkShare, ProvesFromTheWarmCacheAndVerifiesFreshFromCacheBytesOnThreadsInBlockOrder) {
   EXPECT_EQ(proved().built_by_warmup, 2u);
   EXPECT_EQ(proved().cache->circuits_built, 2u);
   ASSERT_EQ(proved().public_data.size(), 164u);
@@ -94,6 +95,12 @@ TEST_F(V1ZkShare, ProvesFromTheWarmCacheAndVerifiesFreshAndFromCacheBytesOnThrea
 
   const auto read = PearlCircuitCache::from_bytes(proved().cache->to_bytes().value());
   ASSERT_TRUE(read.ok()) << read.error().message();
+  // Circuit 1: the 40 STARK inputs, the commitment, zeta and the four columns' openings;
+  // circuit 2 adds circuit 1's cap and digest.
+  ASSERT_EQ(read->first_verifiers.size(), 1u);
+  EXPECT_EQ(read->first_verifiers.begin()->second.common.num_public_inputs, 62u);
+  ASSERT_EQ(read->second_verifiers.size(), 1u);
+  EXPECT_EQ(read->second_verifiers.begin()->second.verifier_data.common.num_public_inputs, 194u);
   std::atomic<int> accepted{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -105,6 +112,21 @@ TEST_F(V1ZkShare, ProvesFromTheWarmCacheAndVerifiesFreshAndFromCacheBytesOnThrea
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(accepted.load(), 8);
+
+  // The recursion takes the five public-input blocks in one order only: any two swapped
+  // are refused.
+  using PIs = zk_pow::v1::circuit::pearl_circuit::PearlVerifierPIs;
+  using Block = zk_pow::v1::circuit::pearl_circuit::DigestBlock PIs::*;
+  const Block blocks[] = {&PIs::job_key_block, &PIs::jackpot_key_block, &PIs::hash_a_block, &PIs::hash_b_block,
+                          &PIs::jackpot_hash_block};
+  const auto verdict = [&](size_t i, size_t j) {
+    auto prepared = zk_pow::v1::api::verify::prepare_verification(pub, zk).value();
+    std::swap(prepared.second.*blocks[i], prepared.second.*blocks[j]);
+    return error_of(zk_pow::api::driver_steps::verify_recursion<zk_pow::v1::circuit::PearlVersion>(
+        prepared.first, *proved().cache, std::move(prepared.second).into_recursion_input(), zk.proof()));
+  };
+  for (size_t i = 0; i < 5; ++i)
+    for (size_t j = i + 1; j < 5; ++j) EXPECT_EQ(verdict(i, j), "Proof Invalid") << i << " " << j;
 }
 
 TEST_F(V1ZkShare, RefusesEachTamperingWithItsMessage) {
