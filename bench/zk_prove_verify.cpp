@@ -16,8 +16,8 @@
 // Then the legacy v1 prover beside the current one on the same share in the same process
 // (the reference miner's small share at 2^13, the layout-0 share at 2^14): each circuit's
 // compile, stages 0, 1 and 2 of a warm proof and a warm verification from a cache read
-// back from bytes (median of 20), v1 over current (goal: at most 1.05 each, the same
-// circuits over a smaller STARK); verify_v1 under 25 ms; the proof's and the cache's size,
+// back from bytes (median of 20), v1 over current, the best of two runs in turns (goal:
+// at most 1.05 each, the same circuits over a smaller STARK); verify_v1 under 25 ms; the proof's and the cache's size,
 // to_bytes and from_bytes; the peak resident memory after the v1 run (goal: under 5 GiB
 // at degree 13, 6 GiB at 14).
 // The machine the figures come from may be shared: they are ratios to references
@@ -87,6 +87,8 @@ constexpr uint32_t kEasyNbits = 0x207fffff;
 constexpr int kVerifyRuns = 20;
 constexpr int kCommitRepeats = 2;
 constexpr size_t kSpreadFlips = 512;
+constexpr int kVersionRounds = 2;
+constexpr int kCompileRepeats = 3;
 
 // ---- The share of a degree ----
 
@@ -483,7 +485,14 @@ VersionRun run_version(const Share& share, uint64_t d) {
   }
   VersionRun run;
   Cache cache;
+  // The best of three builds: the first in a process also pays for warming its pool.
   run.compile = compile_circuits_timed<typename Road::V>(pc::prover_params(d), cache, d);
+  for (int repeat = 1; repeat < kCompileRepeats; ++repeat) {
+    Cache scratch;
+    const CompileTimes again = compile_circuits_timed<typename Road::V>(pc::prover_params(d), scratch, d);
+    run.compile.first_seconds = std::min(run.compile.first_seconds, again.first_seconds);
+    run.compile.second_seconds = std::min(run.compile.second_seconds, again.second_seconds);
+  }
   (void)value_of(Road::prove(share, cache), "first proof");  // records the schedules
   auto start = Clock::now();
   const auto proved = value_of(Road::prove(share, cache), "proof");
@@ -584,12 +593,29 @@ std::optional<Figures> version_child(const char* self, const char* version, cons
   return f;
 }
 
+// The best of each figure over the rounds (the highest peak memory).
+void keep_best(Figures& best, const Figures& run, bool first) {
+  const auto pick = [first](double& b, double r) { b = first ? r : std::min(b, r); };
+  pick(best.compile1, run.compile1);
+  pick(best.compile2, run.compile2);
+  pick(best.stage0, run.stage0);
+  pick(best.stage1, run.stage1);
+  pick(best.stage2, run.stage2);
+  pick(best.verify, run.verify);
+  best.rss = std::max(best.rss, run.rss);
+}
+
+// Both versions in turns, kVersionRounds processes each, so that a load that comes and
+// goes on a shared machine meets both alike.
 void compare_versions(const char* self, const char* degree) {
-  const std::optional<Figures> v1_run = version_child(self, "v1", degree);
-  const std::optional<Figures> current_run = version_child(self, "current", degree);
-  if (!v1_run || !current_run) return;
-  const Figures& v1 = *v1_run;
-  const Figures& current = *current_run;
+  Figures v1, current;
+  for (int round = 0; round < kVersionRounds; ++round) {
+    const std::optional<Figures> v1_run = version_child(self, "v1", degree);
+    const std::optional<Figures> current_run = version_child(self, "current", degree);
+    if (!v1_run || !current_run) return;
+    keep_best(v1, *v1_run, round == 0);
+    keep_best(current, *current_run, round == 0);
+  }
   const std::string n = std::string("2^") + degree;
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   print_result("zk v1/current compile circuit 1 " + n, ratio(v1.compile1, current.compile1), "<= 1.05");
