@@ -1,5 +1,7 @@
 #include "proof/zk_pow/circuit/pearl_noise.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -25,25 +27,6 @@ Label make_label(const char* text) {
   return l;
 }
 
-// Row c of the noise: u[first_c] - u[second_c], wrapping at 8 bits. The pairs of a rank
-// that is no power of two reach past the row: the reads are checked.
-api::proof::ByteRow noise_row(const api::proof::ByteRow& uniform, const std::vector<IndexPair>& pairs) {
-  api::proof::ByteRow row(pairs.size());
-  for (size_t c = 0; c < pairs.size(); ++c) {
-    const uint8_t first = platform::at_checked(uniform, pairs[c].first);
-    const uint8_t second = platform::at_checked(uniform, pairs[c].second);
-    row[c] = static_cast<uint8_t>(first - second);
-  }
-  return row;
-}
-
-std::vector<api::proof::ByteRow> noise_rows(const std::vector<api::proof::ByteRow>& uniform,
-                                     const std::vector<IndexPair>& pairs) {
-  std::vector<api::proof::ByteRow> rows(uniform.size());
-  platform::par::for_each_index(uniform.size(), [&](size_t i) { rows[i] = noise_row(uniform[i], pairs); });
-  return rows;
-}
-
 // Stream positions [r * rank, (r + 1) * rank), each byte x mapped to (x & 63) - 32.
 api::proof::ByteRow uniform_row(const Label& label, const Seed& seed, uint64_t r, uint32_t rank) {
   api::proof::ByteRow row(rank);
@@ -56,6 +39,55 @@ api::proof::ByteRow uniform_row(const Label& label, const Seed& seed, uint64_t r
     }
   }
   return row;
+}
+
+// Pair i of a permutation hash: x & (rank - 1), and that index XOR a non-zero delta.
+IndexPair pair_of_hash(const api::proof::Digest32& hash, uint64_t i, uint32_t rank) {
+  const uint32_t x = static_cast<uint32_t>(hash[4 * i]) | (static_cast<uint32_t>(hash[4 * i + 1]) << 8) |
+                     (static_cast<uint32_t>(hash[4 * i + 2]) << 16) | (static_cast<uint32_t>(hash[4 * i + 3]) << 24);
+  const uint32_t first = x & (rank - 1);
+  const uint32_t delta = 1 + static_cast<uint32_t>((static_cast<uint64_t>(x) * (rank - 1)) >> 32);
+  return {first, first ^ delta};
+}
+
+// One matrix's noise: its label, seed and opened indices, its uniform rows and the noise
+// rows (length k) being filled.
+struct NoiseMatrix {
+  Label label;
+  Seed seed;
+  const std::vector<uint64_t>* indices;
+  std::vector<api::proof::ByteRow> uniform;
+  std::vector<api::proof::ByteRow> rows;
+
+  NoiseMatrix(const Label& l, const Seed& s, const std::vector<uint64_t>& opened)
+      : label(l), seed(s), indices(&opened), uniform(opened.size()), rows(opened.size()) {}
+};
+
+constexpr uint64_t kColumnsPerTask = 512;  // 64 permutation hashes
+
+// Columns [lo, hi) of every noise row: row c is u[first_c] - u[second_c], wrapping at 8
+// bits. The pairs are drawn here, a hash at a time, and never stored. The pairs of a
+// rank that is no power of two reach past the row: such a pair's reads are checked.
+void noise_columns(NoiseMatrix& m, uint32_t rank, uint64_t lo, uint64_t hi) {
+  if (m.rows.empty()) return;
+  std::array<IndexPair, kColumnsPerTask> pairs;
+  for (uint64_t group = lo / kPairsPerHash; group * kPairsPerHash < hi; ++group) {
+    const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(group), m.label, m.seed, kPairWordPosition);
+    for (uint64_t i = 0; i < kPairsPerHash && group * kPairsPerHash + i < hi; ++i)
+      pairs[group * kPairsPerHash + i - lo] = pair_of_hash(hash, i, rank);
+  }
+  for (size_t r = 0; r < m.rows.size(); ++r) {
+    const api::proof::ByteRow& u = m.uniform[r];
+    uint8_t* out = m.rows[r].data();
+    for (uint64_t c = lo; c < hi; ++c) {
+      const auto [first, second] = pairs[c - lo];
+      if (first < u.size() && second < u.size()) {
+        out[c] = static_cast<uint8_t>(u[first] - u[second]);
+      } else {
+        out[c] = static_cast<uint8_t>(platform::at_checked(u, first) - platform::at_checked(u, second));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -91,14 +123,8 @@ std::vector<IndexPair> generate_permutation_matrix(const Label& label, const See
   const uint64_t groups = (count + kPairsPerHash - 1) / kPairsPerHash;
   platform::par::for_each_index(groups, [&](size_t group) {
     const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(group), label, seed, kPairWordPosition);
-    for (uint64_t i = 0; i < kPairsPerHash && group * kPairsPerHash + i < count; ++i) {
-      const uint32_t x = static_cast<uint32_t>(hash[4 * i]) | (static_cast<uint32_t>(hash[4 * i + 1]) << 8) |
-                         (static_cast<uint32_t>(hash[4 * i + 2]) << 16) |
-                         (static_cast<uint32_t>(hash[4 * i + 3]) << 24);
-      const uint32_t first = x & (rank - 1);
-      const uint32_t delta = 1 + static_cast<uint32_t>((static_cast<uint64_t>(x) * (rank - 1)) >> 32);
-      pairs[group * kPairsPerHash + i] = {first, first ^ delta};
-    }
+    for (uint64_t i = 0; i < kPairsPerHash && group * kPairsPerHash + i < count; ++i)
+      pairs[group * kPairsPerHash + i] = pair_of_hash(hash, i, rank);
   });
   return pairs;
 }
@@ -108,13 +134,24 @@ MMSlice compute_noise_for_indices(uint32_t k, uint32_t rank, const std::array<ui
   Seed seed_b{}, seed_a{};
   std::memcpy(seed_b.data(), seeds.data(), 32);
   std::memcpy(seed_a.data(), seeds.data() + 32, 32);
-  const auto uniform_a = generate_uniform_random_matrix(label_a(), seed_a, a_indices, rank);
-  const auto pairs_a = generate_permutation_matrix(label_a(), seed_a, k, rank);
-  const auto pairs_b = generate_permutation_matrix(label_b(), seed_b, k, rank);
-  const auto uniform_b = generate_uniform_random_matrix(label_b(), seed_b, b_indices, rank);
+  // Two parallel passes over both matrices: the uniform rows (each with the noise row it
+  // feeds allocated beside it), then the noise by column ranges.
+  std::array<NoiseMatrix, 2> m{NoiseMatrix(label_a(), seed_a, a_indices), NoiseMatrix(label_b(), seed_b, b_indices)};
+  const size_t a_rows = a_indices.size();
+  platform::par::for_each_index(a_rows + b_indices.size(), [&](size_t n) {
+    NoiseMatrix& mat = m[n < a_rows ? 0 : 1];
+    const size_t r = n < a_rows ? n : n - a_rows;
+    mat.uniform[r] = uniform_row(mat.label, mat.seed, (*mat.indices)[r], rank);
+    mat.rows[r].resize(k);
+  });
+  const uint64_t tasks = (uint64_t{k} + kColumnsPerTask - 1) / kColumnsPerTask;
+  platform::par::for_each_index(2 * tasks, [&](size_t t) {
+    const uint64_t lo = (t % tasks) * kColumnsPerTask;
+    noise_columns(m[t / tasks], rank, lo, std::min<uint64_t>(lo + kColumnsPerTask, k));
+  });
   MMSlice slice;
-  slice.a = noise_rows(uniform_a, pairs_a);
-  slice.b = noise_rows(uniform_b, pairs_b);
+  slice.a = std::move(m[0].rows);
+  slice.b = std::move(m[1].rows);
   return slice;
 }
 
