@@ -213,41 +213,6 @@ uint64_t Blake3Tweak::packed() const {
 
 Blake3Tweak Blake3Tweak::none() { return Blake3Tweak{0, kFullBlock, 0, 0}; }
 
-RoundView RoundTraits<BlakeRoundLogic>::view(const BlakeRoundLogic& r) {
-  RoundView v;
-  v.form = r.msg_source;
-  v.row = r.msg_row;
-  v.offset = r.msg_offset;
-  v.matrix = r.msg_matrix;
-  switch (r.msg_source) {
-    case kMsgMatrix:
-      v.input = RoundInput::kMatrixDword;
-      break;
-    case kMsgRouting:
-      v.input = RoundInput::kRoutingDword;
-      break;
-    case kMsgAux:
-      v.input = RoundInput::kExternalDword;
-      break;
-    case kMsgLinkedHalf:
-      v.input = RoundInput::kChildCv;
-      break;
-    case kMsgJackpotWords:
-      v.input = RoundInput::kJackpotWords;
-      break;
-    case kMsgNothing:
-      v.input = RoundInput::kNothing;
-      break;
-    default:
-      v.input = RoundInput::kInvalid;
-  }
-  if (r.linked != 0) v.linked_row = r.linked_row;
-  v.jackpot_key = r.use_commitment_hash != 0;
-  v.position = r.position;
-  v.tweak = &r.tweak;
-  return v;
-}
-
 platform::Status check_tile_shape(uint64_t k, uint64_t rank, uint64_t h, uint64_t w) {
   if (rank == 0) return Error("rank must be non-zero");
   if (k == 0) return Error("k must be non-zero");
@@ -434,12 +399,12 @@ void RowSourceOf<Rules>::fill(uint64_t first, std::span<Row> out) const {
     } else {
       row.blake = kPaddingRound;
     }
-    if (x >= fold_.rows()) {
-      row.jackpot = JackpotStep{};
-      row.matmul = MatmulStep{};
-    } else {
-      fold_.steps(x, row.jackpot, row.matmul);
-    }
+  }
+  const uint64_t folded = std::min<uint64_t>(out.size(), fold_.rows() > first ? fold_.rows() - first : 0);
+  fold_.fill(first, out.first(folded));
+  for (Row& row : out.subspan(folded)) {
+    row.jackpot = JackpotStep{};
+    row.matmul = MatmulStep{};
   }
 }
 

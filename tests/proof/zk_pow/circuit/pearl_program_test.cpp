@@ -184,6 +184,34 @@ TEST(PearlProgram, StructureProofOverRealPrograms) {
   }
 }
 
+// The block walk of a window gives each row the steps the per-row lookup gives it, for
+// windows that start anywhere and cross block edges (also into the longer last block).
+TEST(PearlProgram, FoldWalkMatchesPerRowSteps) {
+  struct Shape {
+    int layout;
+    uint64_t k;
+    uint32_t r;
+  };
+  for (const Shape& s : {Shape{0, 1024, 32}, Shape{3, 2112, 128}, Shape{5, 4096, 64}}) {
+    const auto share = lx_test::make_pearl_share(s.layout, 256, 256, s.k, s.r);
+    const pp::FoldSchedule fold(share.compiled);
+    SCOPED_TRACE("layout " + std::to_string(s.layout) + " k " + std::to_string(s.k));
+    ASSERT_GT(fold.rows(), 0u);
+    for (const uint64_t window : {uint64_t{1}, uint64_t{7}, uint64_t{300}, fold.rows()}) {
+      for (uint64_t first = 0; first + window <= fold.rows(); first += window * 3 + 1) {
+        std::vector<pp::RowLogic> walked(window);
+        fold.fill(first, std::span(walked));
+        for (uint64_t i = 0; i < window; ++i) {
+          pp::RowLogic one;
+          fold.steps(first + i, one.jackpot, one.matmul);
+          ASSERT_EQ(walked[i].jackpot, one.jackpot) << "row " << first + i;
+          ASSERT_EQ(walked[i].matmul, one.matmul) << "row " << first + i;
+        }
+      }
+    }
+  }
+}
+
 TEST(PearlProgram, LandedInstructionCounts) {
   struct Case {
     int layout;
