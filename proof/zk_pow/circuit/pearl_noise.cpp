@@ -7,6 +7,7 @@
 #include <string>
 
 #include "proof/pearl_blake3/hasher.h"
+#include "proof/platform/blake3_raw.h"
 #include "proof/platform/fatal.h"
 #include "proof/platform/par.h"
 #include "proof/zk_pow/api/public_params.h"
@@ -71,11 +72,12 @@ constexpr uint64_t kColumnsPerTask = 512;  // 64 permutation hashes
 void noise_columns(NoiseMatrix& m, uint32_t rank, uint64_t lo, uint64_t hi) {
   if (m.rows.empty()) return;
   std::array<IndexPair, kColumnsPerTask> pairs;
-  for (uint64_t group = lo / kPairsPerHash; group * kPairsPerHash < hi; ++group) {
-    const api::proof::Digest32 hash = get_random_hash(static_cast<uint32_t>(group), m.label, m.seed, kPairWordPosition);
-    for (uint64_t i = 0; i < kPairsPerHash && group * kPairsPerHash + i < hi; ++i)
-      pairs[group * kPairsPerHash + i - lo] = pair_of_hash(hash, i, rank);
-  }
+  const uint64_t first_group = lo / kPairsPerHash, groups = (hi - lo + kPairsPerHash - 1) / kPairsPerHash;
+  std::array<api::proof::Digest32, kColumnsPerTask / kPairsPerHash> hashes;
+  random_hashes(static_cast<uint32_t>(first_group), std::span(hashes).first(groups), m.label, m.seed, kPairWordPosition);
+  for (uint64_t g = 0; g < groups; ++g)
+    for (uint64_t i = 0; i < kPairsPerHash && (first_group + g) * kPairsPerHash + i < hi; ++i)
+      pairs[g * kPairsPerHash + i] = pair_of_hash(hashes[g], i, rank);
   for (size_t r = 0; r < m.rows.size(); ++r) {
     const api::proof::ByteRow& u = m.uniform[r];
     uint8_t* out = m.rows[r].data();
@@ -101,13 +103,42 @@ platform::Status check_noise_rank(uint32_t rank) {
 Label label_a() { return make_label("A_tensor"); }
 Label label_b() { return make_label("B_tensor"); }
 
-api::proof::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position) {
-  uint8_t block[64] = {0};
+namespace {
+// The 64-byte block of a counter: counter + 1 as a little-endian word at the word
+// position, the label in the second half.
+std::array<uint8_t, 64> random_block(uint32_t counter, const Label& label, uint32_t word_position) {
+  std::array<uint8_t, 64> block{};
   const uint32_t value = counter + 1;  // wraps, as the miner's generator does
   const size_t at = 4 * static_cast<size_t>(word_position & kMaxWordPosition);
   for (size_t b = 0; b < 4; ++b) block[at + b] = static_cast<uint8_t>(value >> (8 * b));
-  std::memcpy(block + 32, label.data(), label.size());
+  std::memcpy(block.data() + 32, label.data(), label.size());
+  return block;
+}
+}  // namespace
+
+api::proof::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position) {
+  const std::array<uint8_t, 64> block = random_block(counter, label, word_position);
   return pearl_blake3::hasher::blake3_digest(block, seed);
+}
+
+void random_hashes(uint32_t first_counter, std::span<api::proof::Digest32> out, const Label& label, const Seed& seed,
+                   uint32_t word_position) {
+  // Each block is a whole one-block input: one keyed compression that starts and ends
+  // its chunk and is the root, so the library hashes a batch of them side by side.
+  constexpr size_t kBatch = blake3_raw::kSimdDegree;
+  uint32_t key[8];
+  blake3_raw::load_words(seed.data(), key);
+  std::array<std::array<uint8_t, 64>, kBatch> blocks;
+  std::array<const uint8_t*, kBatch> inputs;
+  for (size_t done = 0; done < out.size(); done += kBatch) {
+    const size_t n = std::min(kBatch, out.size() - done);
+    for (size_t i = 0; i < n; ++i) {
+      blocks[i] = random_block(first_counter + static_cast<uint32_t>(done + i), label, word_position);
+      inputs[i] = blocks[i].data();
+    }
+    blake3_hash_many(inputs.data(), n, 1, key, 0, false, blake3_raw::kKeyedHash, blake3_raw::kChunkStart,
+                     static_cast<uint8_t>(blake3_raw::kChunkEnd | blake3_raw::kRoot), out[done].data());
+  }
 }
 
 std::vector<api::proof::ByteRow> generate_uniform_random_matrix(const Label& label, const Seed& seed,
