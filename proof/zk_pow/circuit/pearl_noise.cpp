@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "proof/pearl_blake3/hasher.h"
@@ -78,16 +79,18 @@ void noise_columns(NoiseMatrix& m, uint32_t rank, uint64_t lo, uint64_t hi) {
   for (uint64_t g = 0; g < groups; ++g)
     for (uint64_t i = 0; i < kPairsPerHash && (first_group + g) * kPairsPerHash + i < hi; ++i)
       pairs[g * kPairsPerHash + i] = pair_of_hash(hashes[g], i, rank);
+  const std::span<const IndexPair> used(pairs.data(), hi - lo);
+  const bool inside = std::all_of(used.begin(), used.end(), [rank](const IndexPair& p) {
+    return p.first < rank && p.second < rank;
+  });
   for (size_t r = 0; r < m.rows.size(); ++r) {
     const api::proof::ByteRow& u = m.uniform[r];
-    uint8_t* out = m.rows[r].data();
-    for (uint64_t c = lo; c < hi; ++c) {
-      const auto [first, second] = pairs[c - lo];
-      if (first < u.size() && second < u.size()) {
-        out[c] = static_cast<uint8_t>(u[first] - u[second]);
-      } else {
-        out[c] = static_cast<uint8_t>(platform::at_checked(u, first) - platform::at_checked(u, second));
-      }
+    uint8_t* out = m.rows[r].data() + lo;
+    if (inside && u.size() == rank) {
+      for (size_t c = 0; c < used.size(); ++c) out[c] = static_cast<uint8_t>(u[used[c].first] - u[used[c].second]);
+    } else {
+      for (size_t c = 0; c < used.size(); ++c)
+        out[c] = static_cast<uint8_t>(platform::at_checked(u, used[c].first) - platform::at_checked(u, used[c].second));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "proof/platform/fatal.h"
@@ -349,8 +350,11 @@ platform::Result<PreprocessedColumns> fill_columns(const ColumnContext<Rules>& c
   for (size_t c = 0; c < cells.size(); ++c) cells[c] = out.columns[c].second.data();
   std::atomic<int> fault{kRoutingOk};
   const PaddingRows<Rules> padding(ctx, rows);
+  // Unrolled over the columns, so that each cell's choice of value is made at compile time.
   auto write = [&](uint64_t x, const RowValues& v) {
-    for (size_t c = 0; c < kColumns; ++c) cells[c][x] = column_value<L>(L::kPreprocessed[c], v);
+    [&]<size_t... C>(std::index_sequence<C...>) {
+      ((cells[C][x] = column_value<L>(L::kPreprocessed[C], v)), ...);
+    }(std::make_index_sequence<kColumns>());
   };
   platform::par::for_ranges(0, n, kColumnGrain, [&](size_t lo, size_t hi) {
     for (uint64_t x = std::max<uint64_t>(lo, padding.from); x < hi; ++x) write(x, padding.at(ctx, x));
