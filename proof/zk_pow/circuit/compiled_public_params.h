@@ -54,6 +54,11 @@ platform::Result<std::pair<Digest32, Digest32>> placeholder_roots(const circuit:
 
 // compile: the compiled parameters; the program inside keeps its external slot lists.
 platform::Result<CompiledPublicParams> compile(const PublicProofParams& params);
+// The same under the name by which code generic over the version finds each version's
+// compiler beside its parameter record.
+inline platform::Result<CompiledPublicParams> compile_public(const PublicProofParams& params) {
+  return compile(params);
+}
 
 // The compiled fields every version derives alike from its record: job key, the tile's
 // rows and columns widened, h, w, the raw k, the rank and the commitment hash. The

@@ -63,13 +63,6 @@ Column indexed_column(size_t value, size_t index, uint64_t scale, uint64_t offse
   return Column::linear_combination_with_constant({{value, F::ONE}, {index, s}}, s * F::from_noncanonical_u64(offset));
 }
 
-platform::Result<PearlStark> PearlStark::create(const api::proof::PublicProofParams& params) {
-  LX_TRY_ASSIGN(PearlStarkConfig config, PearlStarkConfig::create(params));
-  PearlStark stark;
-  stark.config = std::make_shared<const PearlStarkConfig>(std::move(config));
-  return stark;
-}
-
 template <class L>
 std::vector<Lookup> pearl_lookups() {
   namespace mm = chip::matmul;
@@ -107,17 +100,15 @@ std::vector<Lookup> pearl_lookups() {
 template std::vector<Lookup> pearl_lookups<pearl_layout::PearlLayout>();
 template std::vector<Lookup> pearl_lookups<pearl_layout_v1::PearlLayout>();
 
-std::vector<Lookup> PearlStark::lookups() const { return pearl_lookups<Layout>(); }
-
-std::vector<uint64_t> PearlStark::preprocessed_indices() {
-  return std::vector<uint64_t>(Layout::kPreprocessed.begin(), Layout::kPreprocessed.end());
-}
-
-stark::StarkConfig stark_config(uint64_t rate_bits, uint64_t pow_bits) {
+stark::StarkConfig stark_config_with(uint64_t rate_bits, uint64_t pow_bits, std::vector<uint64_t> preprocessed) {
   // The security, challenges, cap height and the STARK's FRI reduction are the pearl
   // recursion's fixed shape, which circuit 1 builds its verifier for.
   return circuit_utils::build_stark_config(circuit_utils::kPearlRecursionShape, rate_bits, pow_bits,
-                                           PearlStark::preprocessed_indices());
+                                           std::move(preprocessed));
+}
+
+stark::StarkConfig stark_config(uint64_t rate_bits, uint64_t pow_bits) {
+  return stark_config_with(rate_bits, pow_bits, PearlStark::preprocessed_indices());
 }
 
 }  // namespace zk_pow::circuit::pearl_stark

@@ -6,14 +6,11 @@
 
 namespace zk_pow::circuit::pearl_stark {
 
-platform::Result<PearlStarkConfig> PearlStarkConfig::create(const api::proof::PublicProofParams& params) {
-  LX_TRY_ASSIGN(api::proof::CompiledPublicParams compiled, api::proof::compile(params));
-  return from_compiled(std::move(compiled));
-}
-
-platform::Result<PearlStarkConfig> PearlStarkConfig::from_compiled(api::proof::CompiledPublicParams compiled) {
-  LX_TRY_ASSIGN(pearl_program::RowProgram program, pearl_program::structure_proof(compiled));
-  PearlStarkConfig config;
+template <class Rules>
+platform::Result<PearlStarkConfigOf<Rules>> PearlStarkConfigOf<Rules>::from_compiled(
+    api::proof::CompiledPublicParams compiled) {
+  LX_TRY_ASSIGN(std::vector<Row> program, pearl_program::structure_program<Rules>(compiled));
+  PearlStarkConfigOf config;
   const size_t n = program.size();
   config.blake_rows.resize(n);
   config.jackpot_rows.resize(n);
@@ -27,5 +24,8 @@ platform::Result<PearlStarkConfig> PearlStarkConfig::from_compiled(api::proof::C
   config.program = std::move(program);
   return config;
 }
+
+template struct PearlStarkConfigOf<pearl_program::ProgramRules>;
+template struct PearlStarkConfigOf<pearl_program_v1::ProgramRules>;
 
 }  // namespace zk_pow::circuit::pearl_stark

@@ -1,15 +1,20 @@
 // Trace generation of the pearl STARK for one share: every chip's columns of every row
 // (one contiguous row-major allocation), the preprocessed columns copied in, three rows
-// of input bytes blinded with fresh randomness, the lookup multiplicities, and the 48
+// of input bytes blinded with fresh randomness, the lookup multiplicities, and the
 // public inputs. The private parameters are checked against the compiled ones first and
 // refused with an error value; past that check, a failing index is a programming error
 // and stops. Runs on the calling thread, with parallel loops on the proof library's pool.
+//
+// One code for both versions: the *_of templates take the version's preprocessing rules
+// (its layout, row program and records; instantiated for both in pearl_trace.cpp), the
+// plain names are the current version's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,9 +25,11 @@
 #include "proof/zk_pow/api/private_params.h"
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/chip/matmul/trace.h"
-#include "proof/zk_pow/circuit/pearl_layout.h"
-#include "proof/zk_pow/circuit/pearl_preprocess.h"
 #include "proof/snark/stark/lookup.h"
+#include "proof/zk_pow/circuit/pearl_layout.h"
+#include "proof/zk_pow/circuit/pearl_layout_v1.h"
+#include "proof/zk_pow/circuit/pearl_preprocess.h"
+#include "proof/zk_pow/circuit/pearl_preprocess_v1.h"
 #include "proof/zk_pow/circuit/pearl_stark.h"
 #include "proof/zk_pow/circuit/pearl_stark_config.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
@@ -31,8 +38,13 @@ namespace zk_pow::circuit::pearl_trace {
 
 using pearl_layout::PearlLayout;
 using snark_field::GoldilocksField;
-using Row = std::array<GoldilocksField, PearlLayout::kNumColumns>;
-using PublicInputs = std::array<GoldilocksField, PearlLayout::kNumPublicInputs>;
+
+template <class Layout>
+using RowOf = std::array<GoldilocksField, Layout::kNumColumns>;
+template <class Layout>
+using PublicInputsOf = std::array<GoldilocksField, Layout::kNumPublicInputs>;
+using Row = RowOf<PearlLayout>;
+using PublicInputs = PublicInputsOf<PearlLayout>;
 static_assert(sizeof(Row) == PearlLayout::kNumColumns * sizeof(GoldilocksField), "rows are packed cells");
 
 // Blinding: 24 random bytes in the input chip's unsigned-byte columns of rows R − 8 .. R − 6.
@@ -41,15 +53,28 @@ inline constexpr size_t kBlindingRowsBeforeEnd = 8;
 inline constexpr size_t kBlindingCells = kBlindingRows * 8;
 inline constexpr size_t kBlindingBytes = 8 * kBlindingCells;
 
-struct PearlTrace {
-  std::vector<Row> trace;
-  PublicInputs public_inputs{};
+template <class Layout>
+struct PearlTraceOf {
+  std::vector<RowOf<Layout>> trace;
+  PublicInputsOf<Layout> public_inputs{};
 
   // All cells, row-major.
   utils::trace_utils::TraceView view() {
-    return {std::span<GoldilocksField>(trace.empty() ? nullptr : trace.front().data(), trace.size() * PearlLayout::kNumColumns),
-            PearlLayout::kNumColumns};
+    return {std::span<GoldilocksField>(trace.empty() ? nullptr : trace.front().data(),
+                                       trace.size() * Layout::kNumColumns),
+            Layout::kNumColumns};
   }
+};
+using PearlTrace = PearlTraceOf<PearlLayout>;
+
+// The public parameters' digests that enter the public inputs: hash_a, hash_b and, with
+// the mixture-of-experts data of a version that binds it, the routing hash.
+struct PublicHashes {
+  api::proof::Digest32 hash_a{};
+  api::proof::Digest32 hash_b{};
+  std::optional<api::proof::Digest32> routing;
+
+  static PublicHashes of(const api::proof::PublicProofParams& pub);
 };
 
 // Where the blinding randomness comes from: the operating system by default; tests pass
@@ -70,6 +95,10 @@ struct RandomSource {
 // strip is read; the first misfit is the error.
 platform::Status check_private_shapes(const api::proof::CompiledPublicParams& compiled,
                                       const api::proof::PrivateProofParams& priv);
+// The same for a version; one without routing has no routing strips to check.
+template <class Rules>
+platform::Status check_private_shapes_of(const api::proof::CompiledPublicParams& compiled,
+                                         const api::proof::PrivateProofParams& priv);
 
 // One matmul tile of the opened strips (two strips by 16 bytes).
 using pearl_preprocess::read_tile;
@@ -79,6 +108,11 @@ using pearl_preprocess::read_tile;
 // `last_program_row` (row R − 1, the jackpot hash), eight words each.
 PublicInputs public_inputs(const api::proof::CompiledPublicParams& compiled, const api::proof::PublicProofParams& pub,
                            const Row& last_program_row);
+// A version's public inputs at its layout's offsets: the same digests (the routing hash
+// where the layout has its slot), then the jackpot hash from `last_program_row`.
+template <class Layout>
+PublicInputsOf<Layout> public_inputs_of(const api::proof::CompiledPublicParams& compiled, const PublicHashes& hashes,
+                                        const RowOf<Layout>& last_program_row);
 
 // The timing scopes of trace generation.
 inline constexpr const char* kPreprocessingScope = "generate preprocessed columns";
@@ -93,13 +127,24 @@ platform::Result<PearlTrace> build_trace(const pearl_stark::PearlStarkConfig& co
                                          chip::matmul::Accumulators accumulators,
                                          const api::proof::PublicProofParams& pub, api::proof::PrivateProofParams priv,
                                          const RandomSource& random, snark::util::TimingTree& timing);
+// The same for a version. A failing preprocessing (the noise of a rank that is no power
+// of two, on a road without the parameter limits) is returned as its error value.
+template <class Rules>
+platform::Result<PearlTraceOf<typename Rules::Layout>> build_trace_of(
+    const pearl_stark::PearlStarkConfigOf<typename Rules::Program>& config, chip::matmul::Accumulators accumulators,
+    const PublicHashes& hashes, api::proof::PrivateProofParams priv, const RandomSource& random,
+    snark::util::TimingTree& timing);
 
 // The logUp multiplicities of every lookup, written into their frequency columns: each
 // looking value whose filter is exactly 1 counts once on the last row of the table that
 // holds it (a value outside the table counts nowhere). Only the columns the lookups read
 // are copied out of the rows. A frequency that is not a single column stops with
 // "Frequency column should be a single column"; a column past the row stops.
-void fill_lookup_table_frequencies(std::span<Row> trace, std::span<const stark::lookup::Lookup> lookups);
+template <class Layout>
+void fill_lookup_table_frequencies_of(std::span<RowOf<Layout>> trace, std::span<const stark::lookup::Lookup> lookups);
+inline void fill_lookup_table_frequencies(std::span<Row> trace, std::span<const stark::lookup::Lookup> lookups) {
+  fill_lookup_table_frequencies_of<PearlLayout>(trace, lookups);
+}
 
 // The whole trace of one share and its 48 public inputs: build_trace, then the lookup
 // multiplicities. The stark must carry its configuration (a programming error
@@ -110,5 +155,11 @@ platform::Result<PearlTrace> generate_trace(chip::matmul::Accumulators accumulat
                                             const api::proof::PublicProofParams& pub,
                                             api::proof::PrivateProofParams priv, snark::util::TimingTree& timing,
                                             const RandomSource& random = RandomSource::os());
+// The same for a version, over its configuration.
+template <class Rules>
+platform::Result<PearlTraceOf<typename Rules::Layout>> generate_trace_of(
+    chip::matmul::Accumulators accumulators, const pearl_stark::PearlStarkConfigOf<typename Rules::Program>& config,
+    std::span<const stark::lookup::Lookup> lookups, const PublicHashes& hashes, api::proof::PrivateProofParams priv,
+    snark::util::TimingTree& timing, const RandomSource& random);
 
 }  // namespace zk_pow::circuit::pearl_trace

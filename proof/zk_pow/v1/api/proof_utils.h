@@ -114,6 +114,11 @@ struct PublicProofParams {
   platform::Result<PrivateProofParams> fill_dummy_merkle_proof(PrivateProofParams priv);
 };
 
+// The v1 compiler under the name by which code generic over the version finds it.
+inline platform::Result<CompiledPublicParams> compile_public(const PublicProofParams& params) {
+  return params.compile();
+}
+
 }  // namespace zk_pow::v1::api::proof
 
 namespace zk_pow::v1::api::proof_utils {

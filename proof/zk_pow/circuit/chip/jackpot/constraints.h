@@ -4,6 +4,14 @@
 // V, a store writes V (or rotl 19, rotl 6 of it) into the selected word, an xor step
 // changes V by the buffer's first value and a rotate step turns it by 25. Word and
 // rotation choices are degree-2 indicators over the next row's control bits.
+//
+// What the versions state differently is a hook (the values agree; the signs of two
+// relations and the circuit gates differ):
+//   store_weights(e, next_control) -> the weights of V, rotl 19 V, rotl 6 V in a store
+//     (the current version's indicators over two bits, the legacy version's three flags);
+//   word_change(e, word, word_next), the change that only a stored word may make;
+//   touched(e, loads, stores, words_next, loaded), the value a load or store selects;
+//   rotate_check(e, rotate', v_next, v_rotl25), the rotate step's equality.
 #pragma once
 
 #include <array>
@@ -47,13 +55,45 @@ typename E::Value signed_xor_value(E& e, std::span<const typename E::Value> x, s
   return e.mad(y[kBitCount - 1], sign_weight, low);
 }
 
+// The current version: the store rotation is a degree-2 indicator over the two
+// write-selector bits; W' − W; one inner product over loads + stores; V' = rotl 25 V.
+struct CurrentJackpotHooks {
+  template <class E, class Control>
+  static std::array<typename E::Value, 3> store_weights(E& e, const Control& next_control) {
+    using T = typename E::Value;
+    const std::array<T, 2> bits = {next_control.write_sel_0, next_control.write_sel_1};
+    return utils::air_utils::to_array<3>(
+        std::span<const T>(utils::air_utils::degree_2_indicators(e, std::span<const T>(bits), 0, 3)));
+  }
+
+  template <class E>
+  static typename E::Value word_change(E& e, typename E::Value word, typename E::Value word_next) {
+    return e.sub(word_next, word);
+  }
+
+  template <class E>
+  static typename E::Value touched(E& e, std::span<const typename E::Value> loads,
+                                   std::span<const typename E::Value> stores,
+                                   std::span<const typename E::Value> words_next, typename E::Value) {
+    using T = typename E::Value;
+    std::array<T, kWordCount> either{};
+    for (size_t i = 0; i < kWordCount; ++i) either[i] = e.add(loads[i], stores[i]);
+    return e.inner_product(std::span<const T>(either), words_next);
+  }
+
+  template <class E>
+  static void rotate_check(E& e, typename E::Value rotate, typename E::Value v_next, typename E::Value v_rotl25) {
+    e.constraint_eq_if(rotate, v_next, v_rotl25);
+  }
+};
+
 // The view stands at the chip's first column of the local row and moves past its last;
-// `next` is the whole next row; `control` the local row's jackpot control bits;
-// `accumulators` the local matmul accumulators, of which `count` (at least 4) are given.
-template <class Layout = pearl_layout::PearlLayout, class E>
+// `next` is the whole next row; `control` the local row's jackpot control bits (the
+// version's record); `accumulators` the local matmul accumulators, of which `count` (at
+// least 4) are given.
+template <class Layout = pearl_layout::PearlLayout, class Hooks = CurrentJackpotHooks, class E, class Control>
 void eval_constraints(std::span<const typename E::Value> next, E& e, utils::air_utils::RowView<typename E::Value>& view,
-                      const JackpotControlFields<typename E::Value>& control,
-                      std::span<const typename E::Value> accumulators, size_t count) {
+                      const Control& control, std::span<const typename E::Value> accumulators, size_t count) {
   using T = typename E::Value;
   platform::checked_index(kBufferWidth - 1, count);
   platform::check_range(0, count, accumulators.size());
@@ -66,7 +106,7 @@ void eval_constraints(std::span<const typename E::Value> next, E& e, utils::air_
   const auto words_next = next.subspan(first + kWords, kWordCount);
   const auto bits_next = next.subspan(first + kBits, kBitCount);
   utils::air_utils::RowView<T> next_control_view(next, Layout::kJackpotControl);
-  const auto next_control = JackpotControlFields<T>::consume_fields(next_control_view);
+  const auto next_control = Control::consume_fields(next_control_view);
 
   const T one = e.i32(1);
 
@@ -79,8 +119,7 @@ void eval_constraints(std::span<const typename E::Value> next, E& e, utils::air_
   // Indicators 0..15 select the loaded word, 16..31 the stored one; 0..2 the store rotation.
   const auto selects = utils::air_utils::degree_2_indicators(e, std::span<const T>(next_control.cell_code), 0,
                                                              2 * kWordCount);
-  const std::array<T, 2> rotation_bits = {next_control.write_sel_0, next_control.write_sel_1};
-  const auto rotations = utils::air_utils::degree_2_indicators(e, std::span<const T>(rotation_bits), 0, 3);
+  const std::array<T, 3> rotations = Hooks::store_weights(e, next_control);
   const std::span<const T> loads(selects.data(), kWordCount);
   const std::span<const T> stores(selects.data() + kWordCount, kWordCount);
 
@@ -94,22 +133,20 @@ void eval_constraints(std::span<const typename E::Value> next, E& e, utils::air_
 
   for (size_t i = 0; i < kWordCount; ++i) {
     const T kept = e.sub(one, stores[i]);
-    const T change = e.sub(words_next[i], words[i]);
+    const T change = Hooks::word_change(e, words[i], words_next[i]);
     e.constraint_transition(e.mul(kept, change));
   }
 
   const std::array<T, 3> stored_forms = {v_next, v_next_rotl19, v_next_rotl6};
   const T stored = e.inner_product(std::span<const T>(rotations), std::span<const T>(stored_forms));
-  std::array<T, kWordCount> touched{};
-  for (size_t i = 0; i < kWordCount; ++i) touched[i] = e.add(loads[i], stores[i]);
-  const T selected = e.inner_product(std::span<const T>(touched), words_next);
+  const T selected = Hooks::touched(e, loads, stores, words_next, loaded);
   e.constraint_eq(stored, selected);
 
   for (size_t j = 0; j < kBitCount; ++j) e.constraint_bool(bits[j]);
 
   const T xor_value = signed_xor_value(e, bits, bits_next);
   e.constraint_eq_if(next_control.xor_fold, xor_value, buffer[0]);
-  e.constraint_eq_if(next_control.rotate_fold, v_next, v_rotl25);
+  Hooks::rotate_check(e, next_control.rotate_fold, v_next, v_rotl25);
 }
 
 }  // namespace zk_pow::circuit::chip::jackpot

@@ -112,5 +112,7 @@ void fill_cumsum_buffer_xor_jackpot(const TraceView& trace, std::span<const Jack
 }
 
 template void fill_cumsum_buffer_xor_jackpot<pearl_layout::PearlLayout>(const TraceView&, std::span<const JackpotStep>);
+template void fill_cumsum_buffer_xor_jackpot<pearl_layout_v1::PearlLayout>(const TraceView&,
+                                                                            std::span<const JackpotStep>);
 
 }  // namespace zk_pow::circuit::chip::jackpot

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "proof/zk_pow/circuit/pearl_layout.h"
+#include "proof/zk_pow/circuit/pearl_layout_v1.h"
 #include "proof/zk_pow/circuit/pearl_program.h"
 #include "proof/zk_pow/circuit/utils/trace_utils.h"
 
@@ -47,6 +48,8 @@ void fill_cumsum_buffer_xor_jackpot(const utils::trace_utils::TraceView& trace,
                                     std::span<const pearl_program::JackpotStep> steps);
 
 extern template void fill_cumsum_buffer_xor_jackpot<pearl_layout::PearlLayout>(
+    const utils::trace_utils::TraceView&, std::span<const pearl_program::JackpotStep>);
+extern template void fill_cumsum_buffer_xor_jackpot<pearl_layout_v1::PearlLayout>(
     const utils::trace_utils::TraceView&, std::span<const pearl_program::JackpotStep>);
 
 }  // namespace zk_pow::circuit::chip::jackpot

@@ -67,6 +67,22 @@ const std::vector<Recorded>& recorded() {
        {3, 0, 0, 0, 19}, "415daf0c35a77ba7076d296ba0fd0daf"},
       {"blake3 rounds and initial state", [](Eval& e, Rows local, Rows next) { lx_test::eval_blake_chip(e, local, next); },
        {1174, 0, 0, 0, 5136}, "107c240d5e40419eccc6a35015ba9881"},
+      // Recorded before these two chips took their version's forms as hooks.
+      {"matmul",
+       [](Eval& e, Rows local, Rows next) {
+         View view(local, PearlLayout::kMatmul);
+         chip::matmul::eval_constraints(next, e, view);
+       },
+       {23, 0, 0, 0, 123}, "dc260b67bc077f41aaeb8a2938036f4a"},
+      {"jackpot",
+       [](Eval& e, Rows local, Rows next) {
+         View control_view(local, PearlLayout::kJackpotControl);
+         const auto control = chip::JackpotControlFields<GoldilocksField>::consume_fields(control_view);
+         View view(local, PearlLayout::kJackpot);
+         const auto acc = local.subspan(PearlLayout::kMatmulAccumulators, 4);
+         chip::jackpot::eval_constraints(next, e, view, control, acc, acc.size());
+       },
+       {40, 16, 16, 0, 353}, "3f7941170d5cf33638334259319e35c6"},
   };
   return r;
 }
