@@ -247,6 +247,35 @@ size_t first_parent(const CompiledPublicParams& p) {
   return 0;
 }
 
+// A program long enough to be checked in several pieces reports the error of the lowest
+// instruction, whichever piece holds it: the small program repeated (its parents still
+// name earlier instructions), with two different faults far apart, in both orders.
+TEST(PearlProgram, LongProgramReportsItsFirstFault) {
+  const auto share = lx_test::make_pearl_share(4, 64, 64, 1024, 64);
+  CompiledPublicParams base = share.compiled;
+  const auto one = base.program.instructions;
+  while (base.program.instructions.size() < 20000)
+    base.program.instructions.insert(base.program.instructions.end(), one.begin(), one.end());
+  ASSERT_TRUE(pp::ProgramRules::check_program(base).ok());
+  const size_t parent = first_parent(share.compiled);
+  const size_t early = parent + 3 * one.size(), late = parent + 70 * one.size();
+  using EditAt = void (*)(CompiledPublicParams&, size_t);
+  const EditAt no_key = [](CompiledPublicParams& p, size_t i) { p.program.instructions[i].cv_key = false; };
+  const EditAt forward = [](CompiledPublicParams& p, size_t i) {
+    std::get<b3::ParentSource>(p.program.instructions[i].source).right = b3::ChildRef{false, i};
+  };
+  const char* kNoKey = "Parent instruction should use cv_key";
+  const char* kForward = "Parent instruction should refer to earlier instructions";
+  for (const bool key_first : {true, false}) {
+    CompiledPublicParams params = base;
+    (key_first ? no_key : forward)(params, early);
+    (key_first ? forward : no_key)(params, late);
+    const auto status = pp::ProgramRules::check_program(params);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(), key_first ? kNoKey : kForward);
+  }
+}
+
 // One edit of the compiled parameters per row; the combined rows show the step order.
 TEST(PearlProgram, StructureProofErrorsInStepOrder) {
   const auto share = lx_test::make_pearl_share(4, 64, 64, 1024, 64);
