@@ -235,10 +235,11 @@ int routed_ids(const RoutingLookup* routing, const pearl_program::RoundView& b, 
   return kRoutingOk;
 }
 
-// The values of row x from its records and the BLAKE3 record of the row before.
+// The values of row x from its records and the BLAKE3 record of the row before. Flattened:
+// it runs for every row, and with its callees inlined the row's view is worked out once.
 template <class Rules, class Round>
-int row_values(const ColumnContext<Rules>& ctx, uint64_t x, const pearl_program::RowLogicOf<Round>& row,
-               const Round& prev, RowValues& out) {
+[[gnu::flatten]] int row_values(const ColumnContext<Rules>& ctx, uint64_t x,
+                                const pearl_program::RowLogicOf<Round>& row, const Round& prev, RowValues& out) {
   using L = typename Rules::Layout;
   const pearl_program::RoundView b = pearl_program::RoundTraits<Round>::view(row.blake);
   const uint64_t k = ctx.dword_length, h = ctx.params.h;
