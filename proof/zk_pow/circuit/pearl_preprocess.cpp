@@ -216,8 +216,9 @@ GoldilocksField packed_noise(const pearl_noise::MMSlice& noise, const pearl_prog
   // Each byte times its own power, so the eight products do not wait on one another;
   // |sum| < 129^8 / 2, far inside an int64.
   const uint8_t* bytes = row.data() + b.offset;
-  int64_t sum = 0;
-  for (uint64_t i = 0; i < kDwordBytes; ++i) sum += kNoisePowers[i] * static_cast<int8_t>(bytes[i]);
+  const int64_t sum = [&]<size_t... I>(std::index_sequence<I...>) {
+    return ((kNoisePowers[I] * static_cast<int8_t>(bytes[I])) + ...);
+  }(std::make_index_sequence<kDwordBytes>());
   return GoldilocksField::from_noncanonical_i64(sum);
 }
 
