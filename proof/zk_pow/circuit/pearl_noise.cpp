@@ -179,10 +179,18 @@ MMSlice compute_noise_for_indices(uint32_t k, uint32_t rank, const std::array<ui
     mat.rows[r].resize(k);
   });
   const uint64_t tasks = (uint64_t{k} + kColumnsPerTask - 1) / kColumnsPerTask;
-  platform::par::for_each_index(2 * tasks, [&](size_t t) {
+  const auto columns_of_task = [&](size_t t) {
     const uint64_t lo = (t % tasks) * kColumnsPerTask;
     noise_columns(m[t / tasks], rank, lo, std::min<uint64_t>(lo + kColumnsPerTask, k));
-  });
+  };
+  // Only a rank that is no power of two draws pairs past the row, and then a read stops
+  // the process: run such a rank in column order, so the stop names the first bad pair
+  // whatever the thread count, instead of whichever task reaches one first.
+  if (std::has_single_bit(rank)) {
+    platform::par::for_each_index(2 * tasks, columns_of_task);
+  } else {
+    for (size_t t = 0; t < 2 * tasks; ++t) columns_of_task(t);
+  }
   MMSlice slice;
   slice.a = std::move(m[0].rows);
   slice.b = std::move(m[1].rows);
