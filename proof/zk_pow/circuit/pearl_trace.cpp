@@ -1,6 +1,5 @@
 #include "proof/zk_pow/circuit/pearl_trace.h"
 
-#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <string>
@@ -85,7 +84,6 @@ platform::Status check_private_shapes(const CompiledPublicParams& compiled, cons
 
 namespace {
 
-// The eight little-endian words of a digest at out[offset ..].
 void put_digest(std::span<GoldilocksField> out, size_t offset, const Digest32& digest) {
   const api::proof::DigestWords words = api::proof::digest_words(digest);
   for (size_t i = 0; i < words.size(); ++i) out[platform::checked_index(offset + i, out.size())] = words[i];

@@ -58,6 +58,9 @@ TEST(V1PearlTrace, PrivateShapesAreErrorValuesAndThenStops) {
       {"w + 1 strips of B", [](PrivateProofParams& p) { p.s_b.push_back(p.s_b[0]); },
        "ensure_eq failed: s_b must have w strips || left = 9, right = 8",
        "assertion `left == right` failed: s_b must have w strips\n  left: 9\n right: 8"},
+      {"an A strip one byte short", [](PrivateProofParams& p) { p.s_a[2].pop_back(); },
+       "strips has length=1023 but should be 1024",
+       "assertion `left == right` failed: strips has length=1023 but should be 1024\n  left: 1023\n right: 1024"},
       {"a B strip one byte short (A checked first)",
        [](PrivateProofParams& p) {
          p.s_b[3].pop_back();
