@@ -13,6 +13,13 @@
 //   preprocessing, the column evaluation and the compact verification, each alone (goal:
 //   at most 1.25, and under 25 ms);
 // - the peak resident memory (goal: under 5 GiB at degree 13, 6 GiB at 14).
+// Then the legacy v1 prover beside the current one on the same share in the same process
+// (the reference miner's small share at 2^13, the layout-0 share at 2^14): each circuit's
+// compile, stages 0, 1 and 2 of a warm proof and a warm verification from a cache read
+// back from bytes (median of 20), v1 over current, the best of two runs in turns (goal:
+// at most 1.05 each, the same circuits over a smaller STARK); verify_v1 under 25 ms; the proof's and the cache's size,
+// to_bytes and from_bytes; the peak resident memory after the v1 run (goal: under 5 GiB
+// at degree 13, 6 GiB at 14).
 // The machine the figures come from may be shared: they are ratios to references
 // measured in the same run.
 //
@@ -35,6 +42,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +63,12 @@
 #include "proof/zk_pow/circuit/pearl_circuit/second_circuit.h"
 #include "proof/zk_pow/circuit/pearl_preprocess.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
+#include "proof/zk_pow/v1/api/plain_proof.h"
+#include "proof/zk_pow/v1/api/prove.h"
+#include "proof/zk_pow/v1/api/verify.h"
+#include "proof/zk_pow/v1/verify_v1.h"
+#include "proof/zk_pow/v1/circuit/pearl_circuit.h"
+#include "tests/proof/support/mined_share_fixture.h"
 #include "tests/proof/support/plain_proof_fixture.h"
 
 namespace {
@@ -73,6 +87,8 @@ constexpr uint32_t kEasyNbits = 0x207fffff;
 constexpr int kVerifyRuns = 20;
 constexpr int kCommitRepeats = 2;
 constexpr size_t kSpreadFlips = 512;
+constexpr int kVersionRounds = 2;
+constexpr int kCompileRepeats = 3;
 
 // ---- The share of a degree ----
 
@@ -96,7 +112,8 @@ std::vector<std::string> g_log_lines;
 void record_line(platform::LogLevel, const char* target, const char* text) {
   const std::string_view t(target), line(text);
   const bool scope = t == snark::util::kTimingLogTarget && line.rfind("| ", 0) == 0 && line.rfind("| | ", 0) != 0;
-  if (t != zk_pow::circuit::PearlVersion::kLogTarget && !scope) return;
+  if (t != zk_pow::circuit::PearlVersion::kLogTarget && t != zk_pow::v1::circuit::PearlVersion::kLogTarget && !scope)
+    return;
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_log_lines.emplace_back(text);
 }
@@ -167,36 +184,35 @@ struct Compiled {
   double first_seconds = 0, second_seconds = 0;
 };
 
-// Both circuits built and timed one by one, then handed to the cache as compile_circuits
-// would store them.
-Compiled compile_timed(const pc::PearlCircuitParams& params, pc::PearlCircuitCache& cache, uint64_t d) {
-  using V = zk_pow::circuit::PearlVersion;
-  Compiled out;
+struct CompileTimes {
+  double first_seconds = 0, second_seconds = 0, first_commit = 0, second_commit = 0;
+};
+
+// Both circuits of version V built and timed one by one (each beside the commitment of
+// its constants and sigmas alone), then handed to the cache as compile_circuits would
+// store them.
+template <zk_pow::circuit::ProverVersion V>
+CompileTimes compile_circuits_timed(const pc::PearlCircuitParams& params, cu::CircuitCache<V>& cache, uint64_t d) {
+  CompileTimes out;
   auto start = Clock::now();
-  auto first = value_of(pc::build_first_circuit<V>(pc::PearlRecursion::stark_config(params), d,
+  auto first = value_of(pc::build_first_circuit<V>(pc::RecursionCircuit<V>::stark_config(params), d,
                                                    cu::build_recursion_config(V::kShape, params.rate_bits[1],
                                                                               params.pow_bits[1], 1, false)),
                         "circuit 1");
   out.first_seconds = seconds_since(start);
-  const double first_commit = fixed_columns_commitment_seconds(first.circuit_data);
-  std::printf("[bench] circuit 1: 2^%zu rows, %zu gates, built in %.2f s, its commitment alone %.2f s\n",
-              static_cast<size_t>(first.circuit_data.common.degree_bits()), first.circuit_data.common.gates.size(),
-              out.first_seconds, first_commit);
+  out.first_commit = fixed_columns_commitment_seconds(first.circuit_data);
+  std::printf("[bench] %s circuit 1: 2^%zu rows, %zu gates, built in %.2f s, its commitment alone %.2f s\n",
+              std::string(V::kLogTarget).c_str(), static_cast<size_t>(first.circuit_data.common.degree_bits()),
+              first.circuit_data.common.gates.size(), out.first_seconds, out.first_commit);
 
   start = Clock::now();
   auto second = pc::build_second_circuit(
       cu::build_recursion_config(V::kShape, params.rate_bits[2], params.pow_bits[2], 2, true), first.circuit_data.common);
   out.second_seconds = seconds_since(start);
-  const double second_commit = fixed_columns_commitment_seconds(second.circuit_data);
-  std::printf("[bench] circuit 2: 2^%zu rows, built in %.2f s, its commitment alone %.2f s\n",
-              static_cast<size_t>(second.circuit_data.common.degree_bits()), out.second_seconds, second_commit);
-  const std::string n = degree_name(d);
-  print_result("zk compile circuit 1/its commitment " + n, out.first_seconds / first_commit, "<= 2.0");
-  print_result("zk compile circuit 2/its commitment " + n, out.second_seconds / second_commit, "<= 2.0");
-  if (d == 13) {
-    print_result("zk compile circuit 1 seconds " + n, out.first_seconds, "< 10");
-    print_result("zk compile circuit 2 seconds " + n, out.second_seconds, "< 10");
-  }
+  out.second_commit = fixed_columns_commitment_seconds(second.circuit_data);
+  std::printf("[bench] %s circuit 2: 2^%zu rows, built in %.2f s, its commitment alone %.2f s\n",
+              std::string(V::kLogTarget).c_str(), static_cast<size_t>(second.circuit_data.common.degree_bits()),
+              out.second_seconds, out.second_commit);
 
   const cu::FirstCircuitKey key1 = params.first_key();
   cache.first_verifiers.insert_or_assign(key1, first.circuit_data.verifier_data());
@@ -205,6 +221,18 @@ Compiled compile_timed(const pc::PearlCircuitParams& params, pc::PearlCircuitCac
   cache.first_circuits.insert_or_assign(key1, std::move(first));
   cache.second_circuits.insert_or_assign(std::move(key2), std::move(second));
   return out;
+}
+
+Compiled compile_timed(const pc::PearlCircuitParams& params, pc::PearlCircuitCache& cache, uint64_t d) {
+  const CompileTimes t = compile_circuits_timed<zk_pow::circuit::PearlVersion>(params, cache, d);
+  const std::string n = degree_name(d);
+  print_result("zk compile circuit 1/its commitment " + n, t.first_seconds / t.first_commit, "<= 2.0");
+  print_result("zk compile circuit 2/its commitment " + n, t.second_seconds / t.second_commit, "<= 2.0");
+  if (d == 13) {
+    print_result("zk compile circuit 1 seconds " + n, t.first_seconds, "< 10");
+    print_result("zk compile circuit 2 seconds " + n, t.second_seconds, "< 10");
+  }
+  return Compiled{t.first_seconds, t.second_seconds};
 }
 
 void write_file(const fs::path& path, std::span<const uint8_t> bytes) {
@@ -357,6 +385,249 @@ int run_degree(uint64_t d) {
   return 0;
 }
 
+// ---- The legacy v1 prover beside the current one ----
+
+struct Share {
+  proof::IncompleteBlockHeader header;
+  Bytes header_bytes;
+  zk_pow::ffi::plain_proof::PlainProof proof;
+};
+
+// The reference miner's small share at 2^13, the layout-0 share at 2^14.
+Share v1_share_of_degree(uint64_t degree_bits) {
+  if (degree_bits == 13) {
+    const lx_test::MinedShare mined = lx_test::mined_share(7);
+    const auto bytes = mined.header.to_bytes();
+    return Share{mined.header, Bytes(bytes.begin(), bytes.end()), mined.proof};
+  }
+  const lx_test::ProofFixture fixture = share_of_degree(degree_bits);
+  return Share{fixture.parsed_header(), fixture.header, fixture.proof};
+}
+
+// What sets the versions' drivers apart: the parse, the prove call and the byte-level
+// verification with cached circuits only (under the easiest nbits, so that both versions
+// take the same share).
+struct CurrentRoad {
+  using V = zk_pow::circuit::PearlVersion;
+  static constexpr const char* kName = "current";
+  static uint64_t degree(const Share& s) {
+    const auto parsed = value_of(zk_pow::ffi::plain_proof::parse_proof(s.proof, s.header, false), "parse");
+    return value_of(zk_pow::circuit::pearl_program::degree_bits(value_of(proof::compile(parsed.public_params), "compile")),
+                    "degree");
+  }
+  static auto prove(const Share& s, cu::CircuitCache<V>& cache) {
+    return zk_pow::api::prove::zk_prove_plain_proof(s.header, s.proof, cache, false);
+  }
+  static platform::Status verify(const Share& s, const Bytes& public_data, const Bytes& proof_data,
+                                 const cu::CircuitCache<V>& cache) {
+    LX_TRY_ASSIGN(const auto decoded,
+                  proof::ZKProof::deserialize(s.header, proof::SeedDerivation::legacy(), public_data, proof_data));
+    return zk_pow::api::verify::verify_block_cached_circuits_only(decoded.first, decoded.second, cache, kEasyNbits);
+  }
+  static auto prepare(const Share& s, const Bytes& public_data, const Bytes& proof_data) {
+    const auto decoded = value_of(
+        proof::ZKProof::deserialize(s.header, proof::SeedDerivation::legacy(), public_data, proof_data), "decode");
+    return value_of(zk_pow::api::verify::prepare_verification(decoded.first, decoded.second, kEasyNbits), "prepare");
+  }
+};
+
+struct V1Road {
+  using V = zk_pow::v1::circuit::PearlVersion;
+  static constexpr const char* kName = "v1";
+  static uint64_t degree(const Share& s) {
+    const auto parsed = value_of(zk_pow::v1::api::plain_proof::parse_plain_proof(s.header, s.proof), "v1 parse");
+    return value_of(zk_pow::circuit::pearl_program_v1::degree_bits(value_of(parsed.public_params.compile(), "compile")),
+                    "degree");
+  }
+  static auto prove(const Share& s, cu::CircuitCache<V>& cache) {
+    return zk_pow::v1::api::prove::zk_prove_plain_proof(s.header, s.proof, cache, false);
+  }
+  static platform::Status verify(const Share& s, const Bytes& public_data, const Bytes& proof_data,
+                                 const cu::CircuitCache<V>& cache) {
+    return zk_pow::v1::verify_v1(s.header_bytes, public_data, proof_data, cache, kEasyNbits);
+  }
+  static auto prepare(const Share& s, const Bytes& public_data, const Bytes& proof_data) {
+    const auto decoded = value_of(zk_pow::v1::api::proof::deserialize(s.header, public_data, proof_data), "decode");
+    return value_of(zk_pow::v1::api::verify::prepare_verification(decoded.first, decoded.second, kEasyNbits),
+                    "prepare");
+  }
+};
+
+struct VersionRun {
+  CompileTimes compile;
+  std::array<double, 3> stages{};
+  double prove_seconds = 0, verify_seconds = 0, to_bytes_seconds = 0, from_bytes_seconds = 0;
+  size_t proof_bytes = 0, cache_bytes = 0;
+  Bytes public_data, proof_data;
+};
+
+// The v1 fuzzer's input form of a proof (fuzz/v1_verify_fuzz.cpp): the header, the public
+// data's length (u16 little-endian), the public data, the proof data.
+void write_v1_fuzz_seed(const Share& share, const VersionRun& v1) {
+  const char* out = std::getenv("LX_BENCH_OUT");
+  const fs::path dir = out != nullptr ? out : "/tmp/lx_zk_prove_verify";
+  fs::create_directories(dir);
+  Bytes seed = share.header_bytes;
+  seed.push_back(static_cast<uint8_t>(v1.public_data.size()));
+  seed.push_back(static_cast<uint8_t>(v1.public_data.size() >> 8));
+  seed.insert(seed.end(), v1.public_data.begin(), v1.public_data.end());
+  seed.insert(seed.end(), v1.proof_data.begin(), v1.proof_data.end());
+  write_file(dir / "v1_verify_seed", seed);
+  std::printf("[bench] v1 fuzz seed: %s (%zu bytes)\n", (dir / "v1_verify_seed").c_str(), seed.size());
+}
+
+template <class Road>
+VersionRun run_version(const Share& share, uint64_t d) {
+  using Cache = cu::CircuitCache<typename Road::V>;
+  if (Road::degree(share) != d) {
+    std::fprintf(stderr, "[bench] the %s share is not of 2^%llu rows\n", Road::kName, static_cast<unsigned long long>(d));
+    std::exit(1);
+  }
+  VersionRun run;
+  Cache cache;
+  // The best of three builds: the first in a process also pays for warming its pool.
+  run.compile = compile_circuits_timed<typename Road::V>(pc::prover_params(d), cache, d);
+  for (int repeat = 1; repeat < kCompileRepeats; ++repeat) {
+    Cache scratch;
+    const CompileTimes again = compile_circuits_timed<typename Road::V>(pc::prover_params(d), scratch, d);
+    run.compile.first_seconds = std::min(run.compile.first_seconds, again.first_seconds);
+    run.compile.second_seconds = std::min(run.compile.second_seconds, again.second_seconds);
+  }
+  (void)value_of(Road::prove(share, cache), "first proof");  // records the schedules
+  auto start = Clock::now();
+  const auto proved = value_of(Road::prove(share, cache), "proof");
+  run.prove_seconds = seconds_since(start);
+  run.stages = {logged_seconds("Stark #0 proof time: "), logged_seconds("Recursion Circuit #1 prove time: "),
+                logged_seconds("Second recursion prove time: ")};
+  run.proof_bytes = proved.second.size();
+  run.public_data = proved.first;
+  run.proof_data = proved.second;
+
+  start = Clock::now();
+  const Bytes cache_bytes = value_of(cache.to_bytes(), "to_bytes");
+  run.to_bytes_seconds = seconds_since(start);
+  run.cache_bytes = cache_bytes.size();
+  start = Clock::now();
+  const Cache read = value_of(Cache::from_bytes(cache_bytes), "from_bytes");
+  run.from_bytes_seconds = seconds_since(start);
+  run.verify_seconds = median_seconds(kVerifyRuns, [&] {
+    const platform::Status status = Road::verify(share, proved.first, proved.second, read);
+    if (!status.ok()) {
+      std::fprintf(stderr, "[bench] %s verify: %s\n", Road::kName, status.error().message().c_str());
+      std::exit(1);
+    }
+  });
+  const double prepare_seconds =
+      median_seconds(kVerifyRuns, [&] { (void)Road::prepare(share, proved.first, proved.second); });
+  const auto prepared = Road::prepare(share, proved.first, proved.second);
+  const double columns_seconds = median_seconds(kVerifyRuns, [&] {
+    (void)stark::verifier::eval_columns_at_zeta_and_next(prepared.second.preprocessed_polys,
+                                                         pc::FE{prepared.second.zeta}, d);
+  });
+  std::printf("[bench] %s: compile %.2f s + %.2f s; warm proof %.2f s (stages %.2f, %.2f, %.2f s); proof %zu bytes; "
+              "cache %zu bytes, to_bytes %.1f ms, from_bytes %.1f ms; verify %.2f ms (median of %d), its preparation "
+              "alone %.2f ms, columns at zeta %.2f ms\n",
+              Road::kName, run.compile.first_seconds, run.compile.second_seconds, run.prove_seconds, run.stages[0],
+              run.stages[1], run.stages[2], run.proof_bytes, run.cache_bytes, run.to_bytes_seconds * 1e3,
+              run.from_bytes_seconds * 1e3, run.verify_seconds * 1e3, kVerifyRuns, prepare_seconds * 1e3,
+              columns_seconds * 1e3);
+  return run;
+}
+
+// The figures of one version's run as one line the parent reads back.
+constexpr const char* kFiguresTag = "[figures]";
+
+void print_figures(const char* name, uint64_t d, const VersionRun& run, double rss) {
+  std::printf("%s %s %llu %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", kFiguresTag, name, static_cast<unsigned long long>(d),
+              run.compile.first_seconds, run.compile.second_seconds, run.stages[0], run.stages[1], run.stages[2],
+              run.verify_seconds, rss);
+}
+
+// One version on the share of a degree, in a process of its own so that its peak memory
+// and its warm-up are its own.
+int run_version_degree(const char* version, uint64_t d) {
+  std::printf("[bench] ---- %s, degree %llu, pool threads %zu ----\n", version, static_cast<unsigned long long>(d),
+              platform::par::thread_count());
+  platform::set_log_sink(&record_line);
+  platform::set_max_log_level(platform::LogLevelFilter::kInfo);
+  const Share share = v1_share_of_degree(d);
+  if (std::strcmp(version, "v1") == 0) {
+    const VersionRun run = run_version<V1Road>(share, d);
+    const double rss = bench_report::peak_rss_gib();
+    if (d == 13) write_v1_fuzz_seed(share, run);
+    print_figures(version, d, run, rss);
+  } else {
+    const VersionRun run = run_version<CurrentRoad>(share, d);
+    print_figures(version, d, run, bench_report::peak_rss_gib());
+  }
+  return 0;
+}
+
+struct Figures {
+  double compile1 = 0, compile2 = 0, stage0 = 0, stage1 = 0, stage2 = 0, verify = 0, rss = 0;
+};
+
+// Runs `self version-run <version> <degree>`, echoes its output and reads its figures.
+std::optional<Figures> version_child(const char* self, const char* version, const char* degree) {
+  std::fflush(stdout);
+  // The shell popen starts must be given this executable's own path.
+  const std::string command = fs::read_symlink(self).string() + " version-run " + version + " " + degree;
+  FILE* pipe = popen(command.c_str(), "r");
+  Figures f;
+  if (pipe == nullptr) return std::nullopt;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    if (std::strncmp(line, kFiguresTag, std::strlen(kFiguresTag)) == 0) {
+      char name[16];
+      unsigned long long deg = 0;
+      std::sscanf(line + std::strlen(kFiguresTag), "%15s %llu %lf %lf %lf %lf %lf %lf %lf", name, &deg, &f.compile1,
+                  &f.compile2, &f.stage0, &f.stage1, &f.stage2, &f.verify, &f.rss);
+    } else {
+      std::fputs(line, stdout);
+    }
+  }
+  if (pclose(pipe) != 0) {
+    std::printf("[bench] %s %s failed\n", version, degree);
+    return std::nullopt;
+  }
+  return f;
+}
+
+// The best of each figure over the rounds (the highest peak memory).
+void keep_best(Figures& best, const Figures& run, bool first) {
+  const auto pick = [first](double& b, double r) { b = first ? r : std::min(b, r); };
+  pick(best.compile1, run.compile1);
+  pick(best.compile2, run.compile2);
+  pick(best.stage0, run.stage0);
+  pick(best.stage1, run.stage1);
+  pick(best.stage2, run.stage2);
+  pick(best.verify, run.verify);
+  best.rss = std::max(best.rss, run.rss);
+}
+
+// Both versions in turns, kVersionRounds processes each, so that a load that comes and
+// goes on a shared machine meets both alike.
+void compare_versions(const char* self, const char* degree) {
+  Figures v1, current;
+  for (int round = 0; round < kVersionRounds; ++round) {
+    const std::optional<Figures> v1_run = version_child(self, "v1", degree);
+    const std::optional<Figures> current_run = version_child(self, "current", degree);
+    if (!v1_run || !current_run) return;
+    keep_best(v1, *v1_run, round == 0);
+    keep_best(current, *current_run, round == 0);
+  }
+  const std::string n = std::string("2^") + degree;
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  print_result("zk v1/current compile circuit 1 " + n, ratio(v1.compile1, current.compile1), "<= 1.05");
+  print_result("zk v1/current compile circuit 2 " + n, ratio(v1.compile2, current.compile2), "<= 1.05");
+  print_result("zk v1/current stage 0 " + n, ratio(v1.stage0, current.stage0), "<= 1.05");
+  print_result("zk v1/current stage 1 " + n, ratio(v1.stage1, current.stage1), "<= 1.05");
+  print_result("zk v1/current stage 2 " + n, ratio(v1.stage2, current.stage2), "<= 1.05");
+  print_result("zk v1/current verify " + n, ratio(v1.verify, current.verify), "<= 1.05");
+  print_result("zk v1 verify_v1 ms " + n, v1.verify * 1e3, "< 25");
+  print_result("zk v1 peak RSS GiB " + n, v1.rss, std::strcmp(degree, "13") == 0 ? "< 5" : "< 6");
+}
+
 // ---- The outside check ----
 
 Bytes read_file(const fs::path& path) {
@@ -413,16 +684,16 @@ int run_verify(const fs::path& dir, bool every_byte) {
   return accepted == 0 ? 0 : 1;
 }
 
-void run_child(const char* self, const char* degree) {
+void run_child(const char* self, const char* mode, const char* degree) {
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
-    execl(self, self, "degree", degree, static_cast<char*>(nullptr));
+    execl(self, self, mode, degree, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("[bench] degree %s failed\n", degree);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("[bench] %s %s failed\n", mode, degree);
 }
 
 }  // namespace
@@ -432,7 +703,14 @@ int main(int argc, char** argv) {
     return run_verify(argv[2], argc >= 4 && std::strcmp(argv[3], "--all") == 0);
   }
   if (argc >= 3 && std::strcmp(argv[1], "degree") == 0) return run_degree(std::strtoull(argv[2], nullptr, 10));
-  run_child("/proc/self/exe", "13");
-  run_child("/proc/self/exe", "14");
+  if (argc >= 4 && std::strcmp(argv[1], "version-run") == 0) {
+    return run_version_degree(argv[2], std::strtoull(argv[3], nullptr, 10));
+  }
+  // bench_zk_prove_verify v1: the v1 comparison alone.
+  const bool v1_only = argc >= 2 && std::strcmp(argv[1], "v1") == 0;
+  for (const char* degree : {"13", "14"}) {
+    if (!v1_only) run_child("/proc/self/exe", "degree", degree);
+  }
+  for (const char* degree : {"13", "14"}) compare_versions("/proc/self/exe", degree);
   return 0;
 }

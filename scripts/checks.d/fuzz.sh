@@ -24,6 +24,7 @@ fuzzers=(
   "records_fuzz 30 -max_len=4864"
   "challenge_set_fuzz 30 -max_len=512 -rss_limit_mb=1024 -malloc_limit_mb=64"
   "v1_plain_verify_fuzz 30 -max_len=65536 -rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=10"
+  "v1_verify_fuzz 60 -max_len=131072 -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=20"
   "lx_util_fuzz 30 -max_len=512"
   "lx_pool_dispatch_fuzz 30 -max_len=4096"
   "lx_serialization_fuzz 30 -max_len=1024 -rss_limit_mb=1024 -malloc_limit_mb=64"

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct MMSlice {
 platform::Status check_noise_rank(uint32_t rank);
 
 api::proof::Digest32 get_random_hash(uint32_t counter, const Label& label, const Seed& seed, uint32_t word_position);
+// get_random_hash of counters first_counter, first_counter + 1, … (wrapping) into out,
+// a SIMD batch at a time.
+void random_hashes(uint32_t first_counter, std::span<api::proof::Digest32> out, const Label& label, const Seed& seed,
+                   uint32_t word_position);
 
 // One row of `rank` values in [-32, 31] per index, in list order (bytes hold the
 // two's-complement pattern).

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "proof/platform/fatal.h"
@@ -28,6 +29,15 @@ namespace {
 
 constexpr uint64_t kDwordBytes = 8;
 constexpr uint64_t kNoiseBase = 129;
+constexpr std::array<int64_t, 8> kNoisePowers = [] {
+  std::array<int64_t, 8> p{};
+  int64_t v = 1;
+  for (int64_t& q : p) {
+    q = v;
+    v *= static_cast<int64_t>(kNoiseBase);
+  }
+  return p;
+}();
 constexpr uint64_t kIdMask = (uint64_t{1} << PearlLayout::kAddressBits) - 1;
 // A tweak-less compression's packed tweak: block length 64, all else 0.
 const uint64_t kDefaultPackedTweak = pearl_program::Blake3Tweak::none().packed();
@@ -203,9 +213,12 @@ GoldilocksField packed_noise(const pearl_noise::MMSlice& noise, const pearl_prog
   const auto& rows = (b.matrix & 1) == 0 ? noise.a : noise.b;
   const api::proof::ByteRow& row = rows[platform::checked_index(b.row, rows.size())];
   check_dword_range(b.offset, row.size());
-  int64_t sum = 0;
-  for (uint64_t i = kDwordBytes; i-- > 0;)
-    sum = sum * static_cast<int64_t>(kNoiseBase) + static_cast<int8_t>(row[b.offset + i]);
+  // Each byte times its own power, so the eight products do not wait on one another;
+  // |sum| < 129^8 / 2, far inside an int64.
+  const uint8_t* bytes = row.data() + b.offset;
+  const int64_t sum = [&]<size_t... I>(std::index_sequence<I...>) {
+    return ((kNoisePowers[I] * static_cast<int8_t>(bytes[I])) + ...);
+  }(std::make_index_sequence<kDwordBytes>());
   return GoldilocksField::from_noncanonical_i64(sum);
 }
 
@@ -223,10 +236,11 @@ int routed_ids(const RoutingLookup* routing, const pearl_program::RoundView& b, 
   return kRoutingOk;
 }
 
-// The values of row x from its records and the BLAKE3 record of the row before.
+// The values of row x from its records and the BLAKE3 record of the row before. Flattened:
+// it runs for every row, and with its callees inlined the row's view is worked out once.
 template <class Rules, class Round>
-int row_values(const ColumnContext<Rules>& ctx, uint64_t x, const pearl_program::RowLogicOf<Round>& row,
-               const Round& prev, RowValues& out) {
+[[gnu::flatten]] int row_values(const ColumnContext<Rules>& ctx, uint64_t x,
+                                const pearl_program::RowLogicOf<Round>& row, const Round& prev, RowValues& out) {
   using L = typename Rules::Layout;
   const pearl_program::RoundView b = pearl_program::RoundTraits<Round>::view(row.blake);
   const uint64_t k = ctx.dword_length, h = ctx.params.h;
@@ -265,6 +279,7 @@ struct ProgramRows {
   std::span<const Row> rows(uint64_t lo, uint64_t hi, std::vector<Row>&) const {
     return std::span(program).subspan(lo, hi - lo);
   }
+  uint64_t padding_start() const { return program.size(); }  // not known: none assumed
 };
 
 // Rows worked out on demand, into the caller's buffer.
@@ -278,34 +293,90 @@ struct SourceRows {
     source.fill(lo, rows);
     return rows;
   }
+  uint64_t padding_start() const { return source.used_rows(); }
 };
 
-constexpr size_t kColumnGrain = 2048;
+// Rows from `from` on whose records and predecessor's records are all padding: their
+// values are those of row `from` with only the address moved along. Worked out through
+// row_values once; empty when the control bits and the address would overlap.
+template <class Rules>
+struct PaddingRows {
+  uint64_t from = 0;
+  RowValues first;
+  uint64_t control_bits = 0;
 
+  template <class Rows>
+  PaddingRows(const ColumnContext<Rules>& ctx, const Rows& rows) : from(ctx.num_rows) {
+    using L = typename Rules::Layout;
+    using Row = typename Rules::Row;
+    const uint64_t start = rows.padding_start() + 1;
+    if (start >= ctx.num_rows) return;
+    std::vector<Row> buffer;
+    const auto two = rows.rows(start - 1, start + 1, buffer);
+    if (row_values(ctx, start, two[1], two[0].blake, first) != kRoutingOk) return;
+    control_bits = Rules::control_bits(two[1]);
+    if (first.control != (control_bits | address(ctx, start) << L::kAddressShift)) return;
+    from = start;
+  }
+
+  static uint64_t address(const ColumnContext<Rules>& ctx, uint64_t x) { return x + ctx.input_dwords; }
+
+  RowValues at(const ColumnContext<Rules>& ctx, uint64_t x) const {
+    RowValues v = first;
+    v.control = control_bits | address(ctx, x) << Rules::Layout::kAddressShift;
+    return v;
+  }
+};
+
+constexpr size_t kColumnGrain = 512;
+constexpr size_t kRecordRun = 64;
+
+// The layout's preprocessed columns, n cells each, zeroed a column per task.
+template <class L>
+PreprocessedColumns allocate_columns(uint64_t n) {
+  PreprocessedColumns out;
+  for (size_t column : L::kPreprocessed) out.columns.emplace_back(column, std::vector<GoldilocksField>());
+  platform::par::for_each_index(out.columns.size(), [&](size_t c) { out.columns[c].second.resize(n); });
+  return out;
+}
+
+// Fills `out` (from allocate_columns of ctx.num_rows).
 template <class Rules, class Rows>
-platform::Result<PreprocessedColumns> fill_columns(const ColumnContext<Rules>& ctx, const Rows& rows) {
+platform::Result<PreprocessedColumns> fill_columns(const ColumnContext<Rules>& ctx, const Rows& rows,
+                                                   PreprocessedColumns out) {
   using L = typename Rules::Layout;
   using Row = typename Rules::Row;
   constexpr size_t kColumns = L::kPreprocessed.size();
   const uint64_t n = ctx.num_rows;
-  PreprocessedColumns out;
-  for (size_t column : L::kPreprocessed) out.columns.emplace_back(column, std::vector<GoldilocksField>(n));
   std::array<GoldilocksField*, kColumns> cells{};
   for (size_t c = 0; c < cells.size(); ++c) cells[c] = out.columns[c].second.data();
   std::atomic<int> fault{kRoutingOk};
+  const PaddingRows<Rules> padding(ctx, rows);
+  // Unrolled over the columns, so that each cell's choice of value is made at compile time.
+  auto write = [&](uint64_t x, const RowValues& v) {
+    [&]<size_t... C>(std::index_sequence<C...>) {
+      ((cells[C][x] = column_value<L>(L::kPreprocessed[C], v)), ...);
+    }(std::make_index_sequence<kColumns>());
+  };
   platform::par::for_ranges(0, n, kColumnGrain, [&](size_t lo, size_t hi) {
-    // One buffer per thread, reused by its ranges.
-    thread_local std::vector<Row> buffer, before;
+    for (uint64_t x = std::max<uint64_t>(lo, padding.from); x < hi; ++x) write(x, padding.at(ctx, x));
+    hi = std::min<uint64_t>(hi, std::max<uint64_t>(lo, padding.from));
+    if (lo == hi) return;
+    // Records a short run at a time, so that they are read back from the nearest cache.
+    std::vector<Row> buffer;
+    buffer.reserve(kRecordRun);
     const uint64_t prev_x = (lo + n - 1) % n;
-    const auto first_prev = rows.rows(prev_x, prev_x + 1, before)[0].blake;
-    const auto span = rows.rows(lo, hi, buffer);
+    auto prev = rows.rows(prev_x, prev_x + 1, buffer)[0].blake;
     int range_fault = kRoutingOk;
-    for (size_t x = lo; x < hi; ++x) {
-      const auto& prev = x == lo ? first_prev : span[x - lo - 1].blake;
-      RowValues v;
-      if (const int f = row_values(ctx, x, span[x - lo], prev, v); f != kRoutingOk)
-        range_fault = range_fault == kRoutingOk ? f : std::min(range_fault, f);
-      for (size_t c = 0; c < kColumns; ++c) cells[c][x] = column_value<L>(L::kPreprocessed[c], v);
+    for (uint64_t run = lo; run < hi; run += kRecordRun) {
+      const auto span = rows.rows(run, std::min<uint64_t>(run + kRecordRun, hi), buffer);
+      for (size_t i = 0; i < span.size(); ++i) {
+        RowValues v;
+        if (const int f = row_values(ctx, run + i, span[i], i == 0 ? prev : span[i - 1].blake, v); f != kRoutingOk)
+          range_fault = range_fault == kRoutingOk ? f : std::min(range_fault, f);
+        write(run + i, v);
+      }
+      prev = span.back().blake;
     }
     if (range_fault != kRoutingOk) {
       int seen = fault.load();
@@ -341,7 +412,13 @@ platform::Result<PreprocessedColumns> generate_preprocessed_of(const api::proof:
   if (program == nullptr) {
     LX_TRY_ASSIGN(source, Source::create(params));
   }
-  LX_TRY_ASSIGN(pearl_noise::MMSlice noise, Rules::noise(params));
+  // The columns are zeroed while the noise is computed.
+  const uint64_t n = program ? program->size() : source->num_rows();
+  platform::Result<pearl_noise::MMSlice> noise_or = Error("noise not computed");
+  PreprocessedColumns out;
+  platform::par::join([&] { noise_or = Rules::noise(params); },
+                      [&] { out = allocate_columns<typename Rules::Layout>(n); });
+  LX_TRY_ASSIGN(pearl_noise::MMSlice noise, std::move(noise_or));
   std::optional<RoutingLookup> routing;
   if constexpr (Rules::kRouting) routing = routing_lookup(params);
   const uint64_t length = Rules::dword_length(params);
@@ -350,9 +427,9 @@ platform::Result<PreprocessedColumns> generate_preprocessed_of(const api::proof:
                                  routing ? &*routing : nullptr,
                                  length,
                                  pearl_program::input_dword_count(length, params.h, params.w),
-                                 program ? program->size() : source->num_rows()};
-  auto columns = program ? fill_columns(ctx, ProgramRows<typename Rules::Row>{*program})
-                         : fill_columns(ctx, SourceRows<Source>{*source});
+                                 n};
+  auto columns = program ? fill_columns(ctx, ProgramRows<typename Rules::Row>{*program}, std::move(out))
+                         : fill_columns(ctx, SourceRows<Source>{*source}, std::move(out));
   if (columns.ok()) columns->noise = std::move(noise);
   return columns;
 }

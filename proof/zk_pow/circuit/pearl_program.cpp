@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <variant>
@@ -213,41 +214,6 @@ uint64_t Blake3Tweak::packed() const {
 
 Blake3Tweak Blake3Tweak::none() { return Blake3Tweak{0, kFullBlock, 0, 0}; }
 
-RoundView RoundTraits<BlakeRoundLogic>::view(const BlakeRoundLogic& r) {
-  RoundView v;
-  v.form = r.msg_source;
-  v.row = r.msg_row;
-  v.offset = r.msg_offset;
-  v.matrix = r.msg_matrix;
-  switch (r.msg_source) {
-    case kMsgMatrix:
-      v.input = RoundInput::kMatrixDword;
-      break;
-    case kMsgRouting:
-      v.input = RoundInput::kRoutingDword;
-      break;
-    case kMsgAux:
-      v.input = RoundInput::kExternalDword;
-      break;
-    case kMsgLinkedHalf:
-      v.input = RoundInput::kChildCv;
-      break;
-    case kMsgJackpotWords:
-      v.input = RoundInput::kJackpotWords;
-      break;
-    case kMsgNothing:
-      v.input = RoundInput::kNothing;
-      break;
-    default:
-      v.input = RoundInput::kInvalid;
-  }
-  if (r.linked != 0) v.linked_row = r.linked_row;
-  v.jackpot_key = r.use_commitment_hash != 0;
-  v.position = r.position;
-  v.tweak = &r.tweak;
-  return v;
-}
-
 platform::Status check_tile_shape(uint64_t k, uint64_t rank, uint64_t h, uint64_t w) {
   if (rank == 0) return Error("rank must be non-zero");
   if (k == 0) return Error("k must be non-zero");
@@ -323,19 +289,52 @@ std::optional<const char*> parent_error(const b3::BlakeInstruction& ins, size_t 
   return std::nullopt;
 }
 
-platform::Status ProgramRules::check_program(const CompiledPublicParams& params) {
+namespace {
+
+// What a scan of instructions found: the first error (lowest index) and the outputs.
+struct ProgramScan {
+  size_t error_at = SIZE_MAX;
+  const char* error = nullptr;
   bool hash_a = false, hash_b = false, hash_routing = false;
-  const auto& ins = params.program.instructions;
-  for (size_t i = 0; i < ins.size(); ++i) {
-    if (const auto error = parent_error(ins[i], i)) return Error(*error);
-    // Chaining needs a previous output row to link to.
-    if (i == 0 && !ins[i].cv_key) return Error("First instruction should use cv_key");
-    hash_a |= ins[i].is_hash_a;
-    hash_b |= ins[i].is_hash_b;
-    hash_routing |= ins[i].is_hash_routing;
+};
+
+ProgramScan scan_instructions(ProgramScan acc, const std::vector<b3::BlakeInstruction>& ins, size_t lo, size_t hi) {
+  for (size_t i = lo; i < hi && acc.error == nullptr; ++i) {
+    if (const auto error = parent_error(ins[i], i)) {
+      acc = {i, *error};
+    } else if (i == 0 && !ins[i].cv_key) {  // chaining needs a previous output row to link to
+      acc = {i, "First instruction should use cv_key"};
+    }
   }
-  if (!hash_a || !hash_b) return Error("Blake program must output hash of A and B");
-  if (params.a_inner_indices && !hash_routing) return Error("Blake program must output hash of routing in MoE proof");
+  for (size_t i = lo; i < hi; ++i) {
+    acc.hash_a |= ins[i].is_hash_a;
+    acc.hash_b |= ins[i].is_hash_b;
+    acc.hash_routing |= ins[i].is_hash_routing;
+  }
+  return acc;
+}
+
+constexpr size_t kScanGrain = 4096;
+
+}  // namespace
+
+// A program of 2^15 instructions is several megabytes: scanned on the pool, the lowest
+// index's error reported as a scan in order would.
+platform::Status ProgramRules::check_program(const CompiledPublicParams& params) {
+  const auto& ins = params.program.instructions;
+  const ProgramScan scan = platform::par::fold(
+      0, ins.size(), kScanGrain, ProgramScan{},
+      [&](ProgramScan acc, size_t lo, size_t hi) { return scan_instructions(acc, ins, lo, hi); },
+      [](ProgramScan lower, ProgramScan upper) {
+        ProgramScan out = lower.error != nullptr ? lower : upper;
+        out.hash_a = lower.hash_a || upper.hash_a;
+        out.hash_b = lower.hash_b || upper.hash_b;
+        out.hash_routing = lower.hash_routing || upper.hash_routing;
+        return out;
+      });
+  if (scan.error != nullptr) return Error(scan.error);
+  if (!scan.hash_a || !scan.hash_b) return Error("Blake program must output hash of A and B");
+  if (params.a_inner_indices && !scan.hash_routing) return Error("Blake program must output hash of routing in MoE proof");
   return platform::ok_status();
 }
 
@@ -434,12 +433,12 @@ void RowSourceOf<Rules>::fill(uint64_t first, std::span<Row> out) const {
     } else {
       row.blake = kPaddingRound;
     }
-    if (x >= fold_.rows()) {
-      row.jackpot = JackpotStep{};
-      row.matmul = MatmulStep{};
-    } else {
-      fold_.steps(x, row.jackpot, row.matmul);
-    }
+  }
+  const uint64_t folded = std::min<uint64_t>(out.size(), fold_.rows() > first ? fold_.rows() - first : 0);
+  fold_.fill(first, out.first(folded));
+  for (Row& row : out.subspan(folded)) {
+    row.jackpot = JackpotStep{};
+    row.matmul = MatmulStep{};
   }
 }
 

@@ -5,16 +5,19 @@
 // a built program is read-only and may be shared between threads.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "proof/platform/error.h"
+#include "proof/platform/fatal.h"
 #include "proof/zk_pow/api/public_params.h"
 #include "proof/zk_pow/circuit/chip/blake3/program.h"
 #include "proof/zk_pow/circuit/compiled_public_params.h"
@@ -114,7 +117,40 @@ template <>
 struct RoundTraits<BlakeRoundLogic> {
   static constexpr const char* kLinkName = "linked_row";
   static constexpr const char* kChildName = "msg_row";
-  static RoundView view(const BlakeRoundLogic& r);
+  // Inline: the preprocessing reads the view of every row.
+  static RoundView view(const BlakeRoundLogic& r) {
+    RoundView v;
+    v.form = r.msg_source;
+    v.row = r.msg_row;
+    v.offset = r.msg_offset;
+    v.matrix = r.msg_matrix;
+    v.input = input_of(r.msg_source);
+    if (r.linked != 0) v.linked_row = r.linked_row;
+    v.jackpot_key = r.use_commitment_hash != 0;
+    v.position = r.position;
+    v.tweak = &r.tweak;
+    return v;
+  }
+
+ private:
+  static RoundInput input_of(uint64_t msg_source) {
+    switch (msg_source) {
+      case kMsgMatrix:
+        return RoundInput::kMatrixDword;
+      case kMsgRouting:
+        return RoundInput::kRoutingDword;
+      case kMsgAux:
+        return RoundInput::kExternalDword;
+      case kMsgLinkedHalf:
+        return RoundInput::kChildCv;
+      case kMsgJackpotWords:
+        return RoundInput::kJackpotWords;
+      case kMsgNothing:
+        return RoundInput::kNothing;
+      default:
+        return RoundInput::kInvalid;
+    }
+  }
 };
 
 enum JackpotOp : uint8_t { kJackpotLoad = 0, kJackpotXor = 1, kJackpotRotate = 2 };
@@ -229,6 +265,10 @@ class FoldSchedule {
   uint64_t rows() const { return rows_; }
   // The steps of row x (< rows()).
   void steps(uint64_t x, JackpotStep& jackpot, MatmulStep& matmul) const;
+  // The steps of rows first .. first + out.size() − 1 (all < rows()) into out's jackpot
+  // and matmul records, walking the blocks instead of dividing for each row.
+  template <class Row>
+  void fill(uint64_t first, std::span<Row> out) const;
 
  private:
   struct Block {
@@ -238,6 +278,33 @@ class FoldSchedule {
   Block inner_, last_;
   uint64_t blocks_ = 0, block_cols_ = 0, rows_ = 0;
 };
+
+template <class Row>
+void FoldSchedule::fill(uint64_t first, std::span<Row> out) const {
+  if (out.empty()) return;
+  platform::checked_index(first + out.size() - 1, rows_);
+  const uint64_t inner_rows = inner_.jackpot.size();
+  uint64_t b = inner_rows == 0 ? blocks_ - 1 : std::min(first / inner_rows, blocks_ - 1);
+  uint64_t at = first - b * inner_rows;
+  // The tile rows block b starts from, moved along as the walk enters the next block.
+  auto tile_rows = [this](uint64_t block) {
+    return std::pair{kTileH * (block / block_cols_), kTileH * (block % block_cols_)};
+  };
+  auto [a_row, b_row] = tile_rows(b);
+  for (Row& row : out) {
+    if (at == inner_rows && b + 1 < blocks_) {
+      ++b;
+      at = 0;
+      std::tie(a_row, b_row) = tile_rows(b);
+    }
+    const Block& block = b + 1 == blocks_ ? last_ : inner_;
+    row.jackpot = block.jackpot[at];
+    row.matmul = block.matmul[at];
+    if (row.matmul.a.present()) row.matmul.a.row += a_row;
+    if (row.matmul.b.present()) row.matmul.b.row += b_row;
+    ++at;
+  }
+}
 
 // The matmul and jackpot segment as two vectors of equal length; the tile-shape limits
 // first.

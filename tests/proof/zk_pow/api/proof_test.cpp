@@ -17,6 +17,7 @@
 #include "tests/proof/support/plain_proof_fixture.h"
 #include "tests/support/b3sum.h"
 #include "tests/support/fatal.h"
+#include "tests/support/u256_oracle.h"
 
 namespace {
 
@@ -140,17 +141,10 @@ TEST(ZKProofBytes, SerializeAndDeserializeCarryTheWireBytesBeside) {
 
 // The digits of a digest by exact big-integer arithmetic.
 Digits boost_digits(const Digest32& digest) {
-  cpp_int h = 0;
-  for (size_t i = 32; i-- > 0;) h = (h << 8) | digest[i];
-  const cpp_int p = kP;
-  const cpp_int p4 = p * p * p * p;
-  if (h >= p4) h -= p4;
   Digits out{};
-  for (GoldilocksField& d : out) {
-    d = GoldilocksField::from_canonical_u64(static_cast<uint64_t>(h % p));
-    h /= p;
-  }
-  EXPECT_EQ(h, 0);
+  const std::array<uint64_t, 4> digits = lx_test::base_p_digits(digest);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = GoldilocksField::from_noncanonical_u64(digits[i]);
+  EXPECT_LT(digits[3], kP);
   return out;
 }
 

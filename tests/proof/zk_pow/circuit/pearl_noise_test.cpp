@@ -41,6 +41,17 @@ TEST(PearlNoise, RandomBlocksMatchB3sum) {
   }
 }
 
+// The batched hashes are the one-at-a-time ones, over batch edges and the counter's wrap.
+TEST(PearlNoise, BatchedRandomHashesMatchSingleOnes) {
+  const pn::Seed seed = test_seed(4);
+  for (const uint32_t first : {0u, 5u, 0xFFFFFFF0u}) {
+    std::vector<zk_pow::api::proof::Digest32> batch(37);
+    pn::random_hashes(first, batch, pn::label_a(), seed, 1);
+    for (uint32_t i = 0; i < batch.size(); ++i)
+      EXPECT_EQ(batch[i], pn::get_random_hash(first + i, pn::label_a(), seed, 1)) << first << " + " << i;
+  }
+}
+
 TEST(PearlNoise, UniformRowsComeFromTheirOwnStreamBlocks) {
   const pn::Seed seed = test_seed(1);
   // Row 1 at rank 128 is stream blocks 4..7 (counters 5..8 in the block).

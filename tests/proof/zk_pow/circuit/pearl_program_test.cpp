@@ -184,6 +184,34 @@ TEST(PearlProgram, StructureProofOverRealPrograms) {
   }
 }
 
+// The block walk of a window gives each row the steps the per-row lookup gives it, for
+// windows that start anywhere and cross block edges (also into the longer last block).
+TEST(PearlProgram, FoldWalkMatchesPerRowSteps) {
+  struct Shape {
+    int layout;
+    uint64_t k;
+    uint32_t r;
+  };
+  for (const Shape& s : {Shape{0, 1024, 32}, Shape{3, 2112, 128}, Shape{5, 4096, 64}}) {
+    const auto share = lx_test::make_pearl_share(s.layout, 256, 256, s.k, s.r);
+    const pp::FoldSchedule fold(share.compiled);
+    SCOPED_TRACE("layout " + std::to_string(s.layout) + " k " + std::to_string(s.k));
+    ASSERT_GT(fold.rows(), 0u);
+    for (const uint64_t window : {uint64_t{1}, uint64_t{7}, uint64_t{300}, fold.rows()}) {
+      for (uint64_t first = 0; first + window <= fold.rows(); first += window * 3 + 1) {
+        std::vector<pp::RowLogic> walked(window);
+        fold.fill(first, std::span(walked));
+        for (uint64_t i = 0; i < window; ++i) {
+          pp::RowLogic one;
+          fold.steps(first + i, one.jackpot, one.matmul);
+          ASSERT_EQ(walked[i].jackpot, one.jackpot) << "row " << first + i;
+          ASSERT_EQ(walked[i].matmul, one.matmul) << "row " << first + i;
+        }
+      }
+    }
+  }
+}
+
 TEST(PearlProgram, LandedInstructionCounts) {
   struct Case {
     int layout;
@@ -217,6 +245,35 @@ size_t first_parent(const CompiledPublicParams& p) {
     if (std::holds_alternative<b3::ParentSource>(p.program.instructions[i].source)) return i;
   ADD_FAILURE() << "no parent instruction";
   return 0;
+}
+
+// A program long enough to be checked in several pieces reports the error of the lowest
+// instruction, whichever piece holds it: the small program repeated (its parents still
+// name earlier instructions), with two different faults far apart, in both orders.
+TEST(PearlProgram, LongProgramReportsItsFirstFault) {
+  const auto share = lx_test::make_pearl_share(4, 64, 64, 1024, 64);
+  CompiledPublicParams base = share.compiled;
+  const auto one = base.program.instructions;
+  while (base.program.instructions.size() < 20000)
+    base.program.instructions.insert(base.program.instructions.end(), one.begin(), one.end());
+  ASSERT_TRUE(pp::ProgramRules::check_program(base).ok());
+  const size_t parent = first_parent(share.compiled);
+  const size_t early = parent + 3 * one.size(), late = parent + 70 * one.size();
+  using EditAt = void (*)(CompiledPublicParams&, size_t);
+  const EditAt no_key = [](CompiledPublicParams& p, size_t i) { p.program.instructions[i].cv_key = false; };
+  const EditAt forward = [](CompiledPublicParams& p, size_t i) {
+    std::get<b3::ParentSource>(p.program.instructions[i].source).right = b3::ChildRef{false, i};
+  };
+  const char* kNoKey = "Parent instruction should use cv_key";
+  const char* kForward = "Parent instruction should refer to earlier instructions";
+  for (const bool key_first : {true, false}) {
+    CompiledPublicParams params = base;
+    (key_first ? no_key : forward)(params, early);
+    (key_first ? forward : no_key)(params, late);
+    const auto status = pp::ProgramRules::check_program(params);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(), key_first ? kNoKey : kForward);
+  }
 }
 
 // One edit of the compiled parameters per row; the combined rows show the step order.

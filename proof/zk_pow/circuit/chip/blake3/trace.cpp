@@ -137,7 +137,7 @@ struct SequentialPass {
     for (size_t k = 0; k < 8; ++k) put_word(&row[L::kInputCv + k], cv[k]);
   }
 
-  // Row r ends an eight-row compression from row s: its output, windows and messages.
+  // Row r ends an eight-row compression from row s: its output, which later links read.
   void finish_compression(uint64_t s, uint64_t r, const Blake3Tweak& tweak) {
     const auto first = trace.row(s);
     Words8 cv{};
@@ -146,25 +146,6 @@ struct SequentialPass {
     const auto last = trace.row(r);
     for (size_t k = 0; k < 8; ++k) put_word(&last[L::kXorOutputs + k], out[k]);
     links.mark(r);
-    // Row s + z holds the 2z + 2 oldest message words at the right end of its window.
-    for (size_t z = 0; z < kCompressionRows; ++z) {
-      const auto row = trace.row(s + z);
-      const size_t words = 2 * z + 2;
-      for (size_t j = 0; j < words; ++j) put_word(&row[L::kMsgWindow + 16 - words + j], window[j]);
-    }
-    Words16 msg = window;
-    for (size_t z = 0; z < kCompressionRows; ++z) {
-      const auto row = trace.row(s + z);
-      for (size_t i = 0; i < 16; ++i) put_word(&row[L::kRoundMsg + i], msg[i]);
-      msg = blake3_permute_msg(msg);
-    }
-    // The left parts of the next seven rows' windows: this window shifted on.
-    Words16 shifted = window;
-    for (size_t x = 1; x < kCompressionRows; ++x) {
-      shifted = shift_buffer(shifted);
-      const auto row = trace.row((r + x) % rows);
-      for (size_t j = 0; j < 16 - 2 * x; ++j) put_word(&row[L::kMsgWindow + j], shifted[j]);
-    }
   }
 
   void run() {
@@ -180,23 +161,56 @@ struct SequentialPass {
         platform::fatal(row_text(r) + "a compression of " + std::to_string(f) + " rows cannot end here");
       const uint64_t s = r + 1 - f;
       const auto& tweak = *Traits::view(records[s]).tweak;
+      CompressionJob job{s, r, tweak ? *tweak : Blake3Tweak::none()};
       if (f == kCompressionRows) {
         if (!tweak) platform::fatal(row_text(s) + "an eight-row compression needs a tweak on its first row");
         finish_compression(s, r, *tweak);
+        job.has_block = true;
+        job.block = window;
       }
-      jobs.push_back({s, r, tweak ? *tweak : Blake3Tweak::none()});
+      jobs.push_back(job);
     }
   }
 };
+
+// Rows s .. s + 7 of an eight-row compression: row s + z holds the 2z + 2 oldest message
+// words at the right end of its window and the block permuted z times as its round
+// message; the next seven rows' windows start with this one shifted on.
+template <class L>
+void write_block_windows(const TraceView& trace, const CompressionJob& job) {
+  const Words16& window = job.block;
+  const size_t rows = trace.num_rows();
+  Words16 msg = window;
+  for (size_t z = 0; z < kCompressionRows; ++z) {
+    const auto row = trace.row(job.start + z);
+    const size_t words = 2 * z + 2;
+    for (size_t j = 0; j < words; ++j) put_word(&row[L::kMsgWindow + 16 - words + j], window[j]);
+    for (size_t i = 0; i < 16; ++i) put_word(&row[L::kRoundMsg + i], msg[i]);
+    msg = blake3_permute_msg(msg);
+  }
+  Words16 shifted = window;
+  for (size_t x = 1; x < kCompressionRows; ++x) {
+    shifted = shift_buffer(shifted);
+    const auto row = trace.row((job.end + x) % rows);
+    for (size_t j = 0; j < 16 - 2 * x; ++j) put_word(&row[L::kMsgWindow + j], shifted[j]);
+  }
+}
+
+// The initial state of a compression: its first row's chaining value and its tweak.
+template <class L>
+Words16 initial_state(const TraceView& trace, const CompressionJob& job) {
+  const auto first = trace.row(job.start);
+  Words8 cv{};
+  for (size_t k = 0; k < 8; ++k) cv[k] = low32(first[L::kInputCv + k]);
+  return blake3_initial_state(cv, job.tweak);
+}
 
 // Round rows from the initial state: block 0, the three half states, the XOR outputs;
 // the output row gets block 0 and the compression output.
 template <class L>
 void fill_job(const TraceView& trace, const CompressionJob& job) {
-  const auto first = trace.row(job.start);
-  Words8 cv{};
-  for (size_t k = 0; k < 8; ++k) cv[k] = low32(first[L::kInputCv + k]);
-  Words16 state = blake3_initial_state(cv, job.tweak);
+  if (job.has_block) write_block_windows<L>(trace, job);
+  Words16 state = initial_state<L>(trace, job);
   for (uint64_t i = job.start; i <= job.end; ++i) {
     const auto row = trace.row(i);
     write_blake3_state(row, L::kState, state);
@@ -217,13 +231,12 @@ void fill_job(const TraceView& trace, const CompressionJob& job) {
 
 // Blocks 1..3 of an output row, chosen so that the carry and booleanity constraints hold
 // into the next row's block 0 while block 1's bit runs hold a_k and c_k (the XOR
-// outputs then read the compression output).
+// outputs then read the compression output); n is the next row's block 0.
 template <class L>
-void complete_output_row(const TraceView& trace, uint64_t r, uint64_t next) {
+void complete_output_row(const TraceView& trace, uint64_t r, const Words16& n) {
   const auto row = trace.row(r);
   const Words16 v = read_blake3_state(row, L::kState);
   const Words16 m = utils::trace_utils::read_u32s(row, L::kRoundMsg);
-  const Words16 n = read_blake3_state(trace.row(next), L::kState);
   Words16 b1{}, b2{}, b3{};
   for (size_t k = 0; k < 4; ++k) {
     b1[k] = v[k] + v[4 + k] + m[2 * k];
@@ -340,17 +353,26 @@ std::vector<CompressionJob> assemble_compressions(const TraceView& trace,
 
 template <class Layout>
 void fill_compression_states(const TraceView& trace, std::span<const CompressionJob> jobs) {
-  platform::par::for_ranges(0, jobs.size(), kJobsPerTask, [&](size_t lo, size_t hi) {
-    for (size_t j = lo; j < hi; ++j) fill_job<Layout>(trace, jobs[j]);
-  });
-}
-
-template <class Layout>
-void link_output_rows(const TraceView& trace, std::span<const CompressionJob> jobs) {
   const size_t rows = trace.num_rows();
+  // Whether job j's output row is followed by the next job's first row, whose block 0 is
+  // then that job's initial state and can be worked out here without waiting for it.
+  auto next_job = [&](size_t j) -> const CompressionJob* {
+    const CompressionJob& next = jobs[j + 1 < jobs.size() ? j + 1 : 0];
+    return next.start == (jobs[j].end + 1) % rows ? &next : nullptr;
+  };
   platform::par::for_ranges(0, jobs.size(), kJobsPerTask, [&](size_t lo, size_t hi) {
-    for (size_t j = lo; j < hi; ++j) complete_output_row<Layout>(trace, jobs[j].end, (jobs[j].end + 1) % rows);
+    for (size_t j = lo; j < hi; ++j) {
+      fill_job<Layout>(trace, jobs[j]);
+      if (const CompressionJob* next = next_job(j))
+        complete_output_row<Layout>(trace, jobs[j].end, initial_state<Layout>(trace, *next));
+    }
   });
+  // The rest read the next row's block 0 as the pass left it.
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    if (next_job(j) != nullptr) continue;
+    const uint64_t r = jobs[j].end;
+    complete_output_row<Layout>(trace, r, read_blake3_state(trace.row((r + 1) % rows), Layout::kState));
+  }
 }
 
 template <class Layout, class Round>
@@ -358,7 +380,6 @@ void fill_blake_data(const TraceView& trace, std::span<const std::type_identity_
                      const api::proof::CompiledPublicParams& params) {
   const std::vector<CompressionJob> jobs = assemble_compressions<Layout, Round>(trace, records, params);
   fill_compression_states<Layout>(trace, jobs);
-  link_output_rows<Layout>(trace, jobs);
 }
 
 // Both layouts with their records.
@@ -368,8 +389,6 @@ template std::vector<CompressionJob> assemble_compressions<pearl_layout_v1::Pear
     const TraceView&, std::span<const logic_v1::BlakeRoundLogic>, const api::proof::CompiledPublicParams&);
 template void fill_compression_states<pearl_layout::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
 template void fill_compression_states<pearl_layout_v1::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
-template void link_output_rows<pearl_layout::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
-template void link_output_rows<pearl_layout_v1::PearlLayout>(const TraceView&, std::span<const CompressionJob>);
 template void fill_blake_data<pearl_layout::PearlLayout, BlakeRoundLogic>(const TraceView&,
                                                                            std::span<const BlakeRoundLogic>,
                                                                            const api::proof::CompiledPublicParams&);

@@ -32,6 +32,10 @@ struct CompressionJob {
   uint64_t start = 0;
   uint64_t end = 0;
   pearl_program::Blake3Tweak tweak;
+  // An eight-row compression's message block, whose windows and round messages the
+  // parallel pass writes; other compressions read their round messages from the trace.
+  bool has_block = false;
+  Words16 block{};
 };
 
 // The 16 state words as a 264-cell state block from `column`: words 0..3 as values,
@@ -61,27 +65,27 @@ Words8 blake3_compress_words(const Words8& cv, const Words16& message, const pea
 // Fills the chip's columns of every row from the row program's BLAKE3 records, after the
 // input chip's byte columns and the jackpot words are in place: one sequential pass that
 // assembles each compression's message and chaining values and computes its output,
-// one parallel pass over the compressions' states, one over the output rows' links into
-// the next row. A record list shorter than the trace, a link to anything but the output
-// row of an earlier eight-row compression, or an eight-row compression without a tweak
-// stops with a message naming the row. The layout places the columns, the record type
-// (either version's) says where each row's words come from.
+// then one parallel pass over the compressions: their windows, round messages and
+// states, and each output row's links into the next row. A record list shorter than the
+// trace, a link to anything but the output row of an earlier eight-row compression, or
+// an eight-row compression without a tweak stops with a message naming the row. The
+// layout places the columns, the record type (either version's) says where each row's
+// words come from.
 template <class Layout = pearl_layout::PearlLayout, class Round = pearl_program::BlakeRoundLogic>
 void fill_blake_data(const utils::trace_utils::TraceView& trace, std::span<const std::type_identity_t<Round>> records,
                      const api::proof::CompiledPublicParams& params);
 
-// Its three passes, for a caller that times them: the sequential pass (buffers, links,
+// Its two passes, for a caller that times them: the sequential pass (buffers, links,
 // chaining values, every eight-row compression's output) with the compressions it
-// found; the states of every compression on the pool; the output rows' last three state
-// blocks, linked into the next row's first, on the pool.
+// found; everything else, on the pool. An output row is linked to the next row's first
+// state block as its compression is filled when the next row starts the next
+// compression, else after all are filled.
 template <class Layout, class Round>
 std::vector<CompressionJob> assemble_compressions(const utils::trace_utils::TraceView& trace,
                                                   std::span<const std::type_identity_t<Round>> records,
                                                   const api::proof::CompiledPublicParams& params);
 template <class Layout>
 void fill_compression_states(const utils::trace_utils::TraceView& trace, std::span<const CompressionJob> jobs);
-template <class Layout>
-void link_output_rows(const utils::trace_utils::TraceView& trace, std::span<const CompressionJob> jobs);
 
 extern template void fill_blake_data<pearl_layout::PearlLayout, pearl_program::BlakeRoundLogic>(
     const utils::trace_utils::TraceView&, std::span<const pearl_program::BlakeRoundLogic>,
