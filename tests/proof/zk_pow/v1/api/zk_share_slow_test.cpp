@@ -1,4 +1,6 @@
-// ctest-labels: slow bigmem threaded
+// ctest-labels: slow bigmem
+// Not labelled threaded: under ThreadSanitizer its proofs alone outlast the test timeout; the
+// same verification from several threads on one cache runs there in RecursionThreads.
 // A v1 share proved in zero knowledge and verified from its three byte strings: the small
 // share the reference miner finds (16 x 16, k 1024, rank 64, 8 x 8 tiles, 2^13 rows) under
 // its header's nbits. After the warm-up the prove builds nothing; the public data carries
