@@ -14,6 +14,7 @@
 #include "proof/zk_pow/circuit/pearl_air.h"
 #include "proof/zk_pow/circuit/utils/air_utils.h"
 #include "proof/zk_pow/circuit/utils/symbolic_evaluator.h"
+#include "tests/proof/support/pearl_stark_circuit_checks.h"
 #include "tests/proof/snark/stark/circuit_harness.h"
 #include "tests/proof/support/pearl_stark_fixture.h"
 #include "tests/support/recording_evaluator.h"
@@ -130,35 +131,7 @@ TEST(PearlStarkCircuit, RepeatedConstantsAreRegisteredOnce) {
 // The fifteen lookups (252 helper columns over three challenges) in circuit, on random
 // openings, fold like eval_packed_lookups_generic.
 TEST(PearlStarkCircuit, LookupConstraintsFoldLikeTheNativeOnes) {
-  using Frame = stark::FrameOf<ps::PearlStark, FE>;
-  const ps::PearlStark air;
-  const stark::StarkConfig config = ps::stark_config(2, 18);
-  const size_t helpers = stark::air::num_lookup_helper_columns(air, config);
-  ASSERT_EQ(helpers, 252u);
-  RandomValues random(13);
-  const Openings o{random.exts(L::kNumColumns), random.exts(L::kNumColumns), random.exts(L::kNumPublicInputs)};
-  const std::vector<FE> aux = random.exts(helpers), aux_next = random.exts(helpers);
-  const std::vector<F> challenges = random.bases(3), alphas = random.bases(3);
-  const FE z_last = random.ext(), first = random.ext(), last = random.ext();
-
-  std::vector<FE> lifted;
-  for (const F a : alphas) lifted.push_back(FE::from_base(a));
-  stark::constraint_consumer::ConstraintConsumer<FE> native(lifted, z_last, first, last);
-  const std::vector<stark::lookup::Lookup> lookups = air.lookups();
-  stark::lookup::eval_packed_lookups_generic(air, lookups, Frame::from_values(o.local, o.next, o.pis),
-                                             stark::lookup::LookupCheckVars<FE>{aux, aux_next, challenges}, native);
-
-  CircuitHarness h;
-  const std::vector<ExtensionTarget> l = h.exts(o.local), n = h.exts(o.next), p = h.exts(o.pis);
-  RecursiveConstraintConsumer circuit(h.builder.constant_extension(FE::ZERO), h.bases(alphas), h.ext(z_last),
-                                      h.ext(first), h.ext(last));
-  const stark::lookup::LookupCheckVarsTarget vars{h.exts(aux), h.exts(aux_next), h.bases(challenges)};
-  stark::lookup::eval_ext_lookups_circuit(h.builder, air, stark::CircuitFrameOf<ps::PearlStark>::from_values(l, n, p),
-                                          vars, circuit);
-  const std::vector<ExtensionTarget> accumulators = circuit.accumulators();
-  const lx_test::CheckedCircuit<> run = h.run();
-  ASSERT_TRUE(run.satisfied()) << run.outcome();
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(run.witness->get_extension_target(accumulators[i]), native.accumulators()[i]);
+  lx_test::expect_lookups_fold_in_circuit_like_native(ps::PearlStark{}, ps::stark_config(2, 18), 252, 13);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "proof/snark/stark/vanishing_poly.h"
 #include "proof/zk_pow/circuit/pearl_stark.h"
+#include "tests/proof/support/pearl_stark_checks.h"
 #include "tests/proof/support/pearl_stark_fixture.h"
 #include "tests/support/fatal.h"
 
@@ -198,30 +199,5 @@ TEST(PearlStark, ChangedCellsUnbalanceTheirLookup) {
 // then 297 lookup constraints (per lookup and challenge, its batches, Z's first row and
 // Z's step): the fold of both equals the AIR's fold times alpha^297 plus the lookups'.
 TEST(PearlStark, VanishingPolynomialFoldsTheAirThenThe297LookupConstraints) {
-  lx_test::GeneratedTrace t = share_trace();
-  t.row(41)[L::kMatmulAccumulators] = F{7};  // so that the AIR's values do not all vanish
-  const ps::PearlStark stark;
-  const auto lookups = stark.lookups();
-  std::mt19937_64 rng(5);
-  auto random = [&] { return F{rng() % F::ORDER}; };
-  std::vector<F> helpers(2 * 252), challenges = {random(), random(), random()};
-  for (F& h : helpers) h = random();
-  const stark::lookup::LookupCheckVars<F> vars{std::span<const F>(helpers).first(252),
-                                              std::span<const F>(helpers).subspan(252), challenges};
-  const F alpha = random(), z_last = random(), first = random(), last = random();
-  auto consumer = [&] { return stark::constraint_consumer::ConstraintConsumer<F>({alpha}, z_last, first, last); };
-  const auto frame = stark::FrameOf<ps::PearlStark, F>::from_values(t.row(40), t.next_row(40), t.trace.public_inputs);
-
-  auto air = consumer(), only_lookups = consumer(), all = consumer();
-  stark.eval_packed_generic(frame, air);
-  stark::lookup::eval_packed_lookups_generic(stark, lookups, frame, vars, only_lookups);
-  stark::vanishing_poly::eval_vanishing_poly<ps::PearlStark, F>(stark, frame, lookups, vars, {}, all);
-  ASSERT_FALSE(air.accumulators()[0].is_zero());
-  ASSERT_FALSE(only_lookups.accumulators()[0].is_zero());
-  F power = F::ONE;
-  for (int i = 0; i < 297; ++i) power = power * alpha;
-  EXPECT_EQ(all.accumulators()[0], air.accumulators()[0] * power + only_lookups.accumulators()[0]);
-  size_t per_challenge = 0;
-  for (const Lookup& l : lookups) per_challenge += l.num_helper_columns(3) + 1;
-  EXPECT_EQ(3 * per_challenge, 297u);
+  lx_test::expect_vanishing_folds_air_then_lookups<ps::PearlStark>(share_trace(), L::kMatmulAccumulators, 252, 297);
 }

@@ -8,6 +8,7 @@
 #include "proof/zk_pow/api/proof_hashes.h"
 #include "proof/zk_pow/circuit/chip/jackpot/helper.h"
 #include "proof/zk_pow/circuit/pearl_trace.h"
+#include "tests/proof/support/pearl_stark_checks.h"
 #include "tests/proof/support/pearl_stark_fixture.h"
 
 namespace pt = zk_pow::circuit::pearl_trace;
@@ -102,25 +103,8 @@ TEST(PearlTrace, BlindingCellsAloneDependOnTheSeed) {
   const auto a = lx_test::generate_full_trace(small_share(), 5);
   const auto b = lx_test::generate_full_trace(small_share(), 5);
   const auto c = lx_test::generate_full_trace(small_share(), 6);
-  EXPECT_EQ(a.trace.trace, b.trace.trace);
-  const uint64_t used = lx_test::fixture_value(pp::expected_num_rows(small_share().compiled));
-  size_t differing = 0, multiplicities = 0;
-  for (size_t r = 0; r < a.rows(); ++r) {
-    for (size_t col = 0; col < L::kNumColumns; ++col) {
-      const bool blinding = r + 8 >= used && r + 5 < used && col >= L::kInputBytes && col < L::kInputBytes + 8;
-      if (blinding) {
-        EXPECT_LT(a.row(r)[col].to_canonical_u64(), 256u);
-        differing += a.row(r)[col] != c.row(r)[col] ? 1 : 0;
-      } else if (col == L::kRangeU8 + 1) {
-        multiplicities += a.row(r)[col] != c.row(r)[col] ? 1 : 0;
-      } else {
-        ASSERT_EQ(a.row(r)[col], c.row(r)[col]) << r << " " << col;
-      }
-    }
-  }
-  EXPECT_GT(differing, 20u);  // 24 random bytes each; a few may agree by chance
-  EXPECT_GT(multiplicities, 0u);
-  EXPECT_EQ(a.trace.public_inputs, c.trace.public_inputs);
+  lx_test::expect_seed_changes_only_blinding<L>(a, b, c,
+                                                lx_test::fixture_value(pp::expected_num_rows(small_share().compiled)));
 }
 
 TEST(PearlTrace, PublicInputs) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "proof/snark/stark/lookup_circuit.h"
+#include "tests/proof/support/pearl_stark_circuit_checks.h"
 #include "tests/proof/snark/stark/circuit_harness.h"
 #include "tests/proof/support/v1_stark_fixture.h"
 #include "tests/support/recording_evaluator.h"
@@ -139,31 +140,5 @@ TEST(V1PearlStarkCircuit, EvalExtCircuitFoldsLikeEvalPackedGeneric) {
 }
 
 TEST(V1PearlStarkCircuit, LookupConstraintsFoldLikeTheNativeOnes) {
-  using Frame = stark::FrameOf<ps::PearlStark, FE>;
-  const ps::PearlStark air;
-  const size_t helpers = stark::air::num_lookup_helper_columns(air, ps::stark_config(2, 18));
-  ASSERT_EQ(helpers, 3u * 82);
-  RandomValues random(25);
-  const Openings o{random.exts(L::kNumColumns), random.exts(L::kNumColumns), random.exts(L::kNumPublicInputs)};
-  const std::vector<FE> aux = random.exts(helpers), aux_next = random.exts(helpers);
-  const std::vector<F> challenges = random.bases(3), alphas = random.bases(3);
-  const FE z_last = random.ext(), first = random.ext(), last = random.ext();
-  std::vector<FE> lifted;
-  for (const F a : alphas) lifted.push_back(FE::from_base(a));
-  stark::constraint_consumer::ConstraintConsumer<FE> native(lifted, z_last, first, last);
-  const std::vector<stark::lookup::Lookup> lookups = air.lookups();
-  stark::lookup::eval_packed_lookups_generic(air, lookups, Frame::from_values(o.local, o.next, o.pis),
-                                             stark::lookup::LookupCheckVars<FE>{aux, aux_next, challenges}, native);
-
-  CircuitHarness h;
-  const std::vector<ExtensionTarget> l = h.exts(o.local), n = h.exts(o.next), p = h.exts(o.pis);
-  RecursiveConstraintConsumer circuit(h.builder.constant_extension(FE::ZERO), h.bases(alphas), h.ext(z_last),
-                                      h.ext(first), h.ext(last));
-  const stark::lookup::LookupCheckVarsTarget vars{h.exts(aux), h.exts(aux_next), h.bases(challenges)};
-  stark::lookup::eval_ext_lookups_circuit(h.builder, air, stark::CircuitFrameOf<ps::PearlStark>::from_values(l, n, p),
-                                          vars, circuit);
-  const std::vector<ExtensionTarget> accumulators = circuit.accumulators();
-  const lx_test::CheckedCircuit<> run = h.run();
-  ASSERT_TRUE(run.satisfied()) << run.outcome();
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(run.witness->get_extension_target(accumulators[i]), native.accumulators()[i]);
+  lx_test::expect_lookups_fold_in_circuit_like_native(ps::PearlStark{}, ps::stark_config(2, 18), 3u * 82, 25);
 }

@@ -5,9 +5,7 @@
 // the AIR's 1437 values, then 291 lookup constraints.
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "proof/snark/stark/vanishing_poly.h"
+#include "tests/proof/support/pearl_stark_checks.h"
 #include "tests/proof/support/v1_share_fixture.h"
 #include "tests/proof/support/v1_stark_fixture.h"
 
@@ -15,7 +13,6 @@ namespace {
 
 namespace ps = zk_pow::v1::circuit::pearl_stark;
 using F = snark_field::GoldilocksField;
-using stark::lookup::Lookup;
 
 }  // namespace
 
@@ -83,29 +80,6 @@ TEST(V1PearlStark, NewWithParams) {
 // then 291 lookup constraints (3 × (82 helper columns + 15)): the fold of both equals the
 // AIR's fold times alpha^291 plus the lookups'.
 TEST(V1PearlStark, VanishingPolynomialFoldsTheAirThenTheLookups) {
-  lx_test::V1GeneratedTrace t = lx_test::mined_v1_trace();
-  t.row(41)[lx_test::V1Layout::kMatmulAccumulators] = F{7};
-  const ps::PearlStark stark;
-  const auto lookups = stark.lookups();
-  std::mt19937_64 rng(5);
-  auto random = [&] { return F{rng() % F::ORDER}; };
-  std::vector<F> helpers(2 * 246), challenges = {random(), random(), random()};
-  for (F& h : helpers) h = random();
-  const stark::lookup::LookupCheckVars<F> vars{std::span<const F>(helpers).first(246),
-                                              std::span<const F>(helpers).subspan(246), challenges};
-  const F alpha = random(), z_last = random(), first = random(), last = random();
-  auto consumer = [&] { return stark::constraint_consumer::ConstraintConsumer<F>({alpha}, z_last, first, last); };
-  const auto frame = stark::FrameOf<ps::PearlStark, F>::from_values(t.row(40), t.next_row(40), t.trace.public_inputs);
-  auto air = consumer(), only_lookups = consumer(), all = consumer();
-  stark.eval_packed_generic(frame, air);
-  stark::lookup::eval_packed_lookups_generic(stark, lookups, frame, vars, only_lookups);
-  stark::vanishing_poly::eval_vanishing_poly<ps::PearlStark, F>(stark, frame, lookups, vars, {}, all);
-  ASSERT_FALSE(air.accumulators()[0].is_zero());
-  ASSERT_FALSE(only_lookups.accumulators()[0].is_zero());
-  F power = F::ONE;
-  for (int i = 0; i < 291; ++i) power = power * alpha;
-  EXPECT_EQ(all.accumulators()[0], air.accumulators()[0] * power + only_lookups.accumulators()[0]);
-  size_t per_challenge = 0;
-  for (const Lookup& l : lookups) per_challenge += l.num_helper_columns(3) + 1;
-  EXPECT_EQ(3 * per_challenge, 291u);
+  lx_test::expect_vanishing_folds_air_then_lookups<ps::PearlStark>(
+      lx_test::mined_v1_trace(), lx_test::V1Layout::kMatmulAccumulators, 246, 291);
 }

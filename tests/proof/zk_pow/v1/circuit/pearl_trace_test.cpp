@@ -13,6 +13,7 @@
 #include "proof/zk_pow/api/proof_hashes.h"
 #include "proof/zk_pow/v1/circuit/chip/jackpot/jackpot.h"
 #include "proof/zk_pow/v1/circuit/pearl_noise.h"
+#include "tests/proof/support/pearl_stark_checks.h"
 #include "tests/proof/support/v1_share_fixture.h"
 #include "tests/proof/support/v1_stark_fixture.h"
 #include "tests/support/fatal.h"
@@ -145,27 +146,8 @@ TEST(V1PearlTrace, PublicInputs) {
 // 53..60 of rows E − 8 .. E − 6) and, since the byte table counts them, column 1.
 TEST(V1PearlTrace, BlindingCellsAloneDependOnTheSeed) {
   const auto& a = lx_test::mined_v1_trace();
-  const auto b = lx_test::generate_v1_trace(share(), 1);
-  const auto c = lx_test::generate_v1_trace(share(), 6);
-  EXPECT_EQ(a.trace.trace, b.trace.trace);
-  const uint64_t used = 2184;
-  size_t differing = 0, counts = 0;
-  for (size_t r = 0; r < a.rows(); ++r) {
-    for (size_t col = 0; col < L::kNumColumns; ++col) {
-      const bool blinding = r + 8 >= used && r + 5 < used && col >= L::kInputBytes && col < L::kInputBytes + 8;
-      if (blinding) {
-        EXPECT_LT(a.row(r)[col].to_canonical_u64(), 256u);
-        differing += a.row(r)[col] != c.row(r)[col] ? 1 : 0;
-      } else if (col == L::kRangeU8 + 1) {
-        counts += a.row(r)[col] != c.row(r)[col] ? 1 : 0;
-      } else {
-        ASSERT_EQ(a.row(r)[col], c.row(r)[col]) << r << " " << col;
-      }
-    }
-  }
-  EXPECT_GT(differing, 20u);  // 24 random bytes each; a few may agree by chance
-  EXPECT_GT(counts, 0u);
-  EXPECT_EQ(a.trace.public_inputs, c.trace.public_inputs);
+  lx_test::expect_seed_changes_only_blinding<L>(a, lx_test::generate_v1_trace(share(), 1),
+                                                lx_test::generate_v1_trace(share(), 6), 2184);
 }
 
 // A blinding word at or above p is replaced by a fresh draw (r·p's high half, a draw whose
