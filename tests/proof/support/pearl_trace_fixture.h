@@ -25,6 +25,7 @@
 #include "proof/zk_pow/circuit/pearl_preprocess.h"
 #include "proof/zk_pow/circuit/pearl_program.h"
 #include "proof/zk_pow/ffi/parse_proof.h"
+#include "tests/proof/support/partial_trace.h"
 #include "tests/proof/support/moe_proof_fixture.h"
 #include "tests/proof/support/plain_proof_fixture.h"
 
@@ -65,24 +66,8 @@ inline PearlShare make_moe_pearl_share() {
 using PearlLayout = zk_pow::circuit::pearl_layout::PearlLayout;
 
 // A row-major trace of 1336 columns with the share it was built from.
-struct PartialTrace {
-  PearlShare share;
-  zk_pow::circuit::pearl_program::RowProgram program;
-  std::vector<zk_pow::circuit::pearl_program::BlakeRoundLogic> blake;  // one record per row
-  zk_pow::circuit::pearl_noise::MMSlice noise;
-  size_t rows = 0;
-  std::vector<snark_field::GoldilocksField> cells;
-  zk_pow::circuit::chip::jackpot::helper::JackpotWords jackpot_words{};
-
-  std::span<snark_field::GoldilocksField> row(size_t r) {
-    return {cells.data() + r * PearlLayout::kNumColumns, PearlLayout::kNumColumns};
-  }
-  std::span<const snark_field::GoldilocksField> row(size_t r) const {
-    return {cells.data() + r * PearlLayout::kNumColumns, PearlLayout::kNumColumns};
-  }
-  std::span<const snark_field::GoldilocksField> next_row(size_t r) const { return row((r + 1) % rows); }
-  zk_pow::circuit::utils::trace_utils::TraceView view() { return {cells, PearlLayout::kNumColumns}; }
-};
+using PartialTrace = PartialTraceOf<PearlShare, zk_pow::circuit::pearl_program::RowProgram,
+                                    zk_pow::circuit::pearl_program::BlakeRoundLogic, PearlLayout::kNumColumns>;
 
 // Columns 0..78 of one row, its preprocessed cells already in place, as trace
 // generation fills them.

@@ -23,6 +23,7 @@
 #include "proof/zk_pow/v1/circuit/pearl_layout.h"
 #include "proof/zk_pow/v1/circuit/pearl_preprocess.h"
 #include "proof/zk_pow/v1/circuit/pearl_program.h"
+#include "tests/proof/support/partial_trace.h"
 #include "tests/proof/support/mined_share_fixture.h"
 #include "tests/proof/support/pearl_trace_fixture.h"
 
@@ -55,24 +56,8 @@ inline V1PearlShare mined_v1_share(uint64_t seed) {
 }
 
 // A row-major trace of 1330 columns with the share it was built from.
-struct V1PartialTrace {
-  V1PearlShare share;
-  zk_pow::v1::circuit::pearl_program::RowProgram program;
-  std::vector<zk_pow::v1::circuit::pearl_program::BlakeRoundLogic> blake;  // one record per row
-  zk_pow::circuit::pearl_noise::MMSlice noise;
-  size_t rows = 0;
-  std::vector<snark_field::GoldilocksField> cells;
-  zk_pow::circuit::chip::jackpot::helper::JackpotWords jackpot_words{};
-
-  std::span<snark_field::GoldilocksField> row(size_t r) {
-    return {cells.data() + r * V1Layout::kNumColumns, V1Layout::kNumColumns};
-  }
-  std::span<const snark_field::GoldilocksField> row(size_t r) const {
-    return {cells.data() + r * V1Layout::kNumColumns, V1Layout::kNumColumns};
-  }
-  std::span<const snark_field::GoldilocksField> next_row(size_t r) const { return row((r + 1) % rows); }
-  zk_pow::circuit::utils::trace_utils::TraceView view() { return {cells, V1Layout::kNumColumns}; }
-};
+using V1PartialTrace = PartialTraceOf<V1PearlShare, zk_pow::v1::circuit::pearl_program::RowProgram,
+                                      zk_pow::v1::circuit::pearl_program::BlakeRoundLogic, V1Layout::kNumColumns>;
 
 // Columns 0..72 of one row, its preprocessed cells already in place, in the order the
 // legacy trace generator fills them.
