@@ -3,6 +3,8 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +34,20 @@ inline double best_seconds(int repeats, const std::function<void()>& body) {
 inline void print_result(const std::string& name, double value, const char* goal) {
   std::printf("RESULT %s: %.2f (goal %s)\n", name.c_str(), value, goal);
   std::fflush(stdout);
+}
+
+// Runs this program again as `self mode degree` and waits for it: a run in a process of
+// its own, so that its peak resident set is its own.
+inline void run_child(const char* self, const char* mode, const char* degree) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(self, self, mode, degree, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("[bench] %s %s failed\n", mode, degree);
 }
 
 inline long peak_rss_kib() {

@@ -18,8 +18,6 @@
 // commitment hash are written to LX_BENCH_OUT (default /tmp/lx_pearl_stage0);
 // `b3sum --keyed jackpot_words.bin < commitment_key.bin` prints the digest printed here
 // as public inputs 40..47, and the words are compared with compute_jackpot.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -346,19 +344,6 @@ void outside_check(const lx_test::GeneratedTrace& t) {
   std::printf("[bench] check: b3sum --keyed %s/jackpot_words.bin < %s/commitment_key.bin\n", dir.c_str(), dir.c_str());
 }
 
-// Runs this program again with the arguments and waits for it.
-void run_child(const char* self, const char* mode, const char* degree) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(self, self, mode, degree, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%s %s failed\n", mode, degree);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -369,7 +354,7 @@ int main(int argc, char** argv) {
     air_benchmark(t);
     outside_check(t);
   }
-  run_child("/proc/self/exe", "stage0", "13");
-  run_child("/proc/self/exe", "stage0", "14");
+  bench_report::run_child("/proc/self/exe", "stage0", "13");
+  bench_report::run_child("/proc/self/exe", "stage0", "14");
   return 0;
 }

@@ -16,8 +16,6 @@
 // openings: the same text for every LX_PROOF_THREADS. `eval` and `quotient` run the two
 // scaling measurements alone.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -339,19 +337,6 @@ int run_toy() {
   return check.status.ok() ? 0 : 1;
 }
 
-// Runs this program again with the arguments and waits for it.
-void run_child(const char* self, const char* mode, const char* degree) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(self, self, mode, degree, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%s %s failed\n", mode, degree);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -367,8 +352,8 @@ int main(int argc, char** argv) {
     quotient_speed_up(trace.columns, trace.public_inputs, 14);
     return 0;
   }
-  run_child("/proc/self/exe", "prove", "13");
-  run_child("/proc/self/exe", "prove", "14");
+  bench_report::run_child("/proc/self/exe", "prove", "13");
+  bench_report::run_child("/proc/self/exe", "prove", "14");
   bench_eval_columns();
   return 0;
 }

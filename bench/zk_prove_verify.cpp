@@ -31,8 +31,6 @@
 //                                               (each header byte, 512 spread over the rest)
 //                                               must not
 //   bench_zk_prove_verify --verify DIR --all    every byte of the proof flipped in turn
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -684,18 +682,6 @@ int run_verify(const fs::path& dir, bool every_byte) {
   return accepted == 0 ? 0 : 1;
 }
 
-void run_child(const char* self, const char* mode, const char* degree) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(self, self, mode, degree, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("[bench] %s %s failed\n", mode, degree);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -709,7 +695,7 @@ int main(int argc, char** argv) {
   // bench_zk_prove_verify v1: the v1 comparison alone.
   const bool v1_only = argc >= 2 && std::strcmp(argv[1], "v1") == 0;
   for (const char* degree : {"13", "14"}) {
-    if (!v1_only) run_child("/proc/self/exe", "degree", degree);
+    if (!v1_only) bench_report::run_child("/proc/self/exe", "degree", degree);
   }
   for (const char* degree : {"13", "14"}) compare_versions("/proc/self/exe", degree);
   return 0;
